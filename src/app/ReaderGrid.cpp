@@ -1,0 +1,139 @@
+#include "app/ReaderGrid.h"
+
+#include "controls/FocusColors.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <array>
+
+namespace yoklama {
+namespace {
+
+constexpr std::array<int, 7> ColumnWidths = {30, 100, 40, 30, 90, 50, 130};
+constexpr TColor CurrentRowColor = 15845784; // RGB 152, 201, 241
+constexpr TColor OddRowColor = 16777215;     // white
+constexpr TColor EvenRowColor = 15724527;    // RGB 239, 239, 239
+
+// Fills the cell with the row's colour and draws its text 2 pixels in from the
+// top left corner, unaligned and unclipped; nothing else marks selection or focus.
+void paintCell(QPainter* p, const QRect& rect, const QColor& brush, const QString& text) {
+    p->save();
+    p->fillRect(rect, brush);
+    p->setPen(Qt::black);
+    p->setClipping(false);
+    p->drawText(QRect(rect.left() + 2, rect.top() + 2, 10000, rect.height()),
+                Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, text);
+    p->restore();
+}
+
+class CellDelegate : public QStyledItemDelegate {
+public:
+    explicit CellDelegate(ReaderGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& index) const override {
+        paintCell(p, opt.rect, m_grid->rowColor(index.row() + 1), index.data().toString());
+    }
+
+private:
+    ReaderGrid* m_grid;
+};
+
+// The header is grid row 0: an even row, so grey.
+class HeaderRow : public QHeaderView {
+public:
+    explicit HeaderRow(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    void paintSection(QPainter* p, const QRect& rect, int logicalIndex) const override {
+        paintCell(p, rect, toQColor(EvenRowColor),
+                  model()->headerData(logicalIndex, Qt::Horizontal).toString());
+    }
+};
+
+} // namespace
+
+const QStringList& ReaderGrid::headerTexts() {
+    static const QStringList texts = {QStringLiteral(" S.No"),
+                                      QStringLiteral("               IP"),
+                                      QStringLiteral("   Port"),
+                                      QStringLiteral(" Şifre"),
+                                      QStringLiteral("         Model"),
+                                      QStringLiteral("  Cihaz Id"),
+                                      QStringLiteral("                 Durum")};
+    return texts;
+}
+
+ReaderGrid::ReaderGrid(QWidget* parent) : QTableWidget(parent) {
+    setObjectName(QStringLiteral("sgReaders"));
+    setHorizontalHeader(new HeaderRow(this));
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(20);
+    horizontalHeader()->setStretchLastSection(false);
+    horizontalHeader()->setSectionsClickable(false);
+    setItemDelegate(new CellDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(true);
+    setWordWrap(false);
+    // The whole current row is highlighted, so a change of row repaints the grid.
+    connect(this, &QTableWidget::currentCellChanged, this, [this] { viewport()->update(); });
+    setUpRows(1);
+}
+
+void ReaderGrid::setUpRows(int count) {
+    setRowCount(count);
+    setColumnCount(7);
+    for (int c = 0; c < 7; ++c)
+        setColumnWidth(c, ColumnWidths[static_cast<std::size_t>(c)]);
+    setHorizontalHeaderLabels(headerTexts());
+    if (currentRow() < 0 && count > 0)
+        setCurrentCell(0, 0);
+}
+
+void ReaderGrid::writeRow(int n, const TReader& r) {
+    const QStringList texts = {QStringLiteral(" %1").arg(r.siraNo),
+                               QStringLiteral(" %1").arg(r.IP),
+                               QStringLiteral(" %1").arg(r.Port),
+                               QString::fromLatin1(PasswordMask),
+                               QStringLiteral(" %1").arg(QString::fromStdString(r.model)),
+                               QStringLiteral(" %1").arg(r.cihazId)};
+    for (int c = 0; c < texts.size(); ++c) {
+        auto* item = this->item(n - 1, c);
+        if (item == nullptr)
+            setItem(n - 1, c, new QTableWidgetItem(texts[c]));
+        else
+            item->setText(texts[c]);
+    }
+}
+
+QString ReaderGrid::cellText(int col, int row) const {
+    if (row == 0)
+        return col >= 0 && col < headerTexts().size() ? headerTexts()[col] : QString();
+    const auto* it = item(row - 1, col);
+    return it != nullptr ? it->text() : QString();
+}
+
+void ReaderGrid::setStatus(int row, const QString& text) {
+    auto* it = item(row - 1, StatusColumn);
+    if (it == nullptr)
+        setItem(row - 1, StatusColumn, new QTableWidgetItem(text));
+    else
+        it->setText(text);
+}
+
+int ReaderGrid::currentGridRow() const {
+    return std::max(currentRow(), 0) + 1;
+}
+
+void ReaderGrid::setCurrentGridRow(int row) {
+    setCurrentCell(row - 1, std::max(currentColumn(), 0));
+}
+
+QColor ReaderGrid::rowColor(int row) const {
+    if (row == currentGridRow())
+        return toQColor(CurrentRowColor);
+    return toQColor(row % 2 == 1 ? OddRowColor : EvenRowColor);
+}
+
+} // namespace yoklama

@@ -1,0 +1,463 @@
+#include "app/TfrmMain.h"
+
+#include "app/ErrorReport.h"
+#include "app/LogPanel.h"
+#include "app/ReaderGrid.h"
+#include "app/TfrmInsertEditReader.h"
+#include "controls/DirectoryEdit.h"
+#include "controls/TqvzEdit.h"
+#include "platform/Errors.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QMessageBox>
+#include <QPainter>
+#include <QSplitter>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace yoklama {
+namespace {
+
+constexpr TColor LabelOnColor = 8421440; // RGB 64, 128, 128
+constexpr TColor LabelOffColor = 128;    // RGB 128, 0, 0
+
+// The window's branding: no web address and no link target are configured.
+const QString WebAddress;
+const QString LinkTarget;
+
+void setLabelColor(QLabel* label, TColor c) {
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::Window, toQColor(c));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(pal);
+}
+
+QToolButton* speedButton(QWidget* parent, const char* name, const QString& caption) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(caption);
+    b->setAutoRaise(true);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return b;
+}
+
+QLabel* modeLabel(QWidget* parent, const char* name, const QString& caption) {
+    auto* l = new QLabel(caption, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setAutoFillBackground(true);
+    l->setMargin(3);
+    setLabelColor(l, LabelOffColor);
+    return l;
+}
+
+QPixmap designedLogo() {
+    QPixmap pm(160, 48);
+    pm.fill(QColor(64, 128, 128));
+    QPainter p(&pm);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPointSize(18);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("Yoklama"));
+    return pm;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(MainWindowOptions options, QWidget* parent)
+    : QMainWindow(parent), m_options(std::move(options)) {
+    setObjectName(QStringLiteral("frmMain"));
+    m_warn = [this](const QStringList& w) {
+        QMessageBox::warning(this, QStringLiteral("Terminal şifresi"), w.join(QLatin1Char('\n')));
+    };
+    buildUi();
+    // FormCreate
+    m_hasWebAddress = !WebAddress.isEmpty();
+    LoadSettings();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::buildUi() {
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    auto* root = new QVBoxLayout(central);
+
+    // Buttons and logo.
+    auto* pnButtons = new QWidget(central);
+    pnButtons->setObjectName(QStringLiteral("pnButtons"));
+    auto* bar = new QHBoxLayout(pnButtons);
+    bar->setContentsMargins(0, 0, 0, 0);
+    langSbYeni = speedButton(pnButtons, "langSbYeni", QStringLiteral("Yeni Terminal"));
+    langSbDuzelt = speedButton(pnButtons, "langSbDuzelt", QStringLiteral("Düzelt"));
+    langSbSil = speedButton(pnButtons, "langSbSil", QStringLiteral("Sil"));
+    langSbKayitlariAktar = speedButton(pnButtons, "langSbKayitlariAktar", QStringLiteral("Kayıtları Aktar"));
+    langSbSaatTarihAyarla =
+        speedButton(pnButtons, "langSbSaatTarihAyarla", QStringLiteral("Saat && Tarih Ayarla"));
+    langFreeSbOpenDoor = speedButton(pnButtons, "langFreeSbOpenDoor", QStringLiteral("Kapıyı Aç"));
+    langSbYoneticiSil = speedButton(pnButtons, "langSbYoneticiSil", QStringLiteral("Yöneticileri Sil"));
+    langSbKapat = speedButton(pnButtons, "langSbKapat", QStringLiteral("Kapat"));
+    SpeedButton1 = speedButton(pnButtons, "SpeedButton1", QString());
+    SpeedButton1->hide();
+    for (auto* b : {langSbYeni, langSbDuzelt, langSbSil})
+        bar->addWidget(b);
+    bar->addSpacing(16);
+    for (auto* b : {langSbKayitlariAktar, langSbSaatTarihAyarla, langFreeSbOpenDoor, langSbYoneticiSil})
+        bar->addWidget(b);
+    bar->addStretch(1);
+    bar->addWidget(langSbKapat);
+    imgLogo = new QLabel(pnButtons);
+    imgLogo->setObjectName(QStringLiteral("imgLogo"));
+    imgLogo->setPixmap(designedLogo());
+    imgLogo->installEventFilter(this);
+    bar->addWidget(imgLogo);
+    root->addWidget(pnButtons);
+
+    auto* split = new QSplitter(Qt::Vertical, central);
+    sgReaders = new ReaderGrid(split);
+    split->addWidget(sgReaders);
+
+    PageControl1 = new QTabWidget(split);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    split->addWidget(PageControl1);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 2);
+    root->addWidget(split, 1);
+
+    // Records page: output settings, collection modes, conversion inputs, log panel.
+    tsKayitlar = new QWidget(PageControl1);
+    tsKayitlar->setObjectName(QStringLiteral("tsKayitlar"));
+    PageControl1->addTab(tsKayitlar, QStringLiteral("Kayıtlar"));
+    auto* recLay = new QHBoxLayout(tsKayitlar);
+    auto* left = new QVBoxLayout;
+    recLay->addLayout(left, 0);
+
+    auto* outBox = new QGroupBox(QStringLiteral("Çıktı dosyaları"), tsKayitlar);
+    auto* outForm = new QFormLayout(outBox);
+    edVeriYolu = new DirectoryEdit(outBox);
+    edVeriYolu->setObjectName(QStringLiteral("edVeriYolu"));
+    edVeriDosyasi = new TqvzEdit(outBox);
+    edVeriDosyasi->setObjectName(QStringLiteral("edVeriDosyasi"));
+    edYedekYolu = new DirectoryEdit(outBox);
+    edYedekYolu->setObjectName(QStringLiteral("edYedekYolu"));
+    edYedekDosyasi = new TqvzEdit(outBox);
+    edYedekDosyasi->setObjectName(QStringLiteral("edYedekDosyasi"));
+    outForm->addRow(QStringLiteral("Veri klasörü"), edVeriYolu);
+    outForm->addRow(QStringLiteral("Veri dosyası"), edVeriDosyasi);
+    outForm->addRow(QStringLiteral("Yedek klasörü"), edYedekYolu);
+    outForm->addRow(QStringLiteral("Yedek dosyası"), edYedekDosyasi);
+    left->addWidget(outBox);
+
+    auto* modeBox = new QGroupBox(QStringLiteral("Aktarım"), tsKayitlar);
+    auto* modeForm = new QFormLayout(modeBox);
+    cbTumKayitlar = new QCheckBox(modeBox);
+    cbTumKayitlar->setObjectName(QStringLiteral("cbTumKayitlar"));
+    cbYeniKayitlar = new QCheckBox(modeBox);
+    cbYeniKayitlar->setObjectName(QStringLiteral("cbYeniKayitlar"));
+    cbSil = new QCheckBox(modeBox);
+    cbSil->setObjectName(QStringLiteral("cbSil"));
+    lbTumKayitlar = modeLabel(modeBox, "lbTumKayitlar", QStringLiteral("Tüm kayıtlar"));
+    lbYeniKayitlar = modeLabel(modeBox, "lbYeniKayitlar", QStringLiteral("Yeni kayıtlar"));
+    lbSil = modeLabel(modeBox, "lbSil", QStringLiteral("Aktarımdan sonra terminaldeki kayıtları sil"));
+    modeForm->addRow(cbTumKayitlar, lbTumKayitlar);
+    modeForm->addRow(cbYeniKayitlar, lbYeniKayitlar);
+    modeForm->addRow(cbSil, lbSil);
+    left->addWidget(modeBox);
+
+    auto* convBox = new QGroupBox(QStringLiteral("Dosyadan dönüştür"), tsKayitlar);
+    auto* convForm = new QFormLayout(convBox);
+    edCsvDosyaYolu = new DirectoryEdit(convBox);
+    edCsvDosyaYolu->setObjectName(QStringLiteral("edCsvDosyaYolu"));
+    edCsvDosyasi = new TqvzEdit(convBox);
+    edCsvDosyasi->setObjectName(QStringLiteral("edCsvDosyasi"));
+    edTxtDosyasi = new TqvzEdit(convBox);
+    edTxtDosyasi->setObjectName(QStringLiteral("edTxtDosyasi"));
+    sbCsvAc = speedButton(convBox, "sbCsvAc", QStringLiteral("…"));
+    sbTxtAc = speedButton(convBox, "sbTxtAc", QStringLiteral("…"));
+    langSbCsvDenDonustur = speedButton(convBox, "langSbCsvDenDonustur", QStringLiteral("Dönüştür"));
+    auto withButton = [convBox](QWidget* w, QWidget* b) {
+        auto* box = new QWidget(convBox);
+        auto* l = new QHBoxLayout(box);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(w);
+        l->addWidget(b);
+        return box;
+    };
+    convForm->addRow(QStringLiteral("Dosya klasörü"), edCsvDosyaYolu);
+    convForm->addRow(QStringLiteral("Tablo dosyası"), withButton(edCsvDosyasi, sbCsvAc));
+    convForm->addRow(QStringLiteral("Metin dosyası"), withButton(edTxtDosyasi, sbTxtAc));
+    convForm->addRow(QString(), langSbCsvDenDonustur);
+    left->addWidget(convBox);
+    left->addStretch(1);
+
+    mLog = new LogPanel(tsKayitlar);
+    recLay->addWidget(mLog, 1);
+
+    // Enrolment data page.
+    TsEnrolData = new QWidget(PageControl1);
+    TsEnrolData->setObjectName(QStringLiteral("TsEnrolData"));
+    PageControl1->addTab(TsEnrolData, QStringLiteral("Parmak İzi Verisi"));
+    auto* enrLay = new QVBoxLayout(TsEnrolData);
+    auto* enrForm = new QFormLayout;
+    edPersonel = new TqvzEdit(TsEnrolData);
+    edPersonel->setObjectName(QStringLiteral("edPersonel"));
+    edParmakNo = new TqvzEdit(TsEnrolData);
+    edParmakNo->setObjectName(QStringLiteral("edParmakNo"));
+    enrForm->addRow(QStringLiteral("Personel no"), edPersonel);
+    enrForm->addRow(QStringLiteral("Parmak no"), edParmakNo);
+    enrLay->addLayout(enrForm);
+    auto* enrButtons = new QHBoxLayout;
+    SbOku = speedButton(TsEnrolData, "SbOku", QStringLiteral("Oku"));
+    sbYaz = speedButton(TsEnrolData, "sbYaz", QStringLiteral("Yaz"));
+    enrButtons->addWidget(SbOku);
+    enrButtons->addWidget(sbYaz);
+    enrButtons->addStretch(1);
+    enrLay->addLayout(enrButtons);
+    mParmakIzi = new QPlainTextEdit(TsEnrolData);
+    mParmakIzi->setObjectName(QStringLiteral("mParmakIzi"));
+    enrLay->addWidget(mParmakIzi, 1);
+
+    // Commands whose work is not part of this build yet stay disabled.
+    for (auto* b : {langSbKayitlariAktar, langSbSaatTarihAyarla, langFreeSbOpenDoor, langSbYoneticiSil, SbOku,
+                    sbYaz, langSbCsvDenDonustur, sbCsvAc, sbTxtAc}) {
+        b->setEnabled(false);
+        b->setProperty("notBuilt", true);
+        b->setToolTip(QStringLiteral("Bu sürümde yok"));
+    }
+
+    connect(langSbYeni, &QToolButton::clicked, this, [this] { guarded([this] { langSbYeniClick(); }); });
+    connect(langSbDuzelt, &QToolButton::clicked, this, [this] { guarded([this] { langSbDuzeltClick(); }); });
+    connect(langSbSil, &QToolButton::clicked, this, [this] { guarded([this] { langSbSilClick(); }); });
+    connect(sgReaders, &QTableWidget::cellDoubleClicked, this,
+            [this] { guarded([this] { langSbDuzeltClick(); }); });
+    connect(langSbKapat, &QToolButton::clicked, this, &QWidget::close);
+    connect(cbSil, &QCheckBox::toggled, this, [this] { guarded([this] { cbSilClick(); }); });
+    connect(cbTumKayitlar, &QCheckBox::toggled, this, [this] { guarded([this] { cbTumKayitlarClick(); }); });
+    connect(cbYeniKayitlar, &QCheckBox::toggled, this,
+            [this] { guarded([this] { cbYeniKayitlarClick(); }); });
+
+    // The window opens reading new records only.
+    cbYeniKayitlar->setChecked(true);
+    resize(1000, 680);
+}
+
+void TfrmMain::guarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        reportException(this, e);
+    }
+}
+
+QList<QToolButton*> TfrmMain::lockedButtons() const {
+    return {langSbYeni,
+            langSbDuzelt,
+            langSbSil,
+            langSbKayitlariAktar,
+            langSbSaatTarihAyarla,
+            langFreeSbOpenDoor,
+            langSbYoneticiSil,
+            SbOku,
+            sbYaz,
+            langSbCsvDenDonustur,
+            sbCsvAc,
+            sbTxtAc};
+}
+
+void TfrmMain::runBusy(const std::function<void()>& command) {
+    struct Restore {
+        TfrmMain* w;
+        QList<QToolButton*> buttons;
+        ~Restore() {
+            for (auto* b : buttons)
+                b->setEnabled(!b->property("notBuilt").toBool());
+            w->m_busy = false;
+        }
+    } restore{this, lockedButtons()};
+    m_busy = true;
+    for (auto* b : restore.buttons)
+        b->setEnabled(false);
+    command();
+}
+
+void TfrmMain::LoadSettings() {
+    setWindowTitle(QString::fromUtf8(Title));
+    const LoadedSettings loaded =
+        readSettingsFile(m_options.settingsFile, m_options.exeFolder, *m_options.protection);
+    const SettingsValues& v = loaded.values;
+    edVeriYolu->setInitialDir(v.path);
+    edVeriYolu->setText(v.path);
+    edVeriDosyasi->setText(v.pathFile);
+    edYedekYolu->setInitialDir(v.backup);
+    edYedekYolu->setText(v.backup);
+    edCsvDosyaYolu->setText(v.csvFilePath);
+    edCsvDosyasi->setText(v.csvFile);
+    edTxtDosyasi->setText(v.txtFile);
+    edYedekDosyasi->setText(v.backupFile);
+    cbSil->setChecked(v.scSil);
+    m_desen = v.desen;
+    m_table = v.readers;
+    sgReaders->setUpRows(static_cast<int>(m_table.size()));
+    for (std::size_t n = 1; n <= m_table.size(); ++n)
+        sgReaders->writeRow(static_cast<int>(n), m_table[n - 1]);
+    if (!loaded.warnings.isEmpty() && m_warn)
+        m_warn(loaded.warnings);
+}
+
+SettingsValues TfrmMain::valuesFromControls() const {
+    SettingsValues v;
+    v.path = edVeriYolu->text();
+    v.pathFile = edVeriDosyasi->text();
+    v.backup = edYedekYolu->text();
+    v.backupFile = edYedekDosyasi->text();
+    v.scSil = cbSil->isChecked();
+    v.desen = m_desen;
+    v.csvFile = edCsvDosyasi->text();
+    v.txtFile = edTxtDosyasi->text();
+    v.csvFilePath = edCsvDosyaYolu->text();
+    v.readers = m_table;
+    return v;
+}
+
+void TfrmMain::SaveSettings() {
+    writeSettingsFile(m_options.settingsFile, valuesFromControls(), *m_options.protection);
+}
+
+void TfrmMain::langSbYeniClick() {
+    TfrmInsertEditReader dlg(this);
+    dlg.edSiraNo->setAsInteger(static_cast<int>(m_table.size()) + 1);
+    dlg.exec();
+    if (dlg.Tag == 1) {
+        m_table.push_back(dlg.reader());
+        SaveSettings();
+        LoadSettings();
+    }
+}
+
+void TfrmMain::langSbDuzeltClick() {
+    const auto i = static_cast<std::size_t>(sgReaders->currentGridRow() - 1);
+    if (i >= m_table.size())
+        return;
+    TfrmInsertEditReader dlg(this);
+    dlg.setReader(m_table[i]);
+    dlg.exec();
+    if (dlg.Tag == 1) {
+        m_table[i] = dlg.reader();
+        SaveSettings();
+        LoadSettings();
+    }
+}
+
+void TfrmMain::langSbSilClick() {
+    const auto answer = QMessageBox::question(
+        this, QStringLiteral("Kayıtlı terminal bilgisi silincek..!"),
+        QStringLiteral("Kayıtlı terminal bilgilerini silmek istediğinizden emin misiniz?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer != QMessageBox::Yes)
+        return;
+    const auto skip = static_cast<std::size_t>(sgReaders->currentGridRow() - 1);
+    TerminalTable next;
+    next.reserve(m_table.size());
+    for (std::size_t k = 0; k < m_table.size(); ++k) {
+        if (k == skip)
+            continue;
+        TReader r = m_table[k];
+        r.siraNo = static_cast<int>(next.size()) + 1;
+        next.push_back(std::move(r));
+    }
+    m_table = std::move(next);
+    SaveSettings();
+    LoadSettings();
+}
+
+void TfrmMain::cbSilClick() {
+    setLabelColor(lbSil, cbSil->isChecked() ? LabelOnColor : LabelOffColor);
+}
+
+void TfrmMain::cbTumKayitlarClick() {
+    if (cbTumKayitlar->isChecked()) {
+        setLabelColor(lbTumKayitlar, LabelOnColor);
+        setLabelColor(lbYeniKayitlar, LabelOffColor);
+        cbYeniKayitlar->setChecked(false);
+    } else if (!cbYeniKayitlar->isChecked()) {
+        cbYeniKayitlar->setChecked(true);
+    }
+}
+
+void TfrmMain::cbYeniKayitlarClick() {
+    if (cbYeniKayitlar->isChecked()) {
+        setLabelColor(lbYeniKayitlar, LabelOnColor);
+        setLabelColor(lbTumKayitlar, LabelOffColor);
+        cbTumKayitlar->setChecked(false);
+    } else if (!cbTumKayitlar->isChecked()) {
+        cbYeniKayitlar->setChecked(true);
+    }
+}
+
+void TfrmMain::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        guarded([this] { FormShow(); });
+    }
+}
+
+void TfrmMain::FormShow() {
+    const QString logo = QStringLiteral("img/logo.jpg"); // relative to the current directory
+    if (m_hasWebAddress || !QFile::exists(logo))
+        return;
+    QImageReader reader(logo, "jpeg");
+    const QImage img = reader.read();
+    if (img.isNull())
+        throw Error(
+            QStringLiteral("Logo resmi okunamadı: %1 (%2)").arg(logo, reader.errorString()).toStdString());
+    imgLogo->setPixmap(QPixmap::fromImage(img));
+}
+
+void TfrmMain::imgLogoDblClick() {
+    if (!m_hasWebAddress || LinkTarget.isEmpty())
+        return;
+    QDesktopServices::openUrl(QUrl::fromUserInput(LinkTarget));
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == imgLogo && event->type() == QEvent::MouseButtonDblClick)
+        guarded([this] { imgLogoDblClick(); });
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TfrmMain::FormCloseQuery() {
+    return QMessageBox::question(this, QStringLiteral("Program kapatılacak!"),
+                                 QStringLiteral("Programı kapatmak istediğinizden eminmisiniz?"),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TfrmMain::FormClose() {
+    SaveSettings();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* e) {
+    if (!FormCloseQuery()) {
+        e->ignore();
+        return;
+    }
+    try {
+        FormClose();
+    } catch (const std::exception& ex) {
+        // The settings could not be written: say so and keep the window open, so
+        // that nothing the operator changed is lost unseen.
+        reportException(this, ex);
+        e->ignore();
+        return;
+    }
+    e->accept();
+}
+
+} // namespace yoklama

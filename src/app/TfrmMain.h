@@ -1,0 +1,127 @@
+#pragma once
+
+#include "settings/SettingsFile.h"
+#include "settings/TReader.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+
+namespace yoklama {
+namespace platform {
+class DataProtection;
+}
+class ReaderGrid;
+class LogPanel;
+class TqvzEdit;
+class DirectoryEdit;
+
+// Where the main window finds its settings and keys.
+struct MainWindowOptions {
+    QString settingsFile; // the INI file beside the executable
+    QString exeFolder;    // default data and backup folder, with trailing separator
+    std::shared_ptr<platform::DataProtection> protection;
+};
+
+// The main window: terminal list, output settings, collection modes, log panel and
+// the command buttons. Its handlers stay thin; the work is done in the core.
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfrmMain(MainWindowOptions options, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    static constexpr const char* Title = "Yoklama - Terminal Kayıt Aktarımı";
+
+    void LoadSettings();
+    void SaveSettings();
+
+    const TerminalTable& terminalTable() const { return m_table; }
+    int desen() const { return m_desen; }
+
+    // Runs a command in the busy state: while it runs, every command button and the
+    // add, edit and delete buttons are disabled; they come back when it ends, also
+    // when it throws.
+    void runBusy(const std::function<void()>& command);
+    bool isBusy() const { return m_busy; }
+
+    // How the operator is told about terminals whose password could not be read.
+    void setWarningSink(std::function<void(const QStringList&)> sink) { m_warn = std::move(sink); }
+
+    // The window's parts, by name.
+    ReaderGrid* sgReaders;
+    LogPanel* mLog;
+    DirectoryEdit* edVeriYolu;
+    TqvzEdit* edVeriDosyasi;
+    DirectoryEdit* edYedekYolu;
+    TqvzEdit* edYedekDosyasi;
+    QCheckBox* cbTumKayitlar;
+    QCheckBox* cbYeniKayitlar;
+    QCheckBox* cbSil;
+    QLabel* lbTumKayitlar;
+    QLabel* lbYeniKayitlar;
+    QLabel* lbSil;
+    DirectoryEdit* edCsvDosyaYolu;
+    TqvzEdit* edCsvDosyasi;
+    TqvzEdit* edTxtDosyasi;
+    QTabWidget* PageControl1;
+    QWidget* tsKayitlar;
+    QWidget* TsEnrolData;
+    QPlainTextEdit* mParmakIzi;
+    TqvzEdit* edParmakNo;
+    TqvzEdit* edPersonel;
+    QLabel* imgLogo;
+    QToolButton* langSbYeni;
+    QToolButton* langSbDuzelt;
+    QToolButton* langSbSil;
+    QToolButton* langSbKayitlariAktar;
+    QToolButton* langSbSaatTarihAyarla;
+    QToolButton* langFreeSbOpenDoor;
+    QToolButton* langSbYoneticiSil;
+    QToolButton* SbOku;
+    QToolButton* sbYaz;
+    QToolButton* langSbCsvDenDonustur;
+    QToolButton* sbCsvAc;
+    QToolButton* sbTxtAc;
+    QToolButton* langSbKapat;
+    QToolButton* SpeedButton1;
+
+    // Handlers.
+    void langSbYeniClick();
+    void langSbDuzeltClick();
+    void langSbSilClick();
+    void cbSilClick();
+    void cbTumKayitlarClick();
+    void cbYeniKayitlarClick();
+    void FormShow();
+    void imgLogoDblClick();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildUi();
+    QList<QToolButton*> lockedButtons() const;
+    SettingsValues valuesFromControls() const;
+    bool FormCloseQuery();
+    void FormClose();
+    // Runs a handler so that no exception leaves it into the toolkit.
+    void guarded(const std::function<void()>& handler);
+
+    MainWindowOptions m_options;
+    int m_desen = 1;
+    TerminalTable m_table;
+    bool m_hasWebAddress = false;
+    bool m_shown = false;
+    bool m_busy = false;
+    std::function<void(const QStringList&)> m_warn;
+};
+
+} // namespace yoklama

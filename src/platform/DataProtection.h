@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace yoklama::platform {
+
+// Per-user protection of a secret stored in a settings file: what one user
+// protects only that user can read back. The protected form is plain text that
+// fits an INI value.
+class DataProtection {
+public:
+    virtual ~DataProtection() = default;
+    virtual std::string protect(const std::string& secret) = 0;
+    // Nothing when the text was not protected by this user (other user, lost key,
+    // edited by hand).
+    virtual std::optional<std::string> unprotect(const std::string& text) = 0;
+    // Whether the text has the form of a protected value at all.
+    virtual bool looksProtected(const std::string& text) const = 0;
+};
+
+// The platform's protection for the current user. Off Windows the key lives in
+// keyFile (created on first use with mode 0600); an empty name means the user's
+// configuration folder ("yoklama/sifre.key").
+std::unique_ptr<DataProtection> makeDataProtection(const QString& keyFile = {});
+
+} // namespace yoklama::platform

@@ -1,0 +1,109 @@
+#include "settings/SettingsFile.h"
+
+#include "platform/Ansi.h"
+#include "platform/DataProtection.h"
+#include "platform/ProfileFile.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+namespace yoklama {
+namespace {
+
+using platform::fromAnsi;
+using platform::toAnsi;
+
+QString readText(const platform::ProfileFile& ini, const char* section, const char* key, const QString& def) {
+    auto v = ini.value(section, key);
+    return v ? fromAnsi(*v) : def;
+}
+
+std::string readerSection(std::size_t n) {
+    return "READER_" + std::to_string(n);
+}
+
+// A password is either a plain integer (files written before protection, or by
+// hand) or a protected value; anything else loads as the default.
+int readPassword(const platform::ProfileFile& ini, const std::string& section, platform::DataProtection& dp,
+                 std::size_t n, QStringList& warnings) {
+    auto stored = ini.value(section, "sifre");
+    if (!stored || stored->empty())
+        return 0;
+    if (auto plain = platform::parseProfileInteger(*stored))
+        return *plain;
+    if (dp.looksProtected(*stored)) {
+        if (auto secret = dp.unprotect(*stored)) {
+            if (auto v = platform::parseProfileInteger(*secret))
+                return *v;
+        }
+    }
+    warnings << QStringLiteral("%1 numaralı terminalin (%2) şifresi okunamadı; şifre 0 alındı.")
+                    .arg(n)
+                    .arg(QString::fromStdString(section));
+    return 0;
+}
+
+} // namespace
+
+LoadedSettings readSettingsFile(const QString& file, const QString& exeFolder, platform::DataProtection& dp) {
+    const platform::ProfileFile ini(file);
+    LoadedSettings out;
+    SettingsValues& v = out.values;
+
+    int count = ini.readInteger("READERS", "count", 1);
+    v.path = readText(ini, "OUTPUT", "path", exeFolder);
+    v.pathFile = readText(ini, "OUTPUT", "pathFile", QStringLiteral("data.txt"));
+    v.backup = readText(ini, "OUTPUT", "backup", exeFolder);
+    v.csvFilePath = readText(ini, "INPUT", "csvFilePath", {});
+    v.csvFile = readText(ini, "INPUT", "csvFile", {});
+    v.txtFile = readText(ini, "INPUT", "txtFile", {});
+    v.backupFile = readText(ini, "OUTPUT", "backupFile", QStringLiteral("backup.txt"));
+    v.scSil = ini.readBool("OUTPUT", "scSil", false);
+    v.desen = ini.readInteger("OUTPUT", "desen", 1);
+
+    count = std::clamp(count, 1, MaxTerminals);
+    v.readers.resize(static_cast<std::size_t>(count));
+    for (std::size_t n = 1; n <= v.readers.size(); ++n) {
+        const std::string section = readerSection(n);
+        TReader& r = v.readers[n - 1];
+        const TReader def;
+        r.siraNo = ini.readInteger(section, "siraNo", def.siraNo);
+        r.IP = readText(ini, section.c_str(), "IP", def.IP);
+        r.Port = ini.readInteger(section, "Port", def.Port);
+        r.cihazId = ini.readInteger(section, "cihazId", def.cihazId);
+        r.sifre = readPassword(ini, section, dp, n, out.warnings);
+        r.model = ini.readString(section, "model", def.model);
+    }
+    return out;
+}
+
+void writeSettingsFile(const QString& file, const SettingsValues& v, platform::DataProtection& dp) {
+    platform::ProfileFile ini(file);
+    ini.writeInteger("READERS", "count", static_cast<int>(v.readers.size()));
+    ini.writeString("OUTPUT", "path", toAnsi(v.path));
+    ini.writeString("OUTPUT", "pathFile", toAnsi(v.pathFile));
+    ini.writeString("OUTPUT", "backup", toAnsi(v.backup));
+    ini.writeString("OUTPUT", "backupFile", toAnsi(v.backupFile));
+    ini.writeBool("OUTPUT", "scSil", v.scSil);
+    ini.writeString("INPUT", "csvFile", toAnsi(v.csvFile));
+    ini.writeString("INPUT", "txtFile", toAnsi(v.txtFile));
+    ini.writeString("INPUT", "csvFilePath", toAnsi(v.csvFilePath));
+    for (std::size_t n = 1; n <= v.readers.size(); ++n) {
+        const std::string section = readerSection(n);
+        const TReader& r = v.readers[n - 1];
+        ini.writeInteger(section, "siraNo", r.siraNo);
+        ini.writeString(section, "IP", toAnsi(r.IP));
+        ini.writeInteger(section, "Port", r.Port);
+        ini.writeInteger(section, "cihazId", r.cihazId);
+        ini.writeString(section, "sifre", dp.protect(std::to_string(r.sifre)));
+        ini.writeString(section, "model", r.model);
+    }
+    ini.save();
+}
+
+QString settingsFileFor(const QString& executablePath) {
+    const QFileInfo fi(executablePath);
+    return fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".ini");
+}
+
+} // namespace yoklama

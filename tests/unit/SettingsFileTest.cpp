@@ -1,0 +1,221 @@
+#include "settings/SettingsFile.h"
+#include "platform/DataProtection.h"
+#include "platform/Errors.h"
+#include "settings/ModelStrings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace yoklama {
+namespace {
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString ini = dir.filePath("yoklama.ini");
+    QString exeFolder = dir.path() + "/";
+    std::unique_ptr<platform::DataProtection> dp = platform::makeDataProtection(dir.filePath("key"));
+
+    void write(const QByteArray& text) {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+    QByteArray fileText() {
+        QFile f(ini);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }
+    LoadedSettings load() { return readSettingsFile(ini, exeFolder, *dp); }
+};
+
+TEST_F(SettingsFileTest, MissingFileGivesTheDefaults) {
+    const auto s = load();
+    ASSERT_EQ(s.values.readers.size(), 1u);
+    EXPECT_EQ(s.values.readers[0], TReader{});
+    EXPECT_EQ(s.values.readers[0].IP, "192.168.1.224");
+    EXPECT_EQ(s.values.readers[0].Port, 5005);
+    EXPECT_EQ(s.values.path, exeFolder);
+    EXPECT_EQ(s.values.backup, exeFolder);
+    EXPECT_EQ(s.values.pathFile, "data.txt");
+    EXPECT_EQ(s.values.backupFile, "backup.txt");
+    EXPECT_FALSE(s.values.scSil);
+    EXPECT_EQ(s.values.desen, 1);
+    EXPECT_TRUE(s.values.csvFile.isEmpty());
+    EXPECT_TRUE(s.warnings.isEmpty());
+}
+
+struct CountCase {
+    const char* name;
+    QByteArray file;
+    std::size_t terminals;
+    int firstSiraNo;
+    int lastSiraNo;
+};
+
+void PrintTo(const CountCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CountTest : public SettingsFileTest, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(CountTest, LoadsTheExpectedTerminals) {
+    write(GetParam().file);
+    const auto s = load();
+    ASSERT_EQ(s.values.readers.size(), GetParam().terminals);
+    EXPECT_EQ(s.values.readers.front().siraNo, GetParam().firstSiraNo);
+    EXPECT_EQ(s.values.readers.back().siraNo, GetParam().lastSiraNo);
+}
+
+const QByteArray TwoReaders = "[READER_1]\nsiraNo=5\n[READER_2]\nsiraNo=6\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, CountTest,
+    ::testing::Values(CountCase{"zero", "[READERS]\ncount=0\n" + TwoReaders, 1, 5, 5},
+                      CountCase{"negative", "[READERS]\ncount=-4\n" + TwoReaders, 1, 5, 5},
+                      CountCase{"zeroNoSection", "[READERS]\ncount=0\n", 1, 1, 1},
+                      CountCase{"hex", "[READERS]\ncount=0x3\n" + TwoReaders, 3, 5, 1},
+                      CountCase{"moreThanSections", "[READERS]\ncount=4\n" + TwoReaders, 4, 5, 1},
+                      CountCase{"aboveCountIgnored", "[READERS]\ncount=1\n" + TwoReaders, 1, 5, 5},
+                      CountCase{"notANumber", "[READERS]\ncount=two\n" + TwoReaders, 1, 5, 5},
+                      CountCase{"empty", "[READERS]\ncount=\n" + TwoReaders, 1, 5, 5},
+                      CountCase{"huge", "[READERS]\ncount=2147483647\n" + TwoReaders,
+                                std::size_t(MaxTerminals), 5, 1},
+                      CountCase{"caseInsensitive", "[readers]\nCOUNT=2\n[reader_2]\nSIRANO=9\n", 2, 1, 9}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(SettingsFileTest, ReadsEveryKeyWithItsType) {
+    write("[READERS]\ncount=1\n"
+          "[OUTPUT]\npath=/veri\npathFile=\nbackup=/yedek/\nbackupFile=y.txt\nscSil=5\ndesen=2\n"
+          "[INPUT]\ncsvFile=/in/a.xlsx\ntxtFile=/in/b.txt\ncsvFilePath=/in/\n"
+          "[READER_1]\nsiraNo=0x10\nIP=127.0.0.1\nPort=abc\ncihazId=\nsifre=1234\nmodel= Quorvex \n");
+    const auto s = load();
+    const auto& v = s.values;
+    EXPECT_EQ(v.path, "/veri");
+    EXPECT_EQ(v.pathFile, "") << "a present empty text key is the empty text";
+    EXPECT_EQ(v.backup, "/yedek/");
+    EXPECT_EQ(v.backupFile, "y.txt");
+    EXPECT_TRUE(v.scSil);
+    EXPECT_EQ(v.desen, 2);
+    EXPECT_EQ(v.csvFile, "/in/a.xlsx");
+    EXPECT_EQ(v.txtFile, "/in/b.txt");
+    EXPECT_EQ(v.csvFilePath, "/in/");
+    const TReader& r = v.readers[0];
+    EXPECT_EQ(r.siraNo, 16);
+    EXPECT_EQ(r.IP, "127.0.0.1");
+    EXPECT_EQ(r.Port, 5005) << "not a number gives the default";
+    EXPECT_EQ(r.cihazId, 1) << "empty integer gives the default";
+    EXPECT_EQ(r.sifre, 1234) << "a plain decimal password still loads";
+    // Surrounding blanks are trimmed as the profile functions do; the model then
+    // matches exactly.
+    EXPECT_EQ(modelKindOf(r.model), ModelKind::Quorvex);
+}
+
+TEST_F(SettingsFileTest, NonUtf8BytesAndGarbageDoNotBreakLoading) {
+    write("\xEF\xBB\xBFjunk line\n[[[\n[READERS]\ncount=2\n[READER_1]\nIP=\xFD\xFE\xFF\nmodel=M1 (SBXPC)\n"
+          "= no key\n[READER_2]\nmodel=" +
+          QByteArray(3000, 'm') + "\n");
+    const auto s = load();
+    ASSERT_EQ(s.values.readers.size(), 2u);
+    EXPECT_FALSE(s.values.readers[0].IP.isEmpty());
+    EXPECT_EQ(modelKindOf(s.values.readers[0].model), ModelKind::M1);
+    EXPECT_EQ(s.values.readers[1].model.size(), 2047u);
+}
+
+TEST_F(SettingsFileTest, FolderAsSettingsFileLoadsDefaultsAndSaveFailsNamingIt) {
+    ASSERT_TRUE(QDir().mkpath(ini));
+    EXPECT_EQ(load().values.readers.size(), 1u);
+    SettingsValues v;
+    v.readers.resize(1);
+    try {
+        writeSettingsFile(ini, v, *dp);
+        FAIL() << "saving over a folder succeeded";
+    } catch (const IoError& e) {
+        EXPECT_NE(std::string(e.what()).find(ini.toStdString()), std::string::npos);
+    }
+    EXPECT_TRUE(QFileInfo(ini).isDir());
+}
+
+SettingsValues sampleValues() {
+    SettingsValues v;
+    v.path = "/veri/";
+    v.pathFile = "data.txt";
+    v.backup = "/yedek/";
+    v.backupFile = "backup.txt";
+    v.scSil = true;
+    v.csvFile = "/in/a.xlsx";
+    v.txtFile = "/in/b.txt";
+    v.csvFilePath = "/in/";
+    v.readers = {TReader{1, "127.0.0.1", 4370, 1, 987654, "M1 (SBXPC)"},
+                 TReader{2, "127.0.0.2", 5005, 7, -12, "Quorvex"}, TReader{3, "127.0.0.3", 1, 2, 0, ""}};
+    return v;
+}
+
+TEST_F(SettingsFileTest, RoundTripKeepsEveryValue) {
+    const SettingsValues v = sampleValues();
+    writeSettingsFile(ini, v, *dp);
+    const auto s = load();
+    EXPECT_TRUE(s.warnings.isEmpty());
+    EXPECT_EQ(s.values.readers, v.readers);
+    EXPECT_EQ(s.values.path, v.path);
+    EXPECT_EQ(s.values.backupFile, v.backupFile);
+    EXPECT_EQ(s.values.scSil, v.scSil);
+    EXPECT_EQ(s.values.csvFilePath, v.csvFilePath);
+}
+
+TEST_F(SettingsFileTest, SaveKeepsHandMadeKeysAndSectionsAboveTheCount) {
+    write("[OUTPUT]\ndesen=2\n[READER_7]\nmodel=Quorvex\n[EXTRA]\nkey=value\n");
+    SettingsValues v = sampleValues();
+    v.desen = 1; // never written: the file's value stays
+    writeSettingsFile(ini, v, *dp);
+    const QByteArray text = fileText();
+    EXPECT_TRUE(text.contains("[READER_7]"));
+    EXPECT_TRUE(text.contains("key=value"));
+    EXPECT_EQ(load().values.desen, 2);
+
+    // Deleting down to no terminals writes count 0 and leaves READER_1 in place,
+    // so the next load lists that terminal again.
+    v.readers.clear();
+    writeSettingsFile(ini, v, *dp);
+    const auto s = load();
+    ASSERT_EQ(s.values.readers.size(), 1u);
+    EXPECT_EQ(s.values.readers[0].IP, "127.0.0.1");
+}
+
+TEST_F(SettingsFileTest, PasswordIsNeverStoredInTheClear) {
+    writeSettingsFile(ini, sampleValues(), *dp);
+    const QByteArray text = fileText();
+    EXPECT_FALSE(text.contains("987654"));
+    EXPECT_FALSE(text.contains("sifre=-12"));
+    EXPECT_FALSE(text.contains("sifre=0\n"));
+    EXPECT_EQ(load().values.readers[0].sifre, 987654);
+}
+
+TEST_F(SettingsFileTest, UnreadablePasswordLoadsAsDefaultAndNamesTheTerminal) {
+    writeSettingsFile(ini, sampleValues(), *dp);
+    // Another user's key (or a lost one) cannot read the stored passwords.
+    QTemporaryDir other;
+    auto otherDp = platform::makeDataProtection(other.filePath("key"));
+    const auto s = readSettingsFile(ini, exeFolder, *otherDp);
+    ASSERT_EQ(s.warnings.size(), 3);
+    EXPECT_TRUE(s.warnings[1].contains("READER_2"));
+    for (const auto& r : s.values.readers)
+        EXPECT_EQ(r.sifre, 0);
+    for (const auto& w : s.warnings)
+        EXPECT_FALSE(w.contains("987654"));
+
+    // A value edited by hand is treated the same way.
+    write("[READERS]\ncount=1\n[READER_1]\nsifre=P1:AAAA\n");
+    const auto edited = load();
+    EXPECT_EQ(edited.values.readers[0].sifre, 0);
+    EXPECT_EQ(edited.warnings.size(), 1);
+}
+
+TEST(SettingsFileName, IsTheExecutableWithIniExtension) {
+    EXPECT_EQ(settingsFileFor("/opt/yoklama/bin/yoklama"), "/opt/yoklama/bin/yoklama.ini");
+    EXPECT_EQ(settingsFileFor("/opt/x/Yoklama.exe"), "/opt/x/Yoklama.ini");
+}
+
+} // namespace
+} // namespace yoklama
