@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QSplitter>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -74,9 +75,13 @@ QPixmap designedLogo() {
 TfrmMain::TfrmMain(MainWindowOptions options, QWidget* parent)
     : QMainWindow(parent), m_options(std::move(options)) {
     setObjectName(QStringLiteral("frmMain"));
-    m_warn = [this](const QStringList& w) {
-        QMessageBox::warning(this, QStringLiteral("Terminal şifresi"), w.join(QLatin1Char('\n')));
-    };
+    if (!m_options.warningSink) {
+        m_options.warningSink = [this](const QStringList& w) {
+            QTimer::singleShot(0, this, [this, w] {
+                QMessageBox::warning(this, QStringLiteral("Terminal şifresi"), w.join(QLatin1Char('\n')));
+            });
+        };
+    }
     buildUi();
     // FormCreate
     m_hasWebAddress = !WebAddress.isEmpty();
@@ -307,8 +312,8 @@ void TfrmMain::LoadSettings() {
     sgReaders->setUpRows(static_cast<int>(m_table.size()));
     for (std::size_t n = 1; n <= m_table.size(); ++n)
         sgReaders->writeRow(static_cast<int>(n), m_table[n - 1]);
-    if (!loaded.warnings.isEmpty() && m_warn)
-        m_warn(loaded.warnings);
+    if (!loaded.warnings.isEmpty())
+        m_options.warningSink(loaded.warnings);
 }
 
 SettingsValues TfrmMain::valuesFromControls() const {

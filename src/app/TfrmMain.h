@@ -26,6 +26,9 @@ struct MainWindowOptions {
     QString settingsFile; // the INI file beside the executable
     QString exeFolder;    // default data and backup folder, with trailing separator
     std::shared_ptr<platform::DataProtection> protection;
+    // How the operator is told about terminals whose password could not be read;
+    // empty: a message box over the window.
+    std::function<void(const QStringList&)> warningSink;
 };
 
 // The main window: terminal list, output settings, collection modes, log panel and
@@ -49,9 +52,6 @@ public:
     // when it throws.
     void runBusy(const std::function<void()>& command);
     bool isBusy() const { return m_busy; }
-
-    // How the operator is told about terminals whose password could not be read.
-    void setWarningSink(std::function<void(const QStringList&)> sink) { m_warn = std::move(sink); }
 
     // The window's parts, by name.
     ReaderGrid* sgReaders;
@@ -121,7 +121,6 @@ private:
     bool m_hasWebAddress = false;
     bool m_shown = false;
     bool m_busy = false;
-    std::function<void(const QStringList&)> m_warn;
 };
 
 } // namespace yoklama

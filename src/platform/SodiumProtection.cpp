@@ -51,6 +51,8 @@ public:
         if (!looksProtected(text))
             return std::nullopt;
         const std::string b64 = text.substr(std::char_traits<char>::length(Prefix));
+        if (b64.empty())
+            return std::nullopt;
         std::vector<unsigned char> box(b64.size());
         size_t len = 0;
         if (sodium_base642bin(box.data(), box.size(), b64.data(), b64.size(), nullptr, &len, nullptr,

@@ -1,0 +1,93 @@
+#include "controls/TqvzEdit.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <gtest/gtest.h>
+
+namespace yoklama {
+namespace {
+
+constexpr TColor LightBlue = 16769734;
+
+void focusIn(QWidget* w) {
+    QFocusEvent e(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(w, &e);
+}
+void focusOut(QWidget* w) {
+    QFocusEvent e(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(w, &e);
+}
+
+// Counts the colour-changed notifications a control receives.
+class NotificationCounter : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::PaletteChange)
+            ++count;
+        return false;
+    }
+};
+
+template <class Control> class FocusControlTest : public ::testing::Test {};
+
+using Controls = ::testing::Types<TqvzEdit, TqvzComboBox, qvzTRxCalcEdit>;
+TYPED_TEST_SUITE(FocusControlTest, Controls);
+
+TYPED_TEST(FocusControlTest, ColoursFollowTheFocus) {
+    TypeParam first;
+    TypeParam second;
+    EXPECT_EQ(first.ColorOnEnter(), LightBlue);
+    EXPECT_EQ(first.ColorOnExit(), clWhite);
+    EXPECT_EQ(first.Color(), clWhite) << "white before it ever had the focus";
+    EXPECT_EQ(first.palette().color(QPalette::Base), QColor(255, 255, 255));
+
+    focusIn(&first);
+    EXPECT_EQ(first.Color(), LightBlue);
+    EXPECT_EQ(first.palette().color(QPalette::Base), QColor(198, 226, 255));
+
+    // Moving on to the next input.
+    focusOut(&first);
+    focusIn(&second);
+    EXPECT_EQ(first.Color(), clWhite);
+    EXPECT_EQ(second.Color(), LightBlue);
+}
+
+TYPED_TEST(FocusControlTest, ChangingColorOnEnterWaitsForTheNextFocus) {
+    TypeParam c;
+    focusIn(&c);
+    c.setColorOnEnter(0x0000FF00);
+    EXPECT_EQ(c.Color(), LightBlue);
+    focusOut(&c);
+    c.setColorOnExit(0x00000080);
+    EXPECT_EQ(c.Color(), clWhite);
+    focusIn(&c);
+    EXPECT_EQ(c.Color(), 0x0000FF00u);
+    focusOut(&c);
+    EXPECT_EQ(c.Color(), 0x00000080u);
+}
+
+TYPED_TEST(FocusControlTest, SettingAnEqualValueSendsNoNotification) {
+    TypeParam c;
+    NotificationCounter counter;
+    c.installEventFilter(&counter);
+    c.setColorOnEnter(LightBlue);
+    c.setColorOnExit(clWhite);
+    EXPECT_EQ(counter.count, 0);
+    c.setColorOnEnter(0x00123456);
+    EXPECT_EQ(counter.count, 1);
+    c.setColorOnExit(0x00654321);
+    EXPECT_EQ(counter.count, 2);
+    EXPECT_EQ(c.Color(), clWhite) << "a property change does not recolour the control";
+}
+
+TEST(CalcEditTest, IntegersAreTruncatedTowardZero) {
+    qvzTRxCalcEdit e;
+    for (auto [value, expected] : {std::pair{12.9, 12}, {-3.7, -3}, {0.4, 0}, {2147483647.0, 2147483647}}) {
+        e.setValue(value);
+        EXPECT_EQ(e.asInteger(), expected) << value;
+    }
+}
+
+} // namespace
+} // namespace yoklama

@@ -1,0 +1,269 @@
+#include "app/ErrorReport.h"
+#include "app/LogPanel.h"
+#include "app/ReaderGrid.h"
+#include "controls/DirectoryEdit.h"
+#include "controls/TqvzEdit.h"
+#include "support/GuiHelpers.h"
+#include "support/MainWindowFixture.h"
+
+#include <QDir>
+#include <QHeaderView>
+#include <QImage>
+#include <QTest>
+#include <stdexcept>
+
+namespace yoklama {
+namespace {
+
+using test::answerMessageBox;
+
+const QColor On(64, 128, 128);
+const QColor Off(128, 0, 0);
+
+QColor labelColor(QLabel* l) {
+    return l->palette().color(QPalette::Window);
+}
+
+const QByteArray ThreeTerminals =
+    "[READERS]\ncount=3\n"
+    "[OUTPUT]\npath=/veri/\npathFile=d.txt\nbackup=/yedek/\nbackupFile=b.txt\nscSil=1\n"
+    "[INPUT]\ncsvFile=/a.xlsx\ntxtFile=/b.txt\ncsvFilePath=/in/\n"
+    "[READER_1]\nsiraNo=7\nIP=127.0.0.1\nPort=4370\ncihazId=3\nsifre=99\nmodel=M1 (SBXPC)\n"
+    "[READER_2]\nsiraNo=8\nIP=127.0.0.2\nmodel=Quorvex\n"
+    "[READER_3]\nsiraNo=9\nIP=127.0.0.3\nmodel=bilinmeyen\n";
+
+class MainWindowTest : public test::MainWindowFixture {};
+
+TEST_F(MainWindowTest, LoadSettingsFillsControlsAndGrid) {
+    writeIni(ThreeTerminals);
+    auto w = makeWindow();
+    EXPECT_EQ(w->windowTitle(), QString::fromUtf8(TfrmMain::Title));
+    EXPECT_EQ(w->edVeriYolu->text(), "/veri/");
+    EXPECT_EQ(w->edVeriYolu->initialDir(), "/veri/");
+    EXPECT_EQ(w->edVeriDosyasi->text(), "d.txt");
+    EXPECT_EQ(w->edYedekYolu->text(), "/yedek/");
+    EXPECT_EQ(w->edYedekDosyasi->text(), "b.txt");
+    EXPECT_EQ(w->edCsvDosyasi->text(), "/a.xlsx");
+    EXPECT_EQ(w->edTxtDosyasi->text(), "/b.txt");
+    EXPECT_EQ(w->edCsvDosyaYolu->text(), "/in/");
+    EXPECT_TRUE(w->cbSil->isChecked());
+    EXPECT_EQ(labelColor(w->lbSil), On);
+    ASSERT_EQ(w->terminalTable().size(), 3u);
+
+    auto* g = w->sgReaders;
+    EXPECT_EQ(g->rowCount(), 3) << "one data row per terminal (the header is separate)";
+    EXPECT_EQ(g->columnCount(), 7);
+    const QStringList header = {" S.No",      "               IP",     "   Port", " Şifre", "         Model",
+                                "  Cihaz Id", "                 Durum"};
+    const int widths[] = {30, 100, 40, 30, 90, 50, 130};
+    for (int c = 0; c < 7; ++c) {
+        EXPECT_EQ(g->cellText(c, 0), header[c]);
+        EXPECT_EQ(g->horizontalHeaderItem(c)->text(), header[c]);
+        EXPECT_EQ(g->columnWidth(c), widths[c]);
+    }
+    const QStringList row1 = {" 7", " 127.0.0.1", " 4370", "********", " M1 (SBXPC)", " 3", ""};
+    for (int c = 0; c < 7; ++c)
+        EXPECT_EQ(g->cellText(c, 1), row1[c]) << "column " << c;
+    EXPECT_EQ(g->cellText(3, 2), g->cellText(3, 1)) << "the same mask for every password";
+    EXPECT_EQ(g->cellText(2, 2), " 5005");
+}
+
+TEST_F(MainWindowTest, RebuildingTheGridKeepsTheStatusColumn) {
+    writeIni(ThreeTerminals);
+    auto w = makeWindow();
+    w->sgReaders->setStatus(2, "Ok.");
+    w->LoadSettings();
+    EXPECT_EQ(w->sgReaders->status(2), "Ok.");
+    EXPECT_EQ(w->sgReaders->status(1), "");
+}
+
+TEST_F(MainWindowTest, GridPaintsCurrentOddAndEvenRows) {
+    writeIni(ThreeTerminals);
+    auto w = makeWindow();
+    w->show();
+    auto* g = w->sgReaders;
+    g->setCurrentGridRow(2);
+    QApplication::processEvents();
+    const QImage img = g->viewport()->grab().toImage();
+    auto sample = [&](int row) {
+        const QRect r = g->visualRect(g->model()->index(row - 1, 6));
+        return img.pixelColor(r.right() - 4, r.center().y());
+    };
+    EXPECT_EQ(sample(1), QColor(255, 255, 255)) << "odd row";
+    EXPECT_EQ(sample(2), QColor(152, 201, 241)) << "current row";
+    EXPECT_EQ(sample(3), QColor(255, 255, 255)) << "odd row";
+    g->setCurrentGridRow(1);
+    QApplication::processEvents();
+    const QImage img2 = g->viewport()->grab().toImage();
+    const QRect r2 = g->visualRect(g->model()->index(1, 6));
+    EXPECT_EQ(img2.pixelColor(r2.right() - 4, r2.center().y()), QColor(239, 239, 239)) << "even row";
+
+    const QImage head = g->horizontalHeader()->grab().toImage();
+    EXPECT_EQ(head.pixelColor(g->columnViewportPosition(6) + 120, head.height() / 2), QColor(239, 239, 239))
+        << "the header is row 0, an even row";
+    EXPECT_EQ(g->rowColor(0), QColor(239, 239, 239));
+}
+
+TEST_F(MainWindowTest, TheWindowStartsReadingNewRecords) {
+    auto w = makeWindow();
+    EXPECT_TRUE(w->cbYeniKayitlar->isChecked());
+    EXPECT_FALSE(w->cbTumKayitlar->isChecked());
+    EXPECT_EQ(labelColor(w->lbYeniKayitlar), On);
+    EXPECT_EQ(labelColor(w->lbTumKayitlar), Off);
+    EXPECT_FALSE(w->cbSil->isChecked());
+    EXPECT_EQ(labelColor(w->lbSil), Off) << "an unchanged delete box keeps the colour it had";
+}
+
+struct BoxCase {
+    const char* name;
+    bool allBefore; // else new records checked before
+    bool clickAll;  // else the new-records box is clicked
+    bool allAfter;
+};
+void PrintTo(const BoxCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ModeBoxTest : public MainWindowTest, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(ModeBoxTest, ExactlyOneReadModeStaysChecked) {
+    auto w = makeWindow();
+    w->show();
+    if (GetParam().allBefore)
+        w->cbTumKayitlar->setChecked(true);
+    ASSERT_EQ(w->cbTumKayitlar->isChecked(), GetParam().allBefore);
+    QTest::mouseClick(GetParam().clickAll ? w->cbTumKayitlar : w->cbYeniKayitlar, Qt::LeftButton);
+    const bool all = GetParam().allAfter;
+    EXPECT_EQ(w->cbTumKayitlar->isChecked(), all);
+    EXPECT_EQ(w->cbYeniKayitlar->isChecked(), !all);
+    EXPECT_EQ(labelColor(w->lbTumKayitlar), all ? On : Off);
+    EXPECT_EQ(labelColor(w->lbYeniKayitlar), all ? Off : On);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ModeBoxTest,
+                         ::testing::Values(BoxCase{"newThenAll", false, true, true},
+                                           BoxCase{"allThenAll", true, true, false},
+                                           BoxCase{"allThenNew", true, false, false},
+                                           BoxCase{"newThenNew", false, false, false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(MainWindowTest, DeleteBoxColoursItsLabel) {
+    auto w = makeWindow();
+    w->cbSil->setChecked(true);
+    EXPECT_EQ(labelColor(w->lbSil), On);
+    w->cbSil->setChecked(false);
+    EXPECT_EQ(labelColor(w->lbSil), Off);
+}
+
+TEST_F(MainWindowTest, ClosingAsksAndSavesOnlyOnYes) {
+    writeIni(ThreeTerminals);
+    auto w = makeWindow();
+    w->show();
+    w->edVeriDosyasi->setText("yeni.txt");
+    QString question;
+    answerMessageBox(QMessageBox::No, &question);
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(question, "Programı kapatmak istediğinizden eminmisiniz?");
+    EXPECT_FALSE(iniText().contains("yeni.txt"));
+
+    answerMessageBox(QMessageBox::Yes);
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(iniText().contains("pathFile=yeni.txt"));
+}
+
+TEST_F(MainWindowTest, BusyStateLocksTheButtonsAndRestoresThemAfterAnException) {
+    auto w = makeWindow();
+    const QList<QToolButton*> buttons = {w->langSbYeni, w->langSbDuzelt, w->langSbSil};
+    bool sawDisabled = false;
+    EXPECT_THROW(w->runBusy([&] {
+        sawDisabled = w->isBusy();
+        for (auto* b : buttons)
+            sawDisabled = sawDisabled && !b->isEnabled();
+        throw std::runtime_error("boom");
+    }),
+                 std::runtime_error);
+    EXPECT_TRUE(sawDisabled);
+    EXPECT_FALSE(w->isBusy());
+    for (auto* b : buttons)
+        EXPECT_TRUE(b->isEnabled());
+}
+
+// An object whose event handler throws, as a handler of the window might.
+class Thrower : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User)
+            throw std::runtime_error("beklenmeyen durum");
+        return QObject::event(e);
+    }
+};
+
+TEST(ApplicationTest, AnEscapedExceptionIsReportedAndTheApplicationGoesOn) {
+    QString reported;
+    auto old = setExceptionReporter([&](QWidget*, const QString& m) { reported = m; });
+    Thrower t;
+    QEvent e(QEvent::User);
+    QApplication::sendEvent(&t, &e);
+    EXPECT_EQ(reported, "beklenmeyen durum");
+    QCoreApplication::postEvent(&t, new QEvent(QEvent::User));
+    reported.clear();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reported, "beklenmeyen durum");
+    setExceptionReporter(old);
+}
+
+TEST_F(MainWindowTest, LogoIsLoadedFromTheCurrentDirectoryAndABadOneIsReported) {
+    const QString oldCwd = QDir::currentPath();
+    QTemporaryDir cwd;
+    ASSERT_TRUE(QDir(cwd.path()).mkpath("img"));
+    QDir::setCurrent(cwd.path());
+    QString reported;
+    auto old = setExceptionReporter([&](QWidget*, const QString& m) { reported = m; });
+
+    {
+        QImage img(20, 10, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        ASSERT_TRUE(img.save("img/logo.jpg", "JPEG"));
+        auto w = makeWindow();
+        w->show();
+        EXPECT_TRUE(reported.isEmpty());
+        EXPECT_EQ(w->imgLogo->pixmap().size(), QSize(20, 10));
+    }
+    {
+        QFile f("img/logo.jpg");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("not a picture");
+        f.close();
+        auto w = makeWindow();
+        w->show();
+        EXPECT_TRUE(reported.contains("img/logo.jpg")) << reported.toStdString();
+        EXPECT_TRUE(w->isVisible());
+    }
+    setExceptionReporter(old);
+    QDir::setCurrent(oldCwd);
+}
+
+TEST_F(MainWindowTest, OperatorIsToldWhichPasswordCouldNotBeRead) {
+    writeIni("[READERS]\ncount=2\n[READER_2]\nsifre=P1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA==\n");
+    auto w = makeWindow();
+    ASSERT_FALSE(warnings.isEmpty());
+    EXPECT_TRUE(warnings.join(' ').contains("READER_2"));
+    EXPECT_EQ(w->terminalTable()[1].sifre, 0);
+}
+
+TEST(LogPanelTest, AppendsReachTheViewInOneBatch) {
+    LogPanel log;
+    for (int i = 0; i < 1000; ++i)
+        log.appendLine(QString::number(i));
+    EXPECT_EQ(log.lineCount(), 1000);
+    EXPECT_EQ(log.model()->rowCount(), 0) << "nothing reaches the view inside a loop";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.model()->rowCount(), 1000);
+    EXPECT_EQ(log.line(999), "999");
+    log.clear();
+    EXPECT_EQ(log.lineCount(), 0);
+    EXPECT_EQ(log.model()->rowCount(), 0);
+}
+
+} // namespace
+} // namespace yoklama
