@@ -1,0 +1,74 @@
+#include "platform/Dispatch.h"
+#include "platform/Errors.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <dlfcn.h>
+
+namespace yoklama::platform {
+
+struct ControlHost::Impl {
+    QString registryFile;
+};
+
+QString ControlHost::defaultRegistry() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/controls.reg");
+}
+
+ControlHost::ControlHost(QString registryFile) : m_impl(std::make_unique<Impl>()) {
+    m_impl->registryFile = std::move(registryFile);
+}
+
+ControlHost::~ControlHost() = default;
+
+namespace {
+
+// The library registered for a class identifier, or an empty text.
+QString registeredLibrary(const QString& registryFile, const QString& clsid) {
+    QFile f(registryFile);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    while (!f.atEnd()) {
+        const QString line = QString::fromUtf8(f.readLine()).trimmed();
+        const auto eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0 || line.startsWith(QLatin1Char(';')))
+            continue;
+        if (line.left(eq).trimmed().compare(clsid.trimmed(), Qt::CaseInsensitive) != 0)
+            continue;
+        const QString lib = line.mid(eq + 1).trimmed();
+        return QFileInfo(lib).isAbsolute() ? lib
+                                           : QFileInfo(registryFile).absolutePath() + QLatin1Char('/') + lib;
+    }
+    return {};
+}
+
+using CreateControl = DispatchObject* (*)(const char*);
+
+} // namespace
+
+std::unique_ptr<DispatchObject> ControlHost::create(const QString& clsid) {
+    const auto notRegistered = [&] {
+        return DispatchError(QStringLiteral("Sınıf kayıtlı değil: %1").arg(clsid).toStdString());
+    };
+    const QString lib = registeredLibrary(m_impl->registryFile, clsid);
+    if (lib.isEmpty())
+        throw notRegistered();
+    // Control libraries stay loaded for the life of the process, as in-process
+    // servers do.
+    void* handle = ::dlopen(QFile::encodeName(lib).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+        throw DispatchError(QStringLiteral("Denetim yüklenemedi: %1 (%2)")
+                                .arg(lib, QString::fromUtf8(::dlerror()))
+                                .toStdString());
+    auto create = reinterpret_cast<CreateControl>(::dlsym(handle, "YoklamaCreateControl"));
+    if (create == nullptr)
+        throw notRegistered();
+    std::unique_ptr<DispatchObject> obj(create(clsid.trimmed().toUpper().toLatin1().constData()));
+    if (!obj)
+        throw notRegistered();
+    return obj;
+}
+
+} // namespace yoklama::platform

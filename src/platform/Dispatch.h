@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/OleVariant.h"
+
+#include <QString>
+#include <memory>
+#include <span>
+
+namespace yoklama::platform {
+
+// A late-bound automation object: methods are called by dispatch id with
+// positional arguments. Raises DispatchError when the call does not fit.
+class DispatchObject {
+public:
+    virtual ~DispatchObject() = default;
+    virtual OleVariant invoke(int dispId, std::span<OleVariant> args) = 0;
+};
+
+// Creates the controls registered on this computer by class identifier, the way
+// an ActiveX host does. On Windows that is the system registry; here the registry
+// is a text file of lines "{CLSID}=library file" (relative names resolve against
+// the registry file's folder), and each library exports
+//   extern "C" yoklama::platform::DispatchObject* YoklamaCreateControl(const char* clsid);
+class ControlHost {
+public:
+    // The registry beside the running executable ("controls.reg").
+    static QString defaultRegistry();
+
+    explicit ControlHost(QString registryFile = defaultRegistry());
+    ~ControlHost();
+    ControlHost(const ControlHost&) = delete;
+    ControlHost& operator=(const ControlHost&) = delete;
+
+    // A fresh, unshown instance of the control. Raises DispatchError "class not
+    // registered" for an unknown identifier (compared without case).
+    std::unique_ptr<DispatchObject> create(const QString& clsid);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// Automation objects by ProgID with members called by name (the spreadsheet side).
+class AutomationObject {
+public:
+    virtual ~AutomationObject() = default;
+    virtual OleVariant call(const QString& member, std::span<OleVariant> args) = 0;
+};
+
+} // namespace yoklama::platform

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <variant>
+#include <vector>
+
+namespace yoklama::platform {
+
+class OleVariant;
+
+// A 16-bit automation boolean: any non-zero value is true.
+struct VariantBool {
+    std::int16_t value = 0;
+    explicit operator bool() const { return value != 0; }
+    bool operator==(const VariantBool&) const = default;
+};
+inline constexpr VariantBool VariantTrue{-1};
+inline constexpr VariantBool VariantFalse{0};
+
+// An automation date: days since 30 December 1899, time of day as the fraction.
+struct OleDate {
+    double days = 0;
+    bool operator==(const OleDate&) const = default;
+};
+
+// A one-dimensional array of variants with its lower bound.
+struct VariantArray {
+    int lowerBound = 0;
+    std::vector<OleVariant> items;
+    int upperBound() const { return lowerBound + static_cast<int>(items.size()) - 1; }
+};
+
+// An automation argument or result: empty, 32-bit integer, boolean, wide text,
+// date, a reference to the caller's integer or variant, or an array of variants.
+class OleVariant {
+public:
+    using Value = std::variant<std::monostate, std::int32_t, VariantBool, QString, OleDate, std::int32_t*,
+                               OleVariant*, VariantArray>;
+
+    OleVariant() = default;
+    OleVariant(std::int32_t v) : m_value(v) {}
+    OleVariant(VariantBool v) : m_value(v) {}
+    OleVariant(QString v) : m_value(std::move(v)) {}
+    OleVariant(OleDate v) : m_value(v) {}
+    OleVariant(std::int32_t* ref) : m_value(ref) {}
+    OleVariant(OleVariant* ref) : m_value(ref) {}
+    OleVariant(VariantArray a) : m_value(std::move(a)) {}
+
+    bool isEmpty() const { return std::holds_alternative<std::monostate>(m_value); }
+    template <class T> bool holds() const { return std::holds_alternative<T>(m_value); }
+    template <class T> const T* get() const { return std::get_if<T>(&m_value); }
+    template <class T> T* get() { return std::get_if<T>(&m_value); }
+    const Value& value() const { return m_value; }
+
+private:
+    Value m_value;
+};
+
+// Conversions with the automation rules the callers rely on; a value of the wrong
+// kind raises DispatchError (or ConversionError for text that is not a number).
+std::int32_t toInt32(const OleVariant& v);
+bool toBool(const OleVariant& v);
+
+} // namespace yoklama::platform

@@ -1,0 +1,138 @@
+#include "WireControl.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace standins {
+
+using yoklama::DispatchError;
+using yoklama::platform::VariantArray;
+
+int answerTimeoutMs() {
+    if (const char* v = std::getenv("YOKLAMA_TERMINAL_TIMEOUT_MS")) {
+        const int ms = std::atoi(v);
+        if (ms > 0)
+            return ms;
+    }
+    return wire::DefaultAnswerTimeoutMs;
+}
+
+Args::Args(std::span<OleVariant> args, const char* method, std::size_t expected)
+    : m_args(args), m_method(method) {
+    if (args.size() != expected)
+        throw DispatchError(std::string(m_method) + ": " + std::to_string(expected) +
+                            " bağımsız değişken bekleniyor, " + std::to_string(args.size()) + " geldi");
+}
+
+void Args::bad(std::size_t i, const char* want) const {
+    throw DispatchError(std::string(m_method) + ": " + std::to_string(i + 1) + ". bağımsız değişken " + want +
+                        " olmalı");
+}
+
+std::int32_t Args::integer(std::size_t i) const {
+    const OleVariant* v = &m_args[i];
+    if (auto r = v->get<OleVariant*>())
+        v = *r;
+    if (auto x = v->get<std::int32_t>())
+        return *x;
+    if (auto r = v->get<std::int32_t*>())
+        return **r;
+    if (auto b = v->get<VariantBool>())
+        return b->value;
+    bad(i, "tamsayı");
+}
+
+QString Args::text(std::size_t i) const {
+    const OleVariant* v = &m_args[i];
+    if (auto r = v->get<OleVariant*>())
+        v = *r;
+    if (auto s = v->get<QString>())
+        return *s;
+    bad(i, "metin");
+}
+
+void Args::setRef(std::size_t i, std::int32_t value) const {
+    if (auto r = m_args[i].get<std::int32_t*>()) {
+        **r = value;
+        return;
+    }
+    if (auto r = m_args[i].get<OleVariant*>()) {
+        **r = OleVariant(value);
+        return;
+    }
+    bad(i, "tamsayı başvurusu");
+}
+
+OleVariant& Args::variantRef(std::size_t i) const {
+    if (auto r = m_args[i].get<OleVariant*>())
+        return **r;
+    bad(i, "değişken başvurusu");
+}
+
+OleVariant WireControl::invoke(int dispId, std::span<OleVariant> args) {
+    const auto it = m_methods.find(dispId);
+    if (it == m_methods.end())
+        throw DispatchError("Bilinmeyen dağıtım kimliği " + std::to_string(dispId));
+    return it->second(args);
+}
+
+bool WireControl::connect(const QString& ip, std::int32_t port, std::int32_t password) {
+    m_readOpen = false;
+    return m_session.open(ip.toStdString(), port, m_family, password, answerTimeoutMs());
+}
+
+void WireControl::disconnect() {
+    m_session.close();
+    m_readOpen = false;
+    m_records.clear();
+}
+
+bool WireControl::startRead(std::int32_t device, bool newOnly) {
+    m_readOpen = false;
+    m_next = 0;
+    if (!m_session.readRecords(device, newOnly, &m_records, &m_mark))
+        return false;
+    m_readOpen = true;
+    m_readDevice = device;
+    m_readNew = newOnly;
+    return true;
+}
+
+const wire::Record* WireControl::nextRecord(std::int32_t device) {
+    if (!m_readOpen || device != m_readDevice)
+        return nullptr;
+    if (m_next < m_records.size())
+        return &m_records[m_next++];
+    // Everything was handed out: only now do the records count as collected.
+    m_readOpen = false;
+    if (m_readNew)
+        m_session.ackRead(device, m_mark);
+    return nullptr;
+}
+
+bool WireControl::downloadEnroll(std::int32_t device, std::int32_t person, std::int32_t finger,
+                                 OleVariant& out) {
+    std::vector<std::int32_t> values;
+    if (!m_session.getEnroll(device, person, finger, &values))
+        return false;
+    VariantArray a;
+    a.items.reserve(values.size());
+    for (auto v : values)
+        a.items.emplace_back(v);
+    out = OleVariant(std::move(a));
+    return true;
+}
+
+bool WireControl::uploadEnroll(std::int32_t device, std::int32_t person, std::int32_t finger,
+                               const OleVariant& data) {
+    const auto* a = data.get<VariantArray>();
+    if (a == nullptr)
+        throw DispatchError("UploadEnrolData: şablon bir dizi olmalı");
+    std::vector<std::int32_t> values;
+    values.reserve(a->items.size());
+    for (const auto& v : a->items)
+        values.push_back(yoklama::platform::toInt32(v));
+    return m_session.putEnroll(device, person, finger, values);
+}
+
+} // namespace standins

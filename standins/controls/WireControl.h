@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/Dispatch.h"
+#include "platform/Errors.h"
+#include "wire/Session.h"
+
+#include <functional>
+#include <map>
+#include <span>
+
+namespace standins {
+
+using yoklama::platform::DispatchObject;
+using yoklama::platform::OleVariant;
+using yoklama::platform::VariantBool;
+
+// Checked access to positional dispatch arguments.
+class Args {
+public:
+    Args(std::span<OleVariant> args, const char* method, std::size_t expected);
+    std::int32_t integer(std::size_t i) const;
+    QString text(std::size_t i) const;
+    // A by-reference integer the method fills in.
+    void setRef(std::size_t i, std::int32_t value) const;
+    // A by-reference variant the method fills in or reads.
+    OleVariant& variantRef(std::size_t i) const;
+
+private:
+    [[noreturn]] void bad(std::size_t i, const char* want) const;
+    std::span<OleVariant> m_args;
+    const char* m_method;
+};
+
+// What every stand-in control shares: a connection to an emulated terminal and
+// the records of the last read, fetched from it in one answer.
+class WireControl : public DispatchObject {
+public:
+    OleVariant invoke(int dispId, std::span<OleVariant> args) override;
+
+protected:
+    using Method = std::function<OleVariant(std::span<OleVariant>)>;
+    explicit WireControl(wire::Family family) : m_family(family) {}
+    void method(int dispId, Method m) { m_methods[dispId] = std::move(m); }
+
+    static OleVariant result(bool ok) {
+        return ok ? yoklama::platform::VariantTrue : yoklama::platform::VariantFalse;
+    }
+
+    bool connect(const QString& ip, std::int32_t port, std::int32_t password);
+    void disconnect();
+    bool startRead(std::int32_t device, bool newOnly);
+    // The next record of the read, or null at its end (the read mark then moves
+    // past what was handed out).
+    const wire::Record* nextRecord(std::int32_t device);
+    bool downloadEnroll(std::int32_t device, std::int32_t person, std::int32_t finger, OleVariant& out);
+    bool uploadEnroll(std::int32_t device, std::int32_t person, std::int32_t finger, const OleVariant& data);
+
+    wire::Session m_session;
+
+private:
+    wire::Family m_family;
+    std::map<int, Method> m_methods;
+    std::vector<wire::Record> m_records;
+    std::size_t m_next = 0;
+    std::int32_t m_readDevice = 0;
+    bool m_readNew = false;
+    bool m_readOpen = false;
+    std::uint32_t m_mark = 0;
+};
+
+// The answer timeout of the stand-ins in milliseconds: YOKLAMA_TERMINAL_TIMEOUT_MS
+// or the protocol's default.
+int answerTimeoutMs();
+
+} // namespace standins
