@@ -16,12 +16,19 @@ public:
     virtual OleVariant invoke(int dispId, std::span<OleVariant> args) = 0;
 };
 
+// Creates controls by class identifier.
+class ControlFactory {
+public:
+    virtual ~ControlFactory() = default;
+    virtual std::unique_ptr<DispatchObject> create(const QString& clsid) = 0;
+};
+
 // Creates the controls registered on this computer by class identifier, the way
 // an ActiveX host does. On Windows that is the system registry; here the registry
 // is a text file of lines "{CLSID}=library file" (relative names resolve against
 // the registry file's folder), and each library exports
 //   extern "C" yoklama::platform::DispatchObject* YoklamaCreateControl(const char* clsid);
-class ControlHost {
+class ControlHost final : public ControlFactory {
 public:
     // The registry beside the running executable ("controls.reg").
     static QString defaultRegistry();
@@ -33,7 +40,7 @@ public:
 
     // A fresh, unshown instance of the control. Raises DispatchError "class not
     // registered" for an unknown identifier (compared without case).
-    std::unique_ptr<DispatchObject> create(const QString& clsid);
+    std::unique_ptr<DispatchObject> create(const QString& clsid) override;
 
 private:
     struct Impl;

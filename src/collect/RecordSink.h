@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/SharedFile.h"
+
+#include <string_view>
+
+namespace yoklama {
+class CommandHost;
+
+// Writes record lines to the data file, the backup file and the log panel, for
+// one terminal's collection.
+class RecordSink {
+public:
+    explicit RecordSink(CommandHost& host) : m_host(host) {}
+    ~RecordSink() { Abandon(); }
+    RecordSink(const RecordSink&) = delete;
+    RecordSink& operator=(const RecordSink&) = delete;
+
+    // Opens the data file (data folder text immediately followed by the file name
+    // text, no separator inserted), then the backup file the same way; both for
+    // appending, created when missing. Raises IoError; a file already open is
+    // closed again.
+    void Open();
+    // The line and CR LF to the data file, then to the backup file, then the line
+    // to the log panel.
+    void Write(std::string_view line);
+    // Writes what is buffered, makes it durable and closes both files; both are
+    // closed even when this raises.
+    void Close();
+    // Closes both files after a failure without raising.
+    void Abandon();
+
+private:
+    CommandHost& m_host;
+    platform::SharedAppendFile m_data;
+    platform::SharedAppendFile m_backup;
+};
+
+} // namespace yoklama

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "collect/CommandHost.h"
+#include "collect/ControlFrame.h"
+#include "platform/Dispatch.h"
+
+#include <memory>
+
+namespace yoklama {
+
+// What every control driver's frame steps share: the model slot, the terminal,
+// creating and freeing the control.
+template <class Wrapper> class ControlSteps : public FrameSteps {
+public:
+    ControlSteps(CommandHost& host, int index, std::unique_ptr<Wrapper>& slot)
+        : m_host(host), m_r(host.terminalTable()[static_cast<std::size_t>(index)]), m_slot(slot) {}
+
+    void create() override {
+        m_slot.reset();
+        m_slot = std::make_unique<Wrapper>(m_host.controls().create(QString::fromLatin1(Wrapper::ClassId)));
+    }
+    bool connected() const override { return m_connected; }
+    bool hasInstance() const override { return m_slot != nullptr; }
+    void disconnectAndFree() override {
+        m_slot->CloseConnection();
+        m_slot.reset();
+    }
+
+protected:
+    Wrapper& c() { return *m_slot; }
+    std::int32_t dev() const { return m_r.cihazId; }
+
+    CommandHost& m_host;
+    const TReader m_r;
+    std::unique_ptr<Wrapper>& m_slot;
+    bool m_connected = false;
+};
+
+// The shape of the short command sequences (clock, door, administrators): free
+// the slot, create a control, run the chain with every exception caught as a
+// failure, write "Ok." or "Fail.", then close and free.
+template <class Wrapper, class Chain>
+void runCommandSequence(CommandHost& host, int index, std::unique_ptr<Wrapper>& slot, Chain chain) {
+    const TReader r = host.terminalTable()[static_cast<std::size_t>(index)];
+    bool ok = false;
+    try {
+        slot.reset();
+        slot = std::make_unique<Wrapper>(host.controls().create(QString::fromLatin1(Wrapper::ClassId)));
+        ok = chain(*slot, r);
+    } catch (...) {
+        ok = false;
+    }
+    host.setStatus(index, ok ? QStringLiteral("Ok.") : QStringLiteral("Fail."));
+    if (slot) {
+        slot->CloseConnection();
+        slot.reset();
+    }
+}
+
+} // namespace yoklama

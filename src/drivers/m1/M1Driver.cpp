@@ -1,0 +1,54 @@
+#include "drivers/m1/M1Driver.h"
+
+#include "collect/ModelSlots.h"
+#include "drivers/ControlSteps.h"
+
+namespace yoklama::m1 {
+namespace {
+
+class Steps final : public ControlSteps<TSBXPC> {
+public:
+    Steps(CommandHost& host, int index) : ControlSteps(host, index, host.modelSlots().m1) {}
+
+    bool connectionSteps(std::int32_t& count) override {
+        m_connected = c().ConnectNetwork(dev(), m_r.IP, m_r.Port, m_r.sifre);
+        return m_connected && c().SyncTerminalClock(dev()) && c().SetTerminalEnabled(dev(), 0) &&
+               c().ReadStatusValue(dev(), 6, count);
+    }
+    bool beginReadNew() override { return c().StartNewRecordRead(dev()); }
+    bool readNextNew() override { return c().FetchNewRecord(dev(), m_v); }
+    bool beginReadAll() override { return c().StartRecordRead(dev()); }
+    bool readNextAll() override { return c().FetchRecord(dev(), m_v); }
+    std::size_t formatRecord(char* out) override {
+        return formatRecordLine6(
+            out, {m_r.siraNo, m_v[1], m_r.siraNo, m_v[4], m_v[5], m_v[6], m_v[7], m_v[8], m_v[9]});
+    }
+    bool clearRecords() override { return c().ClearRecordStore(dev()); }
+    bool enableDevice() override { return c().SetTerminalEnabled(dev(), 1); }
+    int pumpsBeforeReading() const override { return 2; }
+    bool enableWhenNoFirstRecord() const override { return false; }
+
+private:
+    std::int32_t m_v[10] = {};
+};
+
+} // namespace
+
+void CollectRecords(CommandHost& host, int index) {
+    Steps steps(host, index);
+    runControlFrame(host, index, steps);
+}
+
+void SetClock(CommandHost& host, int index) {
+    runCommandSequence(host, index, host.modelSlots().m1, [](TSBXPC& c, const TReader& r) {
+        return c.ConnectNetwork(r.cihazId, r.IP, r.Port, r.sifre) && c.SyncTerminalClock(r.cihazId);
+    });
+}
+
+void OpenDoor(CommandHost& host, int index) {
+    runCommandSequence(host, index, host.modelSlots().m1, [](TSBXPC& c, const TReader& r) {
+        return c.ConnectNetwork(r.cihazId, r.IP, r.Port, r.sifre) && c.DoorCommand(r.cihazId, 3);
+    });
+}
+
+} // namespace yoklama::m1

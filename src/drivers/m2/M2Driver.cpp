@@ -1,0 +1,26 @@
+#include "drivers/m2/M2Driver.h"
+
+#include "collect/ModelSlots.h"
+#include "drivers/FpClockSteps.h"
+
+namespace yoklama::m2 {
+namespace {
+
+class Steps final : public FpClockSteps<TSB100DSPC> {
+public:
+    Steps(CommandHost& host, int index) : FpClockSteps(host, index, host.modelSlots().m2) {}
+    std::size_t formatRecord(char* out) override { return formatRecordLine6(out, lineValues(m_r.siraNo)); }
+};
+
+} // namespace
+
+void CollectRecords(CommandHost& host, int index) {
+    Steps steps(host, index);
+    runControlFrame(host, index, steps);
+}
+
+void OpenDoor(CommandHost& host, int index) {
+    openDoorOneThenFour(host, index, host.modelSlots().m2);
+}
+
+} // namespace yoklama::m2

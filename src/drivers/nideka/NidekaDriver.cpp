@@ -1,0 +1,50 @@
+#include "drivers/nideka/NidekaDriver.h"
+
+#include "collect/ModelSlots.h"
+#include "drivers/ControlSteps.h"
+
+namespace yoklama::nideka {
+namespace {
+
+class Steps final : public ControlSteps<TFK524PXN> {
+public:
+    Steps(CommandHost& host, int index) : ControlSteps(host, index, host.modelSlots().nideka) {}
+
+    bool connectionSteps(std::int32_t& count) override {
+        m_connected = c().ConnectNetwork(m_r.IP, m_r.Port, m_r.sifre);
+        return m_connected && c().SelectDevice(dev(), 3, 38400) && c().SyncTerminalClock(dev()) &&
+               c().SetTerminalEnabled(dev(), 0) && c().ReadStatusValue(dev(), 6, count);
+    }
+    bool beginReadNew() override { return c().StartNewRecordRead(dev()); }
+    bool readNextNew() override { return c().FetchRecord(dev(), m_v); }
+    bool beginReadAll() override { return c().StartRecordRead(dev()); }
+    bool readNextAll() override { return c().FetchRecord(dev(), m_v); }
+    std::size_t formatRecord(char* out) override {
+        return formatRecordLine10(
+            out, {m_r.siraNo, m_v[0], m_r.siraNo, m_v[3], m_v[4], m_v[5], m_v[6], m_v[7], 0});
+    }
+    bool clearRecords() override { return c().ClearRecordStore(dev()); }
+    bool enableDevice() override { return c().SetTerminalEnabled(dev(), 1); }
+    int pumpsBeforeReading() const override { return 2; }
+    bool enableWhenNoFirstRecord() const override { return false; }
+
+private:
+    std::int32_t m_v[8] = {};
+};
+
+} // namespace
+
+void CollectRecords(CommandHost& host, int index) {
+    Steps steps(host, index);
+    runControlFrame(host, index, steps);
+}
+
+void SetClock(CommandHost& host, int index) {
+    runCommandSequence(host, index, host.modelSlots().nideka, [](TFK524PXN& c, const TReader& r) {
+        c.CloseConnection();
+        return c.ConnectNetwork(r.IP, r.Port, r.sifre) && c.SelectDevice(r.cihazId, 3, 38400) &&
+               c.SyncTerminalClock(r.cihazId);
+    });
+}
+
+} // namespace yoklama::nideka

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <cstring>
+
+namespace yoklama::platform {
+
+// A text file opened for appending with read-only sharing: others may read it
+// while it is open, nobody else may open it for writing (this program included).
+// Writes are buffered; every failure raises IoError naming the file and the
+// system's reason.
+class SharedAppendFile {
+public:
+    SharedAppendFile() = default;
+    ~SharedAppendFile();
+    SharedAppendFile(const SharedAppendFile&) = delete;
+    SharedAppendFile& operator=(const SharedAppendFile&) = delete;
+
+    // Opens the file at its end, creating it empty when it does not exist.
+    void open(const QString& path);
+    bool isOpen() const { return m_fd >= 0; }
+    const QString& path() const { return m_path; }
+
+    void write(const char* data, std::size_t n) {
+        if (n > sizeof m_buf - m_used)
+            flushAndWrite(data, n);
+        else {
+            std::memcpy(m_buf + m_used, data, n);
+            m_used += n;
+        }
+    }
+    // Writes what is buffered and makes it durable on disk.
+    void flush(bool sync = true);
+    // Flushes and closes; the file is closed even when flushing fails.
+    void close();
+    // Closes without writing what is still buffered (after a failure).
+    void abandon();
+
+private:
+    void flushAndWrite(const char* data, std::size_t n);
+    void writeAll(const char* data, std::size_t n);
+    [[noreturn]] void fail(const char* action, int err);
+
+    int m_fd = -1;
+    QString m_path;
+    std::size_t m_used = 0;
+    char m_buf[64 * 1024];
+};
+
+} // namespace yoklama::platform

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "collect/CommandHost.h"
+#include "collect/ModelSlots.h"
+#include "platform/Dispatch.h"
+
+#include <QStringList>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace yoklama::test {
+
+// A command host in memory. Pumps, sleeps and status writes go into the same
+// event log as the fake controls' calls, so tests can check their order.
+class FakeCommandHost : public CommandHost {
+public:
+    FakeCommandHost(platform::ControlFactory& controls, std::vector<std::string>& events)
+        : m_controls(controls), m_events(events) {}
+
+    TerminalTable table;
+    std::map<int, QString> statuses;
+    std::vector<std::string> log;
+    std::vector<int> rows;
+    bool all = false;
+    bool fresh = true;
+    bool del = false;
+    QString folder, file = "data.txt", bfolder, bfile = "backup.txt";
+    int desenValue = 1;
+    ModelSlots held;
+
+    const TerminalTable& terminalTable() const override { return table; }
+    void setStatus(int index, const QString& text) override {
+        statuses[index] = text;
+        m_events.push_back("status(" + text.toStdString() + ")");
+    }
+    QString status(int index) const override {
+        auto it = statuses.find(index);
+        return it == statuses.end() ? QString() : it->second;
+    }
+    void logLine(std::string_view line) override { log.emplace_back(line); }
+    void setCurrentRow(int row) override { rows.push_back(row); }
+    void pumpMessages() override { m_events.emplace_back("pump"); }
+    void sleepMs(int ms) override { m_events.push_back("sleep(" + std::to_string(ms) + ")"); }
+    bool allRecordsChecked() const override { return all; }
+    bool newRecordsChecked() const override { return fresh; }
+    bool deleteChecked() const override { return del; }
+    QString dataFolder() const override { return folder; }
+    QString dataFileName() const override { return file; }
+    QString backupFolder() const override { return bfolder; }
+    QString backupFileName() const override { return bfile; }
+    int desen() const override { return desenValue; }
+    ModelSlots& modelSlots() override { return held; }
+    platform::ControlFactory& controls() override { return m_controls; }
+
+private:
+    platform::ControlFactory& m_controls;
+    std::vector<std::string>& m_events;
+};
+
+} // namespace yoklama::test

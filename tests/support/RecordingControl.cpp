@@ -1,0 +1,88 @@
+#include "support/RecordingControl.h"
+
+namespace yoklama::test {
+
+const DispatchNames& dispatchNames(const QString& clsid) {
+    static const DispatchNames m1 = {
+        {51, "ConnectNetwork"},    {55, "CloseConnection"}, {22, "SetTerminalEnabled"},
+        {25, "SyncTerminalClock"}, {19, "ReadStatusValue"}, {13, "StartNewRecordRead"},
+        {14, "FetchNewRecord"},    {17, "StartRecordRead"}, {18, "FetchRecord"},
+        {36, "ClearRecordStore"},  {47, "DoorCommand"},     {6, "DownloadEnrolData"},
+        {8, "UploadEnrolData"}};
+    static const DispatchNames fp = {
+        {43, "ConnectNetwork"},    {44, "SelectDevice"},      {18, "SetTerminalEnabled"},
+        {15, "ReadStatusValue"},   {9, "StartNewRecordRead"}, {10, "FetchNewRecord"},
+        {13, "StartRecordRead"},   {14, "FetchRecord"},       {33, "ClearRecordStore"},
+        {20, "SyncTerminalClock"}, {40, "DoorCommand"},       {55, "ClearAdministrators"},
+        {4, "DownloadEnrolData"},  {5, "UploadEnrolData"},    {45, "CloseConnection"}};
+    static const DispatchNames nideka = {{41, "CloseConnection"},    {42, "ConnectNetwork"},
+                                         {40, "SelectDevice"},       {16, "SyncTerminalClock"},
+                                         {12, "SetTerminalEnabled"}, {13, "ReadStatusValue"},
+                                         {9, "StartNewRecordRead"},  {10, "StartRecordRead"},
+                                         {27, "FetchRecord"},        {35, "ClearRecordStore"}};
+    if (clsid.startsWith("{2894E36D"))
+        return m1;
+    if (clsid.startsWith("{5AB97943"))
+        return nideka;
+    return fp;
+}
+
+namespace {
+
+std::string show(const platform::OleVariant& v) {
+    if (auto i = v.get<std::int32_t>())
+        return std::to_string(*i);
+    if (auto s = v.get<QString>())
+        return s->toStdString();
+    if (v.get<std::int32_t*>())
+        return "&";
+    if (auto r = v.get<platform::OleVariant*>())
+        return (*r)->isEmpty() ? "&v" : "&" + show(**r);
+    if (v.get<platform::VariantArray>())
+        return "[array]";
+    return "?";
+}
+
+} // namespace
+
+platform::OleVariant RecordingControl::invoke(int dispId, std::span<platform::OleVariant> args) {
+    const auto it = m_names.find(dispId);
+    if (it == m_names.end())
+        throw DispatchError("unknown dispatch id " + std::to_string(dispId));
+    const std::string& name = it->second;
+    std::string call = name + "(";
+    for (std::size_t i = 0; i < args.size(); ++i)
+        call += (i ? "," : "") + show(args[i]);
+    call += ")";
+    m_events.push_back(call);
+
+    if (auto t = m_script.throws.find(name); t != m_script.throws.end())
+        throw DispatchError(t->second);
+    if (name == "CloseConnection")
+        return {};
+    const bool fetch = name == "FetchRecord" || name == "FetchNewRecord";
+    if (fetch) {
+        const std::size_t n = m_fetched++;
+        if (n == m_script.throwOnFetch)
+            throw DispatchError("okuma sırasında bağlantı koptu");
+        if (n >= m_script.records.size())
+            return platform::VariantFalse;
+        const auto& rec = m_script.records[n];
+        for (std::size_t i = 0; i < rec.size() && i + 1 < args.size(); ++i)
+            **args[i + 1].get<std::int32_t*>() = rec[i];
+        return platform::VariantTrue;
+    }
+    const auto r = m_script.results.find(name);
+    const bool ok = r == m_script.results.end() || r->second;
+    if (ok && name == "ReadStatusValue")
+        **args[2].get<std::int32_t*>() = m_script.count;
+    if (ok && name == "DownloadEnrolData") {
+        platform::VariantArray a;
+        for (auto v : m_script.enrol)
+            a.items.emplace_back(v);
+        **args[5].get<platform::OleVariant*>() = platform::OleVariant(std::move(a));
+    }
+    return ok ? platform::VariantTrue : platform::VariantFalse;
+}
+
+} // namespace yoklama::test

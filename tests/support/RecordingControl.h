@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/Dispatch.h"
+#include "platform/Errors.h"
+
+#include <QString>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace yoklama::test {
+
+// Dispatch ids of the four controls by operation name.
+using DispatchNames = std::map<int, std::string>;
+const DispatchNames& dispatchNames(const QString& clsid);
+
+// A fake terminal control that records every call with its arguments, e.g.
+// "ConnectNetwork(1,127.0.0.1,4370,0)", and answers from a script: results by
+// operation name (default true), records to deliver to the fetch operations, and
+// operations that throw.
+struct ControlScript {
+    std::map<std::string, bool> results;            // operation -> result
+    std::map<std::string, std::string> throws;      // operation -> exception message
+    std::int32_t count = 0;                         // ReadStatusValue(…, 6, …)
+    std::vector<std::vector<std::int32_t>> records; // values delivered by each fetch
+    std::size_t throwOnFetch = SIZE_MAX;            // the n-th fetch (0-based) throws
+    std::vector<std::int32_t> enrol;                // DownloadEnrolData's array
+};
+
+class RecordingControl : public platform::DispatchObject {
+public:
+    RecordingControl(const QString& clsid, ControlScript& script, std::vector<std::string>& events)
+        : m_names(dispatchNames(clsid)), m_script(script), m_events(events) {}
+    platform::OleVariant invoke(int dispId, std::span<platform::OleVariant> args) override;
+
+private:
+    const DispatchNames& m_names;
+    ControlScript& m_script;
+    std::vector<std::string>& m_events;
+    std::size_t m_fetched = 0;
+};
+
+// Creates recording controls; an identifier listed in unregistered raises as an
+// unregistered control does.
+class RecordingFactory : public platform::ControlFactory {
+public:
+    explicit RecordingFactory(std::vector<std::string>& events) : m_events(events) {}
+    ControlScript script;
+    bool unregistered = false;
+    int created = 0;
+    std::unique_ptr<platform::DispatchObject> create(const QString& clsid) override {
+        if (unregistered)
+            throw DispatchError("Sınıf kayıtlı değil: " + clsid.toStdString());
+        ++created;
+        m_events.push_back("create");
+        return std::make_unique<RecordingControl>(clsid, script, m_events);
+    }
+
+private:
+    std::vector<std::string>& m_events;
+};
+
+} // namespace yoklama::test
