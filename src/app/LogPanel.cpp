@@ -15,28 +15,37 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         if (role != Qt::DisplayRole || !index.isValid())
             return {};
-        return m_lines[static_cast<std::size_t>(index.row())];
+        return line(static_cast<std::size_t>(index.row()));
     }
 
-    void append(const QString& line) { m_lines.push_back(line); }
-    bool hasPending() const { return m_shown < m_lines.size(); }
+    void append(std::string_view l) {
+        m_text.append(l);
+        m_ends.push_back(m_text.size());
+    }
+    std::size_t size() const { return m_ends.size(); }
+    QString line(std::size_t i) const {
+        const std::size_t begin = i == 0 ? 0 : m_ends[i - 1];
+        return QString::fromUtf8(m_text.data() + begin, static_cast<qsizetype>(m_ends[i] - begin));
+    }
+    bool hasPending() const { return m_shown < m_ends.size(); }
     void publish() {
         if (!hasPending())
             return;
-        beginInsertRows({}, static_cast<int>(m_shown), static_cast<int>(m_lines.size()) - 1);
-        m_shown = m_lines.size();
+        beginInsertRows({}, static_cast<int>(m_shown), static_cast<int>(m_ends.size()) - 1);
+        m_shown = m_ends.size();
         endInsertRows();
     }
     void reset() {
         beginResetModel();
-        m_lines.clear();
+        m_text.clear();
+        m_ends.clear();
         m_shown = 0;
         endResetModel();
     }
-    const std::vector<QString>& all() const { return m_lines; }
 
 private:
-    std::vector<QString> m_lines;
+    std::string m_text;
+    std::vector<std::size_t> m_ends; // end offset of each line in m_text
     std::size_t m_shown = 0;
 };
 
@@ -50,7 +59,7 @@ LogPanel::LogPanel(QWidget* parent) : QListView(parent), m_model(new Model(this)
     setFont(QFont(QStringLiteral("Monospace")));
 }
 
-void LogPanel::appendLine(const QString& line) {
+void LogPanel::appendLine(std::string_view line) {
     m_model->append(line);
     if (!m_flushQueued) {
         m_flushQueued = true;
@@ -73,15 +82,19 @@ void LogPanel::clear() {
 }
 
 qsizetype LogPanel::lineCount() const {
-    return static_cast<qsizetype>(m_model->all().size());
+    return static_cast<qsizetype>(m_model->size());
 }
 
 QString LogPanel::line(qsizetype i) const {
-    return m_model->all()[static_cast<std::size_t>(i)];
+    return m_model->line(static_cast<std::size_t>(i));
 }
 
 QStringList LogPanel::lines() const {
-    return QStringList(m_model->all().begin(), m_model->all().end());
+    QStringList out;
+    out.reserve(lineCount());
+    for (std::size_t i = 0; i < m_model->size(); ++i)
+        out << m_model->line(i);
+    return out;
 }
 
 } // namespace yoklama

@@ -4,8 +4,10 @@
 #include "app/LogPanel.h"
 #include "app/ReaderGrid.h"
 #include "app/TfrmInsertEditReader.h"
+#include "collect/TransferRun.h"
 #include "controls/DirectoryEdit.h"
 #include "controls/TqvzEdit.h"
+#include "platform/Dispatch.h"
 #include "platform/Errors.h"
 
 #include <QCloseEvent>
@@ -18,6 +20,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QSplitter>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -75,6 +78,8 @@ QPixmap designedLogo() {
 TfrmMain::TfrmMain(MainWindowOptions options, QWidget* parent)
     : QMainWindow(parent), m_options(std::move(options)) {
     setObjectName(QStringLiteral("frmMain"));
+    if (!m_options.controls)
+        m_options.controls = std::make_shared<platform::ControlHost>();
     if (!m_options.warningSink) {
         m_options.warningSink = [this](const QStringList& w) {
             QTimer::singleShot(0, this, [this, w] {
@@ -114,7 +119,7 @@ void TfrmMain::buildUi() {
     for (auto* b : {langSbYeni, langSbDuzelt, langSbSil})
         bar->addWidget(b);
     bar->addSpacing(16);
-    for (auto* b : {langSbKayitlariAktar, langSbSaatTarihAyarla, langFreeSbOpenDoor, langSbYoneticiSil})
+    for (auto* b : {langSbSaatTarihAyarla, langFreeSbOpenDoor, langSbYoneticiSil})
         bar->addWidget(b);
     bar->addStretch(1);
     bar->addWidget(langSbKapat);
@@ -230,8 +235,8 @@ void TfrmMain::buildUi() {
     enrLay->addWidget(mParmakIzi, 1);
 
     // Commands whose work is not part of this build yet stay disabled.
-    for (auto* b : {langSbKayitlariAktar, langSbSaatTarihAyarla, langFreeSbOpenDoor, langSbYoneticiSil, SbOku,
-                    sbYaz, langSbCsvDenDonustur, sbCsvAc, sbTxtAc}) {
+    for (auto* b : {langSbSaatTarihAyarla, langFreeSbOpenDoor, langSbYoneticiSil, SbOku, sbYaz,
+                    langSbCsvDenDonustur, sbCsvAc, sbTxtAc}) {
         b->setEnabled(false);
         b->setProperty("notBuilt", true);
         b->setToolTip(QStringLiteral("Bu sürümde yok"));
@@ -242,6 +247,8 @@ void TfrmMain::buildUi() {
     connect(langSbSil, &QToolButton::clicked, this, [this] { guarded([this] { langSbSilClick(); }); });
     connect(sgReaders, &QTableWidget::cellDoubleClicked, this,
             [this] { guarded([this] { langSbDuzeltClick(); }); });
+    connect(langSbKayitlariAktar, &QToolButton::clicked, this,
+            [this] { guarded([this] { langSbKayitlariAktarClick(); }); });
     connect(langSbKapat, &QToolButton::clicked, this, &QWidget::close);
     connect(cbSil, &QCheckBox::toggled, this, [this] { guarded([this] { cbSilClick(); }); });
     connect(cbTumKayitlar, &QCheckBox::toggled, this, [this] { guarded([this] { cbTumKayitlarClick(); }); });
@@ -290,6 +297,51 @@ void TfrmMain::runBusy(const std::function<void()>& command) {
     for (auto* b : restore.buttons)
         b->setEnabled(false);
     command();
+}
+
+void TfrmMain::langSbKayitlariAktarClick() {
+    runBusy([this] { runTransfer(*this); });
+}
+
+void TfrmMain::setStatus(int index, const QString& text) {
+    sgReaders->setStatus(index + 1, text);
+}
+
+QString TfrmMain::status(int index) const {
+    return sgReaders->status(index + 1);
+}
+
+void TfrmMain::logLine(std::string_view line) {
+    mLog->appendLine(line);
+}
+
+void TfrmMain::setCurrentRow(int gridRow) {
+    sgReaders->setCurrentGridRow(gridRow);
+}
+
+void TfrmMain::pumpMessages() {
+    mLog->flush();
+    QCoreApplication::processEvents();
+}
+
+void TfrmMain::sleepMs(int ms) {
+    QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+QString TfrmMain::dataFolder() const {
+    return edVeriYolu->text();
+}
+
+QString TfrmMain::dataFileName() const {
+    return edVeriDosyasi->text();
+}
+
+QString TfrmMain::backupFolder() const {
+    return edYedekYolu->text();
+}
+
+QString TfrmMain::backupFileName() const {
+    return edYedekDosyasi->text();
 }
 
 void TfrmMain::LoadSettings() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "collect/CommandHost.h"
+#include "collect/ModelSlots.h"
 #include "settings/SettingsFile.h"
 #include "settings/TReader.h"
 
@@ -15,7 +17,8 @@
 namespace yoklama {
 namespace platform {
 class DataProtection;
-}
+class ControlFactory;
+} // namespace platform
 class ReaderGrid;
 class LogPanel;
 class TqvzEdit;
@@ -29,11 +32,14 @@ struct MainWindowOptions {
     // How the operator is told about terminals whose password could not be read;
     // empty: a message box over the window.
     std::function<void(const QStringList&)> warningSink;
+    // Where terminal controls come from; empty: the controls registered on this
+    // computer.
+    std::shared_ptr<platform::ControlFactory> controls;
 };
 
 // The main window: terminal list, output settings, collection modes, log panel and
 // the command buttons. Its handlers stay thin; the work is done in the core.
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, public CommandHost {
     Q_OBJECT
 public:
     explicit TfrmMain(MainWindowOptions options, QWidget* parent = nullptr);
@@ -44,8 +50,24 @@ public:
     void LoadSettings();
     void SaveSettings();
 
-    const TerminalTable& terminalTable() const { return m_table; }
-    int desen() const { return m_desen; }
+    // CommandHost: what the commands read and write of the window.
+    const TerminalTable& terminalTable() const override { return m_table; }
+    void setStatus(int index, const QString& text) override;
+    QString status(int index) const override;
+    void logLine(std::string_view line) override;
+    void setCurrentRow(int gridRow) override;
+    void pumpMessages() override;
+    void sleepMs(int ms) override;
+    bool allRecordsChecked() const override { return cbTumKayitlar->isChecked(); }
+    bool newRecordsChecked() const override { return cbYeniKayitlar->isChecked(); }
+    bool deleteChecked() const override { return cbSil->isChecked(); }
+    QString dataFolder() const override;
+    QString dataFileName() const override;
+    QString backupFolder() const override;
+    QString backupFileName() const override;
+    int desen() const override { return m_desen; }
+    ModelSlots& modelSlots() override { return m_slots; }
+    platform::ControlFactory& controls() override { return *m_options.controls; }
 
     // Runs a command in the busy state: while it runs, every command button and the
     // add, edit and delete buttons are disabled; they come back when it ends, also
@@ -100,6 +122,7 @@ public:
     void cbYeniKayitlarClick();
     void FormShow();
     void imgLogoDblClick();
+    void langSbKayitlariAktarClick();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -121,6 +144,7 @@ private:
     bool m_hasWebAddress = false;
     bool m_shown = false;
     bool m_busy = false;
+    ModelSlots m_slots;
 };
 
 } // namespace yoklama

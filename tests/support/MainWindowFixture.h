@@ -16,6 +16,7 @@ protected:
     QString ini = dir.filePath("yoklama.ini");
     std::shared_ptr<platform::DataProtection> protection = platform::makeDataProtection(dir.filePath("key"));
     QStringList warnings;
+    std::shared_ptr<platform::ControlFactory> controls; // empty: the registered controls
 
     void writeIni(const QByteArray& text) {
         QFile f(ini);
@@ -28,7 +29,7 @@ protected:
     }
     std::unique_ptr<TfrmMain> makeWindow() {
         MainWindowOptions o{ini, dir.path() + "/", protection,
-                            [this](const QStringList& w) { warnings += w; }};
+                            [this](const QStringList& w) { warnings += w; }, controls};
         return std::make_unique<TfrmMain>(o);
     }
 };

@@ -1,0 +1,52 @@
+#include "cli/ConsoleHost.h"
+
+#include "platform/Dispatch.h"
+
+#include <QThread>
+
+namespace yoklama {
+
+ConsoleHost::ConsoleHost(SettingsValues settings, ReadMode mode, bool deleteAfter, bool verbose,
+                         std::unique_ptr<platform::ControlFactory> controls, std::FILE* out, std::FILE* err)
+    : m_settings(std::move(settings)), m_mode(mode), m_delete(deleteAfter), m_verbose(verbose),
+      m_controls(std::move(controls)), m_out(out), m_err(err) {}
+
+ConsoleHost::~ConsoleHost() = default;
+
+void ConsoleHost::setStatus(int index, const QString& text) {
+    m_status[index] = text;
+    const TReader& r = m_settings.readers[static_cast<std::size_t>(index)];
+    std::fprintf(m_out, "%3d  %s:%d  %s  %s\n", r.siraNo, r.IP.toUtf8().constData(), r.Port, r.model.c_str(),
+                 text.toUtf8().constData());
+    std::fflush(m_out);
+}
+
+QString ConsoleHost::status(int index) const {
+    const auto it = m_status.find(index);
+    return it == m_status.end() ? QString() : it->second;
+}
+
+void ConsoleHost::logLine(std::string_view line) {
+    // Record lines are pure ASCII digits and separators; anything else that
+    // reaches the log is an error line.
+    if (line.rfind("Terminal : ", 0) == 0) {
+        ++m_errorLines;
+        std::fprintf(m_err, "%.*s\n", static_cast<int>(line.size()), line.data());
+        return;
+    }
+    ++m_recordLines;
+    if (m_verbose) {
+        std::fwrite(line.data(), 1, line.size(), m_out);
+        std::fputc('\n', m_out);
+    }
+}
+
+void ConsoleHost::pumpMessages() {
+    std::fflush(m_out);
+}
+
+void ConsoleHost::sleepMs(int ms) {
+    QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+} // namespace yoklama

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "collect/CommandHost.h"
+#include "collect/ModelSlots.h"
+#include "settings/SettingsFile.h"
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace yoklama {
+namespace platform {
+class ControlFactory;
+}
+
+// The command host of yoklama-cli: the settings file in place of the window's
+// controls, the console in place of the grid and the log panel.
+class ConsoleHost final : public CommandHost {
+public:
+    enum class ReadMode { New, All };
+
+    ConsoleHost(SettingsValues settings, ReadMode mode, bool deleteAfter, bool verbose,
+                std::unique_ptr<platform::ControlFactory> controls, std::FILE* out, std::FILE* err);
+    ~ConsoleHost() override;
+
+    const TerminalTable& terminalTable() const override { return m_settings.readers; }
+    void setStatus(int index, const QString& text) override;
+    QString status(int index) const override;
+    void logLine(std::string_view line) override;
+    void setCurrentRow(int) override {}
+    void pumpMessages() override;
+    void sleepMs(int ms) override;
+    bool allRecordsChecked() const override { return m_mode == ReadMode::All; }
+    bool newRecordsChecked() const override { return m_mode == ReadMode::New; }
+    bool deleteChecked() const override { return m_delete; }
+    QString dataFolder() const override { return m_settings.path; }
+    QString dataFileName() const override { return m_settings.pathFile; }
+    QString backupFolder() const override { return m_settings.backup; }
+    QString backupFileName() const override { return m_settings.backupFile; }
+    int desen() const override { return m_settings.desen; }
+    ModelSlots& modelSlots() override { return m_slots; }
+    platform::ControlFactory& controls() override { return *m_controls; }
+
+    std::size_t recordLines() const { return m_recordLines; }
+    std::size_t errorLines() const { return m_errorLines; }
+
+private:
+    SettingsValues m_settings;
+    ReadMode m_mode;
+    bool m_delete;
+    bool m_verbose;
+    std::unique_ptr<platform::ControlFactory> m_controls;
+    std::FILE* m_out;
+    std::FILE* m_err;
+    ModelSlots m_slots;
+    std::map<int, QString> m_status;
+    std::size_t m_recordLines = 0;
+    std::size_t m_errorLines = 0;
+};
+
+} // namespace yoklama
