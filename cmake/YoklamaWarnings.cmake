@@ -3,13 +3,17 @@ add_library(yoklama_warnings INTERFACE)
 target_compile_options(yoklama_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
 
 # Registers a GoogleTest executable with CTest.
-#   yoklama_add_test(NAME name SOURCES ... LIBS ... [QT_MAIN] [LABELS ...] [ENV ...])
-# QT_MAIN runs the tests inside the application object of the window.
+#   yoklama_add_test(NAME name SOURCES ... LIBS ... [QT_MAIN|CORE_MAIN] [LABELS ...] [ENV ...])
+# QT_MAIN runs the tests inside the application object of the window, CORE_MAIN
+# inside a core application object (for the executable's folder and events).
 function(yoklama_add_test)
-    cmake_parse_arguments(T "QT_MAIN" "NAME" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+    cmake_parse_arguments(T "QT_MAIN;CORE_MAIN" "NAME" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     if(T_QT_MAIN)
         target_sources(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/QtTestMain.cpp)
+        set(main_lib "")
+    elseif(T_CORE_MAIN)
+        target_sources(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/CoreTestMain.cpp)
         set(main_lib "")
     else()
         set(main_lib GTest::gtest_main)

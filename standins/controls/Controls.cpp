@@ -43,6 +43,7 @@ public:
         });
         method(19, [this](auto args) {
             Args a(args, "ReadStatusValue", 3);
+            a.requireRefs(2, 2);
             std::int32_t v = 0;
             const bool ok = m_session.status(a.integer(0), a.integer(1), &v);
             if (ok)
@@ -60,6 +61,7 @@ public:
         const auto fetch = [this](const char* name) {
             return [this, name](std::span<OleVariant> args) {
                 Args a(args, name, 11);
+                a.requireRefs(1, 10);
                 const std::int32_t device = a.integer(0);
                 const wire::Record* r = nextRecord(device);
                 if (r != nullptr)
@@ -79,6 +81,7 @@ public:
         });
         method(6, [this](auto args) {
             Args a(args, "DownloadEnrolData", 7);
+            a.requireRefs(4, 6);
             a.setRef(4, 0);
             a.setRef(6, 0);
             return result(downloadEnroll(a.integer(0), a.integer(1), a.integer(3), a.variantRef(5)));
@@ -113,6 +116,7 @@ public:
         });
         method(15, [this](auto args) {
             Args a(args, "ReadStatusValue", 3);
+            a.requireRefs(2, 2);
             std::int32_t v = 0;
             const bool ok = m_session.status(a.integer(0), a.integer(1), &v);
             if (ok)
@@ -130,6 +134,7 @@ public:
         const auto fetch = [this](const char* name) {
             return [this, name](std::span<OleVariant> args) {
                 Args a(args, name, 10);
+                a.requireRefs(1, 9);
                 const std::int32_t device = a.integer(0);
                 const wire::Record* r = nextRecord(device);
                 if (r != nullptr)
@@ -157,6 +162,7 @@ public:
         });
         method(4, [this](auto args) {
             Args a(args, "DownloadEnrolData", 7);
+            a.requireRefs(4, 6);
             a.setRef(4, 0);
             a.setRef(6, 0);
             return result(downloadEnroll(a.integer(0), a.integer(1), a.integer(3), a.variantRef(5)));
@@ -195,6 +201,7 @@ public:
         });
         method(13, [this](auto args) {
             Args a(args, "ReadStatusValue", 3);
+            a.requireRefs(2, 2);
             std::int32_t v = 0;
             const bool ok = m_session.status(a.integer(0), a.integer(1), &v);
             if (ok)
@@ -211,6 +218,7 @@ public:
         });
         method(27, [this](auto args) {
             Args a(args, "FetchRecord", 9);
+            a.requireRefs(1, 8);
             const wire::Record* r = nextRecord(a.integer(0));
             if (r != nullptr) {
                 const std::int32_t v[] = {r->person, r->verify, r->inout, r->year,

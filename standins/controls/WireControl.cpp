@@ -63,6 +63,13 @@ void Args::setRef(std::size_t i, std::int32_t value) const {
     bad(i, "tamsayı başvurusu");
 }
 
+void Args::requireRefs(std::size_t first, std::size_t last) const {
+    for (std::size_t i = first; i <= last; ++i) {
+        if (!m_args[i].holds<std::int32_t*>() && !m_args[i].holds<OleVariant*>())
+            bad(i, "tamsayı başvurusu");
+    }
+}
+
 OleVariant& Args::variantRef(std::size_t i) const {
     if (auto r = m_args[i].get<OleVariant*>())
         return **r;

@@ -22,6 +22,8 @@ public:
     QString text(std::size_t i) const;
     // A by-reference integer the method fills in.
     void setRef(std::size_t i, std::int32_t value) const;
+    // Raises unless the arguments from first to last are integer references.
+    void requireRefs(std::size_t first, std::size_t last) const;
     // A by-reference variant the method fills in or reads.
     OleVariant& variantRef(std::size_t i) const;
 

@@ -1,0 +1,247 @@
+#include "platform/Dispatch.h"
+#include "platform/Errors.h"
+#include "support/Termsim.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace yoklama {
+namespace {
+
+using platform::OleVariant;
+using platform::VariantArray;
+using test::terminal;
+using test::Termsim;
+
+const QString M1 = "{2894E36D-6941-48E0-ABF9-0D38241884FB}";
+const QString M2 = "{15DB6EAF-4D11-4ECF-A342-2A446B85A58B}";
+const QString Quorvex = "{87733ee1-d095-442b-a200-6de90c5c8318}"; // identifiers compare without case
+const QString Nideka = "{5AB97943-73D7-4385-BF44-5E4FFCFEBE8C}";
+
+// Calls one operation by dispatch id with the given arguments.
+struct Control {
+    std::unique_ptr<platform::DispatchObject> obj;
+    template <class... A> bool operator()(int dispId, A... a) {
+        std::array<OleVariant, sizeof...(A)> args{OleVariant(a)...};
+        return platform::toBool(obj->invoke(dispId, args));
+    }
+    void close(int dispId) {
+        std::array<OleVariant, 0> none{};
+        obj->invoke(dispId, none);
+    }
+};
+
+class StandinsTest : public ::testing::Test {
+protected:
+    platform::ControlHost host;
+    Control make(const QString& clsid) { return Control{host.create(clsid)}; }
+};
+
+TEST_F(StandinsTest, M1ControlAnswersItsOperationTable) {
+    QJsonObject t = terminal("SBXPC", 3, 4);
+    t["password"] = 77;
+    t["templates"] = QJsonArray{QJsonObject{{"person", 5}, {"finger", 1}, {"size", 6917}, {"seed", 3}}};
+    Termsim sim({t});
+    ASSERT_TRUE(sim.started());
+    Control c = make(M1);
+    OleVariant ip(QString("127.0.0.1"));
+    EXPECT_FALSE(c(51, 3, &ip, sim.at(0).port, 78)) << "wrong password";
+    ASSERT_TRUE(c(51, 3, &ip, sim.at(0).port, 77));
+    EXPECT_TRUE(c(25, 3));
+    EXPECT_TRUE(c(22, 3, 0));
+    EXPECT_FALSE(sim.state(0)["enabled"].toBool());
+    std::int32_t count = -1;
+    EXPECT_TRUE(c(19, 3, 6, &count));
+    EXPECT_EQ(count, 4);
+    EXPECT_FALSE(c(19, 9, 6, &count)) << "wrong device number";
+
+    // New records: delivered once the last one has been fetched.
+    EXPECT_TRUE(c(13, 3));
+    std::int32_t v[10] = {};
+    int fetched = 0;
+    while (c(14, 3, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9])) {
+        ++fetched;
+        EXPECT_EQ(v[0], 3);
+        EXPECT_EQ(v[4], 2026);
+        EXPECT_EQ(v[5], 12);
+    }
+    EXPECT_EQ(fetched, 4);
+    EXPECT_EQ(sim.state(0)["readMark"].toInt(), 4);
+    EXPECT_TRUE(c(13, 3));
+    EXPECT_FALSE(c(14, 3, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9]))
+        << "nothing new";
+
+    EXPECT_TRUE(c(47, 3, 3));
+    std::int32_t a = -1, b = -1;
+    OleVariant data;
+    EXPECT_TRUE(c(6, 3, 5, 3, 1, &a, &data, &b));
+    ASSERT_TRUE(data.holds<VariantArray>());
+    EXPECT_EQ(data.get<VariantArray>()->items.size(), 6917u);
+    VariantArray up;
+    for (int i = 0; i < 354; ++i)
+        up.items.emplace_back(i);
+    OleVariant upload(up);
+    EXPECT_TRUE(c(8, 3, 1, 3, 0, 0, &upload, 1234));
+    EXPECT_TRUE(c(36, 3));
+    EXPECT_TRUE(c(22, 3, 1));
+    c.close(55);
+
+    const QJsonObject s = sim.state(0);
+    EXPECT_EQ(s["recordCount"].toInt(), 0);
+    EXPECT_EQ(s["readMark"].toInt(), 0);
+    EXPECT_TRUE(s["enabled"].toBool());
+    EXPECT_EQ(s["clockSetCount"].toInt(), 1);
+    EXPECT_EQ(s["doorCommands"].toArray(), QJsonArray{3});
+    EXPECT_EQ(s["templates"].toArray().size(), 2);
+}
+
+TEST_F(StandinsTest, NineValueControlsAndAdministrators) {
+    QJsonObject q = terminal("FP_CLOCK", 2, 3);
+    q["admins"] = QJsonArray{1, 2};
+    Termsim sim({q, terminal("SB100DSPC", 1, 2)});
+    ASSERT_TRUE(sim.started());
+    OleVariant ip(QString("127.0.0.1"));
+
+    Control c = make(Quorvex);
+    ASSERT_TRUE(c(43, &ip, sim.at(0).port, 0));
+    EXPECT_TRUE(c(44, 2));
+    EXPECT_TRUE(c(18, 2, 0));
+    std::int32_t count = 0;
+    EXPECT_TRUE(c(15, 2, 6, &count));
+    EXPECT_EQ(count, 3);
+    EXPECT_TRUE(c(13, 2)); // all records
+    std::int32_t v[9] = {};
+    int n = 0;
+    while (c(14, 2, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]))
+        ++n;
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(sim.state(0)["readMark"].toInt(), 0) << "reading all records leaves the mark alone";
+    EXPECT_TRUE(c(20, 2));
+    EXPECT_TRUE(c(40, 2, 1));
+    EXPECT_TRUE(c(40, 2, 4));
+    EXPECT_TRUE(c(55, 2));
+    c.close(45);
+    const QJsonObject s = sim.state(0);
+    EXPECT_EQ(s["adminCount"].toInt(), 0);
+    EXPECT_EQ(s["doorCommands"].toArray(), (QJsonArray{1, 4}));
+    EXPECT_EQ(s["clockSetCount"].toInt(), 1);
+
+    Control m2 = make(M2);
+    EXPECT_FALSE(m2(43, &ip, sim.at(0).port, 0))
+        << "an SB100DSPC control cannot talk to an FP_CLOCK terminal";
+    ASSERT_TRUE(m2(43, &ip, sim.at(1).port, 0));
+    EXPECT_TRUE(m2(9, 1));
+    n = 0;
+    while (m2(10, 1, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]))
+        ++n;
+    EXPECT_EQ(n, 2);
+    m2.close(45);
+}
+
+TEST_F(StandinsTest, NidekaControl) {
+    Termsim sim({terminal("FK524PXN", 4, 2)});
+    ASSERT_TRUE(sim.started());
+    Control c = make(Nideka);
+    c.close(41);
+    ASSERT_TRUE(c(42, QString("127.0.0.1"), sim.at(0).port, 0));
+    EXPECT_TRUE(c(40, 4, 3, 38400));
+    EXPECT_TRUE(c(16, 4));
+    EXPECT_TRUE(c(12, 4, 0));
+    std::int32_t count = 0;
+    EXPECT_TRUE(c(13, 4, 6, &count));
+    EXPECT_EQ(count, 2);
+    EXPECT_TRUE(c(9, 4));
+    std::int32_t v[8] = {};
+    int n = 0;
+    while (c(27, 4, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7])) {
+        ++n;
+        EXPECT_EQ(v[3], 2026);
+    }
+    EXPECT_EQ(n, 2);
+    EXPECT_TRUE(c(35, 4));
+    c.close(41);
+    EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 0);
+}
+
+TEST_F(StandinsTest, FaultsGiveFailuresAndTermsimKeepsServing) {
+    QJsonObject failing = terminal("SBXPC", 1, 5);
+    failing["faults"] = QJsonObject{{"fail", QJsonArray{"clearRecords", "door"}}};
+    QJsonObject dropping = terminal("SBXPC", 1, 100);
+    dropping["faults"] = QJsonObject{{"dropAfter", 10}};
+    QJsonObject slow = terminal("SBXPC", 1, 1);
+    slow["faults"] = QJsonObject{{"delayMs", 1500}};
+    QJsonObject refusing = terminal("SBXPC", 1, 1);
+    refusing["faults"] = QJsonObject{{"refuse", true}};
+    Termsim sim({failing, dropping, slow, refusing});
+    ASSERT_TRUE(sim.started());
+    OleVariant ip(QString("127.0.0.1"));
+
+    Control a = make(M1);
+    ASSERT_TRUE(a(51, 1, &ip, sim.at(0).port, 0));
+    EXPECT_FALSE(a(36, 1));
+    EXPECT_FALSE(a(47, 1, 3));
+    EXPECT_TRUE(a(25, 1));
+    // Only one client at a time.
+    Control second = make(M1);
+    EXPECT_FALSE(second(51, 1, &ip, sim.at(0).port, 0));
+    a.close(55);
+    // termsim notices the first client's end on its own time.
+    bool reconnected = false;
+    for (int i = 0; i < 50 && !reconnected; ++i) {
+        reconnected = second(51, 1, &ip, sim.at(0).port, 0);
+        if (!reconnected)
+            QThread::msleep(20);
+    }
+    EXPECT_TRUE(reconnected) << "free again once the first has gone";
+    second.close(55);
+
+    Control d = make(M1);
+    ASSERT_TRUE(d(51, 1, &ip, sim.at(1).port, 0));
+    EXPECT_FALSE(d(13, 1)) << "a bulk answer cut short fails the read";
+    d.close(55);
+    EXPECT_EQ(sim.state(1)["readMark"].toInt(), 0) << "an interrupted read delivers the records again";
+
+    qputenv("YOKLAMA_TERMINAL_TIMEOUT_MS", "300");
+    Control s = make(M1);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(s(51, 1, &ip, sim.at(2).port, 0));
+    EXPECT_LT(timer.elapsed(), 1400) << "the answer timeout ends the wait";
+    qunsetenv("YOKLAMA_TERMINAL_TIMEOUT_MS");
+
+    Control r = make(M1);
+    EXPECT_FALSE(r(51, 1, &ip, sim.at(3).port, 0));
+
+    EXPECT_TRUE(sim.running());
+    EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 5);
+}
+
+TEST_F(StandinsTest, AddressesBeyondLoopbackAreNeverContacted) {
+    Control c = make(M1);
+    QElapsedTimer timer;
+    timer.start();
+    for (const char* addr : {"192.168.1.224", "10.0.0.1", "8.8.8.8", "example.com", "::ffff:192.168.1.224"}) {
+        OleVariant ip{QString(addr)};
+        EXPECT_FALSE(c(51, 1, &ip, 5005, 0)) << addr;
+    }
+    EXPECT_LT(timer.elapsed(), 200) << "refused at once, without a connection attempt";
+}
+
+TEST_F(StandinsTest, DispatchErrors) {
+    platform::ControlHost empty("/nonexistent/controls.reg");
+    try {
+        empty.create(M1);
+        FAIL();
+    } catch (const DispatchError& e) {
+        EXPECT_NE(std::string(e.what()).find("kayıtlı değil"), std::string::npos);
+    }
+    EXPECT_THROW(host.create("{00000000-0000-0000-0000-000000000000}"), DispatchError);
+    Control c = make(M1);
+    EXPECT_THROW(c(51, 1), DispatchError) << "wrong argument count";
+    EXPECT_THROW(c(19, 1, 6, 0), DispatchError) << "a value where a reference belongs";
+    EXPECT_THROW(c(999), DispatchError) << "unknown dispatch id";
+}
+
+} // namespace
+} // namespace yoklama
