@@ -1,1 +1,256 @@
+#include "support/Termsim.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace yoklama {
+namespace {
+
+using test::terminal;
+using test::Termsim;
+
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+struct Reader {
+    int siraNo;
+    QString model;
+    int device;
+    std::size_t sim; // index of the emulated terminal
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString ini = dir.filePath("yoklama.ini");
+
+    void writeSettings(const Termsim& sim, const std::vector<Reader>& readers,
+                       const QString& extraOutput = {}) {
+        QString text =
+            QStringLiteral("[READERS]\ncount=%1\n[OUTPUT]\npath=%2/\npathFile=data.txt\nbackup=%2/\n"
+                           "backupFile=backup.txt\n%3\n")
+                .arg(readers.size())
+                .arg(dir.path(), extraOutput);
+        int n = 1;
+        for (const auto& r : readers) {
+            text += QStringLiteral("[READER_%1]\nsiraNo=%2\nIP=%3\nPort=%4\ncihazId=%5\nsifre=0\nmodel=%6\n")
+                        .arg(n++)
+                        .arg(r.siraNo)
+                        .arg(sim.at(r.sim).host)
+                        .arg(sim.at(r.sim).port)
+                        .arg(r.device)
+                        .arg(r.model);
+        }
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+    }
+
+    CliRun cli(QStringList args, const QStringList& env = {}) {
+        QProcess p;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        for (const auto& kv : env)
+            e.insert(kv.section('=', 0, 0), kv.section('=', 1));
+        p.setProcessEnvironment(e);
+        p.start(test::binDir() + "/yoklama-cli", args);
+        CliRun r;
+        if (!p.waitForFinished(60000))
+            return r;
+        r.exitCode = p.exitCode();
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+    CliRun collect(QStringList extra = {}, const QStringList& env = {}) {
+        return cli(QStringList{"collect", "--settings", ini} + extra, env);
+    }
+    QByteArray file(const QString& name) const {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+};
+
+// The lines a terminal's stored records must give, formatted here with the C
+// library from the emulator's own account of its records.
+QByteArray expectedLines(const QJsonObject& state, int siraNo, bool ten, bool seconds) {
+    QByteArray out;
+    char buf[128];
+    for (const auto& v : state["records"].toArray()) {
+        const QJsonObject r = v.toObject();
+        const QStringList t = r["time"].toString().split(QRegularExpression("[-T:]"));
+        const int sec = seconds ? t[5].toInt() : 0;
+        if (ten)
+            std::snprintf(buf, sizeof buf, "%.3d,%.10d,%d,%.4d/%.2d/%.2d,%.2d:%.2d:%.2d\r\n", siraNo,
+                          r["person"].toInt(), siraNo, t[0].toInt(), t[1].toInt(), t[2].toInt(), t[3].toInt(),
+                          t[4].toInt(), sec);
+        else
+            std::snprintf(buf, sizeof buf, "%.3d,%.6d,%.2d,%.4d/%.2d/%.2d,%.2d:%.2d:%.2d\r\n", siraNo,
+                          r["person"].toInt(), siraNo, t[0].toInt(), t[1].toInt(), t[2].toInt(), t[3].toInt(),
+                          t[4].toInt(), sec);
+        out += buf;
+    }
+    return out;
+}
+
+TEST_F(CliTest, CollectsAllFourModelsByteForByteAndClears) {
+    Termsim sim({terminal("SBXPC", 1, 40, 1), terminal("FP_CLOCK", 2, 30, 2), terminal("SB100DSPC", 3, 20, 3),
+                 terminal("FK524PXN", 4, 10, 4)});
+    ASSERT_TRUE(sim.started());
+    std::vector<QJsonObject> before;
+    for (std::size_t i = 0; i < 4; ++i)
+        before.push_back(sim.state(i));
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0},
+                        {2, "Quorvex", 2, 1},
+                        {3, "M2 (SB100DSP)", 3, 2},
+                        {4, "Nideka X 659 U", 4, 3}});
+    const CliRun r = collect({"--delete"});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+
+    const QByteArray expected =
+        expectedLines(before[0], 1, false, true) + expectedLines(before[1], 2, false, false) +
+        expectedLines(before[2], 3, false, false) + expectedLines(before[3], 4, true, false);
+    EXPECT_EQ(file("data.txt"), expected);
+    EXPECT_EQ(file("backup.txt"), expected);
+    EXPECT_EQ(r.out.count("  Ok.\n"), 4);
+    EXPECT_TRUE(r.out.contains("100 kayıt satırı")) << r.out.toStdString();
+
+    const int clockSets[] = {1, 0, 0, 1}; // M1 and Nideka set the clock while collecting
+    for (std::size_t i = 0; i < 4; ++i) {
+        const QJsonObject s = sim.state(i);
+        EXPECT_EQ(s["recordCount"].toInt(), 0) << i;
+        EXPECT_TRUE(s["enabled"].toBool()) << i;
+        EXPECT_EQ(s["clockSetCount"].toInt(), clockSets[i]) << i;
+    }
+}
+
+TEST_F(CliTest, NewRecordsOnceThenAllRecordsAgain) {
+    Termsim sim({terminal("SBXPC", 1, 3)});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{7, "M1 (SBXPC)", 1, 0}}, "scSil=0");
+    EXPECT_EQ(collect().exitCode, 0);
+    EXPECT_EQ(file("data.txt").count("\r\n"), 3);
+    EXPECT_EQ(sim.state(0)["readMark"].toInt(), 3);
+    EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 3) << "not cleared without the delete option";
+
+    EXPECT_EQ(collect({"--new"}).exitCode, 0);
+    EXPECT_EQ(file("data.txt").count("\r\n"), 3) << "nothing new";
+    const CliRun all = collect({"--all", "--verbose"});
+    EXPECT_EQ(all.exitCode, 0);
+    EXPECT_EQ(file("data.txt").count("\r\n"), 6) << "appended after the earlier lines";
+    EXPECT_EQ(all.out.count("007,"), 3) << "verbose echoes the record lines";
+}
+
+TEST_F(CliTest, DataFolderWithoutSeparatorRunsIntoTheFileName) {
+    Termsim sim({terminal("SBXPC", 1, 2)});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+    QString text = QString::fromUtf8(file("yoklama.ini"));
+    text.replace("path=" + dir.path() + "/\n", "path=" + dir.path() + "/veri\n");
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+    f.close();
+    EXPECT_EQ(collect().exitCode, 0);
+    EXPECT_EQ(file("veridata.txt").count("\r\n"), 2);
+}
+
+TEST_F(CliTest, BackupEqualToDataFailsAndClearsNothing) {
+    Termsim sim({terminal("SBXPC", 1, 5)});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+    QString text =
+        QString::fromUtf8(file("yoklama.ini")).replace("backupFile=backup.txt", "backupFile=data.txt");
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+    f.close();
+    const CliRun r = collect({"--delete"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.contains("Fail."));
+    const QJsonObject s = sim.state(0);
+    EXPECT_EQ(s["recordCount"].toInt(), 5);
+    EXPECT_TRUE(s["enabled"].toBool()) << "a failed terminal is put back into operation";
+}
+
+TEST_F(CliTest, WriteFailureLogsTheErrorLineAndKeepsTheRecords) {
+    Termsim sim({terminal("SBXPC", 1, 3000), terminal("SBXPC", 1, 2)});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}, {2, "M1 (SBXPC)", 1, 1}});
+    QString text = QString::fromUtf8(file("yoklama.ini"));
+    text.replace("path=" + dir.path() + "/\npathFile=data.txt", "path=/dev/\npathFile=full");
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+    f.close();
+    const CliRun r = collect({"--delete"});
+    EXPECT_EQ(r.exitCode, 1);
+    const QString prefix =
+        QStringLiteral("Terminal : %1:%2, Hata : /dev/full").arg(sim.at(0).host).arg(sim.at(0).port);
+    EXPECT_TRUE(r.err.contains(prefix)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << r.err.toStdString();
+    EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 3000) << "nothing cleared";
+    EXPECT_GT(file("backup.txt").count("\r\n"), 0) << "lines written before the failure stay";
+    EXPECT_EQ(sim.state(1)["recordCount"].toInt(), 2) << "the second terminal fails the same way";
+}
+
+TEST_F(CliTest, DroppedConnectionWritesNothingAndDeliversAgainLater) {
+    QJsonObject t = terminal("SBXPC", 1, 20);
+    t["faults"] = QJsonObject{{"dropAfter", 5}};
+    Termsim sim({t});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+    const CliRun r = collect({"--delete"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.contains("Fail."));
+    EXPECT_EQ(file("data.txt"), "<missing>");
+    const QJsonObject s = sim.state(0);
+    EXPECT_EQ(s["recordCount"].toInt(), 20);
+    EXPECT_EQ(s["readMark"].toInt(), 0);
+    // The terminal closed the connection, so nothing could switch it back on.
+    EXPECT_FALSE(s["enabled"].toBool());
+}
+
+TEST_F(CliTest, UnreachableTerminalsFailWithinTheTimeout) {
+    QJsonObject refusing = terminal("SBXPC", 1, 1);
+    refusing["faults"] = QJsonObject{{"refuse", true}};
+    QJsonObject silent = terminal("FP_CLOCK", 1, 1);
+    silent["faults"] = QJsonObject{{"delayMs", 5000}};
+    Termsim sim({refusing, silent, terminal("SB100DSPC", 1, 2)});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0},
+                        {2, "Quorvex", 1, 1},
+                        {3, "M2 (SB100DSP)", 1, 2},
+                        {4, "FaceID HanVon", 1, 2}});
+    QElapsedTimer timer;
+    timer.start();
+    const CliRun r = collect({}, {"YOKLAMA_TERMINAL_TIMEOUT_MS=400"});
+    EXPECT_LT(timer.elapsed(), 4000);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out.count("  Fail.\n"), 2) << r.out.toStdString();
+    EXPECT_EQ(r.out.count("  Ok.\n"), 1);
+    EXPECT_TRUE(r.out.contains("atlandı")) << "the model without collection is skipped";
+    EXPECT_EQ(file("data.txt").count("\r\n"), 2);
+}
+
+TEST_F(CliTest, UsageAndSettingsErrorsExitWithTwo) {
+    EXPECT_EQ(cli({}).exitCode, 2);
+    const CliRun help = cli({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains("collect"));
+    EXPECT_EQ(cli({"collect", "--bogus"}).exitCode, 2);
+    EXPECT_EQ(cli({"collect", "--settings", dir.filePath("none.ini")}).exitCode, 2);
+    EXPECT_EQ(cli({"collect", "--settings", dir.path()}).exitCode, 2) << "a folder is no settings file";
+    EXPECT_EQ(cli({"collect", "--settings", ini, "--new", "--all"}).exitCode, 2);
+    EXPECT_EQ(cli({"frobnicate"}).exitCode, 2);
+}
+
+} // namespace
+} // namespace yoklama
