@@ -9,7 +9,7 @@ PACKAGES=(
     libsodium-dev libsimpleini-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    xvfb xauth imagemagick
+    xvfb xauth imagemagick xdotool
 )
 
 missing=()

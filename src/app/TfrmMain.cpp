@@ -119,7 +119,7 @@ void TfrmMain::buildUi() {
     for (auto* b : {langSbYeni, langSbDuzelt, langSbSil})
         bar->addWidget(b);
     bar->addSpacing(16);
-    for (auto* b : {langSbSaatTarihAyarla, langFreeSbOpenDoor, langSbYoneticiSil})
+    for (auto* b : {langSbKayitlariAktar, langSbSaatTarihAyarla, langFreeSbOpenDoor, langSbYoneticiSil})
         bar->addWidget(b);
     bar->addStretch(1);
     bar->addWidget(langSbKapat);
@@ -137,8 +137,10 @@ void TfrmMain::buildUi() {
     PageControl1 = new QTabWidget(split);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     split->addWidget(PageControl1);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 2);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
+    sgReaders->setMinimumHeight(140);
+    split->setSizes({220, 380});
     root->addWidget(split, 1);
 
     // Records page: output settings, collection modes, conversion inputs, log panel.

@@ -41,6 +41,24 @@ void ConsoleHost::logLine(std::string_view line) {
     }
 }
 
+void ConsoleHost::setCurrentRow(int gridRow) {
+    reportIfSkipped();
+    m_current = gridRow - 1;
+}
+
+void ConsoleHost::finish() {
+    reportIfSkipped();
+    m_current = -1;
+}
+
+void ConsoleHost::reportIfSkipped() {
+    if (m_current < 0 || m_status.count(m_current) != 0)
+        return;
+    const TReader& r = m_settings.readers[static_cast<std::size_t>(m_current)];
+    std::fprintf(m_out, "%3d  %s:%d  %s  (aktarım yok; atlandı)\n", r.siraNo, r.IP.toUtf8().constData(),
+                 r.Port, r.model.c_str());
+}
+
 void ConsoleHost::pumpMessages() {
     std::fflush(m_out);
 }

@@ -27,7 +27,10 @@ public:
     void setStatus(int index, const QString& text) override;
     QString status(int index) const override;
     void logLine(std::string_view line) override;
-    void setCurrentRow(int) override {}
+    // Moving to the next terminal reports the previous one if it was skipped.
+    void setCurrentRow(int gridRow) override;
+    // Reports the last terminal if it was skipped; call after the run.
+    void finish();
     void pumpMessages() override;
     void sleepMs(int ms) override;
     bool allRecordsChecked() const override { return m_mode == ReadMode::All; }
@@ -56,6 +59,8 @@ private:
     std::map<int, QString> m_status;
     std::size_t m_recordLines = 0;
     std::size_t m_errorLines = 0;
+    int m_current = -1; // table index of the terminal being collected
+    void reportIfSkipped();
 };
 
 } // namespace yoklama

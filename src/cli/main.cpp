@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
                               std::make_unique<yoklama::platform::ControlHost>(), stdout, stderr);
     try {
         yoklama::runTransfer(host);
+        host.finish();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "yoklama-cli: aktarım durdu: %s\n", e.what());
         return 1;
@@ -114,8 +115,6 @@ int main(int argc, char** argv) {
         const QString s = host.status(i);
         if (s.isEmpty()) {
             ++skipped;
-            std::printf("%3d  %s:%d  %s  (bu model aktarılmaz; atlandı)\n", table[i].siraNo,
-                        table[i].IP.toUtf8().constData(), table[i].Port, table[i].model.c_str());
         } else if (s == "Ok.") {
             ++ok;
         } else {

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The demo: installs what is missing, builds, starts emulated terminals of every
+# model on loopback ports and then the window (or, without a display or with
+# --headless, the headless collector).
+#   scripts/demo.sh [--headless]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+scripts/install-deps.sh
+scripts/build.sh dev >/dev/null
+
+demo="$root/build/demo"
+mkdir -p "$demo"
+bin="$root/build/dev/bin"
+for f in yoklama yoklama-cli termsim controls.reg libyoklama_standin_controls.so FKAttend.dll; do
+    cp -f "$bin/$f" "$demo/"
+done
+# The settings file lives beside the program; a first run gets the demo terminals.
+[ -f "$demo/yoklama.ini" ] || cp scripts/demo/yoklama.ini "$demo/yoklama.ini"
+
+"$demo/termsim" --config scripts/demo/termsim.json >"$demo/termsim.out" 2>&1 &
+termsim_pid=$!
+trap 'kill $termsim_pid 2>/dev/null || true' EXIT
+for _ in $(seq 50); do
+    [ -s "$demo/termsim.out" ] && break
+    sleep 0.1
+done
+if ! kill -0 $termsim_pid 2>/dev/null; then
+    echo "termsim did not start:" >&2
+    cat "$demo/termsim.out" >&2
+    exit 1
+fi
+echo "Emulated terminals: $(head -n 1 "$demo/termsim.out")"
+
+cd "$demo"
+if [ "${1:-}" = "--headless" ] || [ -z "${DISPLAY:-}" ]; then
+    echo "== yoklama-cli collect (no display: headless collection)"
+    status=0
+    ./yoklama-cli collect || status=$?
+    echo "== $demo/data.txt now holds $(wc -l <data.txt 2>/dev/null || echo 0) lines; first ones:"
+    head -n 5 data.txt 2>/dev/null || true
+    echo "== State of the M1 terminal after collection:"
+    ./termsim state 127.0.0.1:47101 | cut -c1-300
+    echo
+    exit $status
+fi
+echo "== Opening the window; click \"Kayıtları Aktar\" to collect. Files land in $demo."
+./yoklama

@@ -1,0 +1,59 @@
+#include "app/LogPanel.h"
+#include "app/ReaderGrid.h"
+#include "support/MainWindowFixture.h"
+#include "support/Termsim.h"
+
+#include <QTest>
+#include <QTimer>
+
+namespace yoklama {
+namespace {
+
+using test::terminal;
+using test::Termsim;
+
+class TransferWindowTest : public test::MainWindowFixture {};
+
+TEST_F(TransferWindowTest, TransferButtonCollectsEmulatedTerminals) {
+    Termsim sim({terminal("SBXPC", 1, 25), terminal("FP_CLOCK", 2, 15)});
+    ASSERT_TRUE(sim.started());
+    writeIni(QStringLiteral("[READERS]\ncount=3\n[OUTPUT]\npath=%1/\nbackup=%1/\n"
+                            "[READER_1]\nsiraNo=1\nIP=127.0.0.1\nPort=%2\ncihazId=1\nmodel=M1 (SBXPC)\n"
+                            "[READER_2]\nsiraNo=2\nIP=127.0.0.1\nPort=%3\ncihazId=2\nmodel=Quorvex\n"
+                            "[READER_3]\nsiraNo=3\nIP=127.0.0.1\nPort=1\nmodel=FaceID HanVon\n")
+                 .arg(dir.path())
+                 .arg(sim.at(0).port)
+                 .arg(sim.at(1).port)
+                 .toUtf8());
+    auto w = makeWindow();
+    w->show();
+    w->sgReaders->setStatus(3, "eski durum");
+
+    // Look at the buttons while the run pumps messages.
+    bool seenBusy = false;
+    QTimer::singleShot(0, w.get(), [&] {
+        seenBusy = w->isBusy() && !w->langSbKayitlariAktar->isEnabled() && !w->langSbYeni->isEnabled() &&
+                   !w->langSbSil->isEnabled() && !w->langSbDuzelt->isEnabled();
+    });
+    QTest::mouseClick(w->langSbKayitlariAktar, Qt::LeftButton);
+    EXPECT_TRUE(seenBusy);
+    EXPECT_TRUE(w->langSbKayitlariAktar->isEnabled());
+    EXPECT_TRUE(w->langSbYeni->isEnabled());
+
+    EXPECT_EQ(w->sgReaders->status(1), "Ok.");
+    EXPECT_EQ(w->sgReaders->status(2), "Ok.");
+    EXPECT_EQ(w->sgReaders->status(3), "eski durum");
+    EXPECT_EQ(w->sgReaders->currentGridRow(), 3) << "the selection followed the run";
+    EXPECT_EQ(w->mLog->lineCount(), 40);
+    EXPECT_TRUE(w->mLog->line(0).startsWith("001,"));
+    EXPECT_TRUE(w->mLog->line(39).startsWith("002,"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->mLog->model()->rowCount(), 40);
+    QFile data(dir.filePath("data.txt"));
+    ASSERT_TRUE(data.open(QIODevice::ReadOnly));
+    EXPECT_EQ(data.readAll().count("\r\n"), 40);
+    EXPECT_TRUE(w->modelSlots().allEmpty());
+}
+
+} // namespace
+} // namespace yoklama
