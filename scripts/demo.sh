@@ -40,7 +40,7 @@ if [ "${1:-}" = "--headless" ] || [ -z "${DISPLAY:-}" ]; then
     echo "== $demo/data.txt now holds $(wc -l <data.txt 2>/dev/null || echo 0) lines; first ones:"
     head -n 5 data.txt 2>/dev/null || true
     echo "== State of the M1 terminal after collection:"
-    ./termsim state 127.0.0.1:47101 | cut -c1-300
+    ./termsim state 127.0.0.1:21101 | cut -c1-300
     echo
     exit $status
 fi

@@ -92,8 +92,9 @@ public:
 
 private:
     void raw(const void* p, std::size_t n) {
-        const auto* c = static_cast<const unsigned char*>(p);
-        m_out.insert(m_out.end(), c, c + n);
+        const std::size_t at = m_out.size();
+        m_out.resize(at + n);
+        std::memcpy(m_out.data() + at, p, n);
     }
     std::vector<unsigned char>& m_out;
 };

@@ -129,8 +129,9 @@ TEST(ProfileFileTest, FailedWriteLeavesTheOldFileIntact) {
     writeAll(path, original);
 
     ProfileFile ini(path);
+    const std::string value(100, 'v');
     for (int n = 0; n < 200; ++n)
-        ini.writeString("S" + std::to_string(n), "k", std::string(100, 'v'));
+        ini.writeString(std::string("S").append(std::to_string(n)), "k", value);
 
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};

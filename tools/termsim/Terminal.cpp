@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <cstring>
 #include <random>
 #include <stdexcept>
 
@@ -156,9 +157,10 @@ long long Terminal::fromOleDate(double days) {
 
 Reply Terminal::answer(Answer status, const std::vector<unsigned char>& body) const {
     Reply r;
-    wire::beginFrame(r.frame);
-    r.frame.push_back(static_cast<unsigned char>(status));
-    r.frame.insert(r.frame.end(), body.begin(), body.end());
+    r.frame.resize(5 + body.size());
+    r.frame[4] = static_cast<unsigned char>(status);
+    if (!body.empty())
+        std::memcpy(r.frame.data() + 5, body.data(), body.size());
     wire::finishFrame(r.frame);
     return r;
 }

@@ -1,0 +1,178 @@
+// The window during a large collection, under the offscreen platform:
+//  - collecting 200,000 records with the log panel showing every line, against
+//    the same collection headless; the longest stretch without event processing
+//    is what the operator sees as a frozen window;
+//  - the log panel after a million lines: append time, memory, scrolling.
+// Prints its figures; run it from the release build (bench/README.md).
+#include "app/LogPanel.h"
+#include "app/TfrmMain.h"
+#include "app/YoklamaApplication.h"
+#include "collect/CommandHost.h"
+#include "collect/ModelSlots.h"
+#include "collect/TransferRun.h"
+#include "platform/DataProtection.h"
+#include "platform/Dispatch.h"
+#include "support/Termsim.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+using namespace yoklama;
+
+constexpr int Records = 200000;
+
+long rssKiB() {
+    QFile f("/proc/self/statm");
+    f.open(QIODevice::ReadOnly);
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+class SilentHost final : public CommandHost {
+public:
+    SilentHost(TerminalTable t, QString folder) : m_table(std::move(t)), m_folder(std::move(folder)) {}
+    const TerminalTable& terminalTable() const override { return m_table; }
+    void setStatus(int, const QString& s) override { lastStatus = s; }
+    QString status(int) const override { return {}; }
+    void logLine(std::string_view) override {}
+    void setCurrentRow(int) override {}
+    void pumpMessages() override {}
+    void sleepMs(int) override {}
+    bool allRecordsChecked() const override { return true; }
+    bool newRecordsChecked() const override { return false; }
+    bool deleteChecked() const override { return false; }
+    QString dataFolder() const override { return m_folder; }
+    QString dataFileName() const override { return "data.txt"; }
+    QString backupFolder() const override { return m_folder; }
+    QString backupFileName() const override { return "backup.txt"; }
+    int desen() const override { return 1; }
+    ModelSlots& modelSlots() override { return m_slots; }
+    platform::ControlFactory& controls() override { return m_controls; }
+    QString lastStatus;
+
+private:
+    TerminalTable m_table;
+    QString m_folder;
+    ModelSlots m_slots;
+    platform::ControlHost m_controls;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    YoklamaApplication app(argc, argv);
+    test::Termsim sim({test::terminal("SBXPC", 1, Records)});
+    if (!sim.started()) {
+        std::fprintf(stderr, "termsim did not start\n");
+        return 1;
+    }
+    QTemporaryDir dir;
+    const TReader reader{1, sim.at(0).host, sim.at(0).port, 1, 0, "M1 (SBXPC)"};
+
+    // Headless.
+    double headless = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        SilentHost host({reader}, dir.path() + "/");
+        QElapsedTimer t;
+        t.start();
+        runTransfer(host);
+        headless = std::min(headless, t.elapsed() / 1000.0);
+        QFile::remove(dir.filePath("data.txt"));
+        QFile::remove(dir.filePath("backup.txt"));
+    }
+
+    // The window.
+    QFile ini(dir.filePath("yoklama.ini"));
+    ini.open(QIODevice::WriteOnly);
+    ini.write(
+        QStringLiteral("[READERS]\ncount=1\n[OUTPUT]\npath=%1/\nbackup=%1/\n[READER_1]\nsiraNo=1\nIP=%2\n"
+                       "Port=%3\ncihazId=1\nsifre=0\nmodel=M1 (SBXPC)\n")
+            .arg(dir.path(), reader.IP)
+            .arg(reader.Port)
+            .toUtf8());
+    ini.close();
+    MainWindowOptions o{dir.filePath("yoklama.ini"), dir.path() + "/",
+                        platform::makeDataProtection(dir.filePath("key")), [](const QStringList&) {},
+                        nullptr};
+    TfrmMain w(o);
+    w.resize(1000, 700);
+    w.show();
+    w.cbTumKayitlar->setChecked(true);
+    QCoreApplication::processEvents();
+
+    // A timer that should fire every 5 ms: the longest gap between two firings is
+    // the longest time the window did not react.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, worst = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        worst = std::max(worst, now - last);
+        last = now;
+    });
+    tick.start();
+    QCoreApplication::processEvents();
+    last = clock.elapsed();
+    const qint64 start = clock.elapsed();
+    w.langSbKayitlariAktarClick();
+    const qint64 runEnd = clock.elapsed();
+    while (w.mLog->model()->rowCount() < w.mLog->lineCount())
+        QCoreApplication::processEvents();
+    w.mLog->scrollToBottom();
+    w.repaint();
+    QCoreApplication::processEvents();
+    const qint64 shown = clock.elapsed();
+    worst = std::max(worst, shown - last);
+    tick.stop();
+
+    std::printf("collect %d records, headless (in process):        %.3f s\n", Records, headless);
+    std::printf("collect %d records, window (click to log shown):  %.3f s (run %.3f s)\n", Records,
+                (shown - start) / 1000.0, (runEnd - start) / 1000.0);
+    std::printf(
+        "longest time the window did not react:             %.3f s (limit: headless + 0.5 = %.3f s)\n",
+        worst / 1000.0, headless + 0.5);
+    std::printf("status: %s, log lines: %lld\n", qPrintable(w.status(0)),
+                static_cast<long long>(w.mLog->lineCount()));
+
+    // A million lines in the log panel.
+    LogPanel log;
+    log.resize(800, 600);
+    log.show();
+    QCoreApplication::processEvents();
+    const long before = rssKiB();
+    QElapsedTimer t;
+    t.start();
+    char line[64];
+    for (int i = 0; i < 1000000; ++i) {
+        const int n = std::snprintf(line, sizeof line, "001,%.6d,01,2026/12/01,08:%.2d:%.2d", i % 1000000,
+                                    i % 60, i % 60);
+        log.appendLine(std::string_view(line, static_cast<std::size_t>(n)));
+    }
+    const double appendS = t.elapsed() / 1000.0;
+    t.restart();
+    log.flush();
+    log.repaint();
+    QCoreApplication::processEvents();
+    const double flushS = t.elapsed() / 1000.0;
+    const long after = rssKiB();
+    t.restart();
+    for (int i = 0; i < 20; ++i) {
+        log.verticalScrollBar()->setValue(i % 2 ? 0 : log.verticalScrollBar()->maximum() / (i + 1));
+        log.repaint();
+    }
+    const double scrollMs = t.elapsed() / 20.0;
+    std::printf("log panel, 1,000,000 lines: append %.3f s, show %.3f s, memory +%ld MiB, one scroll+repaint "
+                "%.2f ms\n",
+                appendS, flushS, (after - before) / 1024, scrollMs);
+    return 0;
+}
