@@ -70,4 +70,35 @@ const char* opName(Op op) {
     return "?";
 }
 
+std::int32_t decodeInt(const unsigned char* body, std::size_t n) {
+    Reader r(body, n);
+    return r.i32();
+}
+
+double decodeDouble(const unsigned char* body, std::size_t n) {
+    Reader r(body, n);
+    return r.f64();
+}
+
+void decodeRecords(const unsigned char* body, std::size_t n, std::vector<Record>* records,
+                   std::uint32_t* mark) {
+    Reader r(body, n);
+    const std::uint32_t count = r.u32();
+    *mark = r.u32();
+    r.need(static_cast<std::size_t>(count) * RecordBytes);
+    records->clear();
+    records->reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        records->push_back(r.record());
+}
+
+void decodeInts(const unsigned char* body, std::size_t n, std::vector<std::int32_t>* values) {
+    Reader r(body, n);
+    const std::uint32_t count = r.u32();
+    r.need(static_cast<std::size_t>(count) * 4);
+    values->resize(count);
+    for (auto& v : *values)
+        v = r.i32();
+}
+
 } // namespace wire

@@ -165,4 +165,12 @@ inline std::uint32_t frameLength(const unsigned char* header, std::uint32_t limi
     return n;
 }
 
+// Answer bodies (after the status byte), decoded by the client side. Each throws
+// ProtocolError for a body that does not hold what it announces.
+std::int32_t decodeInt(const unsigned char* body, std::size_t n);
+double decodeDouble(const unsigned char* body, std::size_t n);
+void decodeRecords(const unsigned char* body, std::size_t n, std::vector<Record>* records,
+                   std::uint32_t* mark);
+void decodeInts(const unsigned char* body, std::size_t n, std::vector<std::int32_t>* values);
+
 } // namespace wire

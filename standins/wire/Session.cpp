@@ -67,9 +67,8 @@ bool Session::getTime(std::int32_t device, double* oleDate) {
     start(Op::GetTime).i32(device);
     if (!send())
         return false;
-    Reader r(m_answer.data() + 1, m_answer.size() - 1);
     try {
-        *oleDate = r.f64();
+        *oleDate = decodeDouble(body(), bodySize());
     } catch (const ProtocolError& e) {
         m_error = e.what();
         return false;
@@ -83,9 +82,8 @@ bool Session::status(std::int32_t device, std::int32_t index, std::int32_t* valu
     w.i32(index);
     if (!send())
         return false;
-    Reader r(m_answer.data() + 1, m_answer.size() - 1);
     try {
-        *value = r.i32();
+        *value = decodeInt(body(), bodySize());
     } catch (const ProtocolError& e) {
         m_error = e.what();
         return false;
@@ -101,14 +99,8 @@ bool Session::readRecords(std::int32_t device, bool newOnly, std::vector<Record>
     records->clear();
     if (!send())
         return false;
-    Reader r(m_answer.data() + 1, m_answer.size() - 1);
     try {
-        const std::uint32_t n = r.u32();
-        *mark = r.u32();
-        r.need(static_cast<std::size_t>(n) * RecordBytes);
-        records->reserve(n);
-        for (std::uint32_t i = 0; i < n; ++i)
-            records->push_back(r.record());
+        decodeRecords(body(), bodySize(), records, mark);
     } catch (const ProtocolError& e) {
         records->clear();
         m_error = e.what();
@@ -132,13 +124,8 @@ bool Session::getEnroll(std::int32_t device, std::int32_t person, std::int32_t f
     w.i32(finger);
     if (!send())
         return false;
-    Reader r(m_answer.data() + 1, m_answer.size() - 1);
     try {
-        const std::uint32_t n = r.u32();
-        r.need(static_cast<std::size_t>(n) * 4);
-        values->resize(n);
-        for (auto& v : *values)
-            v = r.i32();
+        decodeInts(body(), bodySize(), values);
     } catch (const ProtocolError& e) {
         m_error = e.what();
         return false;
@@ -169,13 +156,8 @@ bool Session::listUsers(std::int32_t device, std::vector<std::int32_t>* persons)
     start(Op::ListUsers).i32(device);
     if (!send())
         return false;
-    Reader r(m_answer.data() + 1, m_answer.size() - 1);
     try {
-        const std::uint32_t n = r.u32();
-        r.need(static_cast<std::size_t>(n) * 4);
-        persons->resize(n);
-        for (auto& v : *persons)
-            v = r.i32();
+        decodeInts(body(), bodySize(), persons);
     } catch (const ProtocolError& e) {
         m_error = e.what();
         return false;

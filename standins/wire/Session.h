@@ -39,6 +39,8 @@ private:
     // status byte is in m_answer from m_answerPos.
     bool send();
     Writer start(Op op);
+    const unsigned char* body() const { return m_answer.data() + 1; }
+    std::size_t bodySize() const { return m_answer.size() - 1; }
 
     Client m_client;
     std::vector<unsigned char> m_request;

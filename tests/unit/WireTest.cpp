@@ -1,0 +1,145 @@
+#include "termsim/Terminal.h"
+#include "wire/Protocol.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace wire;
+
+std::vector<unsigned char> request(Op op, std::initializer_list<std::int32_t> ints, int familyByte = -1) {
+    std::vector<unsigned char> out;
+    Writer w(out);
+    w.u8(static_cast<std::uint8_t>(op));
+    if (familyByte >= 0)
+        w.u8(static_cast<std::uint8_t>(familyByte));
+    for (auto i : ints)
+        w.i32(i);
+    return out;
+}
+
+Answer status(const termsim::Reply& r) {
+    return static_cast<Answer>(r.frame.at(4));
+}
+
+TEST(WireTest, FrameLengthLimits) {
+    const unsigned char zero[4] = {0, 0, 0, 0};
+    const unsigned char big[4] = {0x01, 0x00, 0x10, 0x00}; // 1 MiB + 1
+    const unsigned char ok[4] = {0x05, 0, 0, 0};
+    EXPECT_THROW(frameLength(zero, MaxRequestBytes), ProtocolError);
+    EXPECT_THROW(frameLength(big, MaxRequestBytes), ProtocolError);
+    EXPECT_EQ(frameLength(ok, MaxRequestBytes), 5u);
+}
+
+TEST(WireTest, DecodersRejectBodiesShorterThanAnnounced) {
+    std::vector<unsigned char> body;
+    Writer w(body);
+    w.u32(1000000); // a million records announced
+    w.u32(0);
+    w.record(Record{42, 1, 0, 2026, 12, 1, 8, 0, 0});
+    std::vector<Record> recs;
+    std::uint32_t mark = 0;
+    EXPECT_THROW(decodeRecords(body.data(), body.size(), &recs, &mark), ProtocolError);
+    body[0] = 1;
+    body[1] = body[2] = body[3] = 0;
+    decodeRecords(body.data(), body.size(), &recs, &mark);
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0].person, 42);
+    EXPECT_EQ(recs[0].year, 2026);
+    std::vector<std::int32_t> ints;
+    EXPECT_THROW(decodeInts(body.data(), 3, &ints), ProtocolError);
+    EXPECT_THROW(decodeInt(body.data(), 2), ProtocolError);
+}
+
+class TerminalTest : public ::testing::Test {
+protected:
+    termsim::Terminal t{[] {
+        termsim::TerminalConfig c;
+        c.family = Family::FP_CLOCK;
+        c.device = 3;
+        c.password = 9;
+        for (int i = 0; i < 5; ++i)
+            c.records.push_back(Record{i, 1, 0, 2026, 12, 1, 8, static_cast<std::uint8_t>(i), 0});
+        c.readMark = 2;
+        return c;
+    }()};
+    bool loggedIn = false;
+    termsim::Reply send(const std::vector<unsigned char>& req) {
+        return t.handle(req.data(), req.size(), loggedIn);
+    }
+};
+
+TEST_F(TerminalTest, HandshakeChecksFamilyAndPassword) {
+    EXPECT_EQ(status(send(request(Op::Status, {3, 6}))), Answer::Refused) << "nothing before the handshake";
+    auto wrongFamily = send(request(Op::Hello, {9}, static_cast<int>(Family::SBXPC)));
+    EXPECT_EQ(status(wrongFamily), Answer::Refused);
+    EXPECT_TRUE(wrongFamily.closeAfter);
+    EXPECT_EQ(status(send(request(Op::Hello, {8}, static_cast<int>(Family::FP_CLOCK)))), Answer::Refused);
+    EXPECT_FALSE(loggedIn);
+    EXPECT_EQ(status(send(request(Op::Hello, {9}, static_cast<int>(Family::FP_CLOCK)))), Answer::Ok);
+    EXPECT_TRUE(loggedIn);
+    EXPECT_EQ(status(send(request(Op::Status, {4, 6}))), Answer::Failed) << "wrong device number";
+    EXPECT_EQ(status(send(request(Op::Status, {3, 6}))), Answer::Ok);
+}
+
+TEST_F(TerminalTest, NewRecordsMoveTheMarkOnlyWhenAcknowledged) {
+    loggedIn = true;
+    auto read = [&](bool fresh) {
+        std::vector<unsigned char> req = request(Op::ReadRecords, {3});
+        req.push_back(fresh ? 1 : 0);
+        const auto r = send(req);
+        std::vector<Record> recs;
+        std::uint32_t mark = 0;
+        decodeRecords(r.frame.data() + 5, r.frame.size() - 5, &recs, &mark);
+        return std::pair{recs.size(), mark};
+    };
+    EXPECT_EQ(read(true), (std::pair<std::size_t, std::uint32_t>{3, 5}));
+    EXPECT_EQ(read(true).first, 3u) << "not acknowledged: delivered again";
+    std::vector<unsigned char> ack = request(Op::AckRead, {3});
+    Writer(ack).u32(5);
+    EXPECT_EQ(status(send(ack)), Answer::Ok);
+    EXPECT_EQ(read(true).first, 0u);
+    EXPECT_EQ(read(false).first, 5u);
+    EXPECT_EQ(status(send(request(Op::ClearRecords, {3}))), Answer::Ok);
+    EXPECT_EQ(read(false).first, 0u);
+    EXPECT_EQ(t.state()["readMark"].toInt(), 0);
+}
+
+TEST_F(TerminalTest, MalformedRequestsRaiseForTheConnectionOnly) {
+    loggedIn = true;
+    const std::vector<unsigned char> empty;
+    EXPECT_THROW(t.handle(empty.data(), 0, loggedIn), ProtocolError);
+    const std::vector<unsigned char> shortStatus = {static_cast<unsigned char>(Op::Status), 3, 0};
+    EXPECT_THROW(send(shortStatus), ProtocolError);
+    std::vector<unsigned char> put = request(Op::PutEnroll, {3, 1, 0});
+    Writer(put).u32(0x40000000); // announces far more values than it holds
+    EXPECT_THROW(send(put), ProtocolError);
+    EXPECT_EQ(status(send(request(static_cast<Op>(99), {3}))), Answer::Refused);
+    EXPECT_EQ(status(send(request(Op::Status, {3, 6}))), Answer::Ok) << "the terminal is unharmed";
+}
+
+TEST(TermsimConfigTest, ParsesAndRejectsWithTheFieldNamed) {
+    const auto cfgs = termsim::parseConfig(R"({"terminals":[{"family":"FKAttend","listen":"127.0.0.1:0",
+        "generate":{"count":3,"start":"2026-01-01T00:00:00","persons":2,"seed":5},"readMark":9,
+        "templates":[{"person":1,"finger":2,"size":10,"seed":1}],"faults":{"fail":["door"],"dropAfter":1}}]})");
+    ASSERT_EQ(cfgs.size(), 1u);
+    EXPECT_EQ(cfgs[0].records.size(), 3u);
+    EXPECT_EQ(cfgs[0].readMark, 3u) << "a mark beyond the store is clamped";
+    EXPECT_EQ(cfgs[0].templates.at({1, 2}).size(), 10u);
+    EXPECT_EQ(
+        termsim::parseConfig(R"([{"family":"FKAttend","generate":{"count":3,"start":"2026-01-01T00:00:00",
+        "persons":2,"seed":5}}])")[0]
+            .records,
+        cfgs[0].records)
+        << "generation is deterministic";
+    for (const char* bad :
+         {"{", R"([{"family":"X"}])", R"([{"family":"SBXPC","listen":"nope"}])",
+          R"([{"family":"SBXPC","records":[{"person":1,"time":"yesterday"}]}])",
+          R"([{"family":"SBXPC","generate":{"count":-1,"start":"2026-01-01T00:00:00"}}])"}) {
+        EXPECT_THROW(termsim::parseConfig(bad), std::runtime_error) << bad;
+    }
+}
+
+} // namespace
