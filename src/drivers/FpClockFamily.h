@@ -9,9 +9,9 @@ namespace yoklama {
 
 // The operations that the SB100DSPC and FP_CLOCK controls share, with the same
 // dispatch ids and arguments.
-class FpClockFamily : public ControlWrapper {
+class FpClockFamily : public ControlWrapper<9> {
 public:
-    using ControlWrapper::ControlWrapper;
+    using ControlWrapper<9>::ControlWrapper;
 
     bool ConnectNetwork(QString ip, std::int32_t port, std::int32_t password) {
         platform::OleVariant ipRef(std::move(ip));
@@ -25,16 +25,11 @@ public:
     bool StartNewRecordRead(std::int32_t device) { return callBool(9, device); }
     bool StartRecordRead(std::int32_t device) { return callBool(13, device); }
     // v[0] .. v[8] are the nine record values.
-    bool FetchNewRecord(std::int32_t device, std::int32_t (&v)[9]) { return fetch(10, device, v); }
-    bool FetchRecord(std::int32_t device, std::int32_t (&v)[9]) { return fetch(14, device, v); }
+    bool FetchNewRecord(std::int32_t device, std::int32_t (&v)[9]) { return fetchInto(10, device, v); }
+    bool FetchRecord(std::int32_t device, std::int32_t (&v)[9]) { return fetchInto(14, device, v); }
     bool ClearRecordStore(std::int32_t device) { return callBool(33, device); }
     bool DoorCommand(std::int32_t device, std::int32_t code) { return callBool(40, device, code); }
     void CloseConnection() { call(45); }
-
-protected:
-    bool fetch(int dispId, std::int32_t device, std::int32_t (&v)[9]) {
-        return callBool(dispId, device, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]);
-    }
 };
 
 } // namespace yoklama

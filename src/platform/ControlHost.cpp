@@ -45,16 +45,14 @@ QString registeredLibrary(const QString& registryFile, const QString& clsid) {
 }
 
 using CreateControl = DispatchObject* (*)(const char*);
+using CreateAutomation = AutomationObject* (*)(const char*);
 
-} // namespace
-
-std::unique_ptr<DispatchObject> ControlHost::create(const QString& clsid) {
-    const auto notRegistered = [&] {
-        return DispatchError(QStringLiteral("Sınıf kayıtlı değil: %1").arg(clsid).toStdString());
-    };
-    const QString lib = registeredLibrary(m_impl->registryFile, clsid);
+// Loads the registered library of a name and resolves its entry; null when the
+// name is not registered or the library has no such entry.
+void* registeredEntry(const QString& registryFile, const QString& name, const char* entry) {
+    const QString lib = registeredLibrary(registryFile, name);
     if (lib.isEmpty())
-        throw notRegistered();
+        return nullptr;
     // Control libraries stay loaded for the life of the process, as in-process
     // servers do.
     void* handle = ::dlopen(QFile::encodeName(lib).constData(), RTLD_NOW | RTLD_LOCAL);
@@ -62,12 +60,34 @@ std::unique_ptr<DispatchObject> ControlHost::create(const QString& clsid) {
         throw DispatchError(QStringLiteral("Denetim yüklenemedi: %1 (%2)")
                                 .arg(lib, QString::fromUtf8(::dlerror()))
                                 .toStdString());
-    auto create = reinterpret_cast<CreateControl>(::dlsym(handle, "YoklamaCreateControl"));
+    return ::dlsym(handle, entry);
+}
+
+DispatchError notRegistered(const QString& name) {
+    return DispatchError(QStringLiteral("Sınıf kayıtlı değil: %1").arg(name).toStdString());
+}
+
+} // namespace
+
+std::unique_ptr<DispatchObject> ControlHost::create(const QString& clsid) {
+    auto create =
+        reinterpret_cast<CreateControl>(registeredEntry(m_impl->registryFile, clsid, "YoklamaCreateControl"));
     if (create == nullptr)
-        throw notRegistered();
+        throw notRegistered(clsid);
     std::unique_ptr<DispatchObject> obj(create(clsid.trimmed().toUpper().toLatin1().constData()));
     if (!obj)
-        throw notRegistered();
+        throw notRegistered(clsid);
+    return obj;
+}
+
+std::unique_ptr<AutomationObject> ControlHost::createAutomation(const QString& progId) {
+    auto create = reinterpret_cast<CreateAutomation>(
+        registeredEntry(m_impl->registryFile, progId, "YoklamaCreateAutomation"));
+    if (create == nullptr)
+        throw notRegistered(progId);
+    std::unique_ptr<AutomationObject> obj(create(progId.trimmed().toLatin1().constData()));
+    if (!obj)
+        throw notRegistered(progId);
     return obj;
 }
 

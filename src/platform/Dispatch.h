@@ -16,6 +16,13 @@ public:
     virtual OleVariant invoke(int dispId, std::span<OleVariant> args) = 0;
 };
 
+// An automation object: members are called by name (the spreadsheet side).
+class AutomationObject {
+public:
+    virtual ~AutomationObject() = default;
+    virtual OleVariant call(const QString& member, std::span<OleVariant> args) = 0;
+};
+
 // Creates controls by class identifier.
 class ControlFactory {
 public:
@@ -25,9 +32,12 @@ public:
 
 // Creates the controls registered on this computer by class identifier, the way
 // an ActiveX host does. On Windows that is the system registry; here the registry
-// is a text file of lines "{CLSID}=library file" (relative names resolve against
-// the registry file's folder), and each library exports
+// is a text file of lines "{CLSID}=library file" or "ProgID=library file"
+// (relative names resolve against the registry file's folder), and each library
+// exports
 //   extern "C" yoklama::platform::DispatchObject* YoklamaCreateControl(const char* clsid);
+// and, for automation servers,
+//   extern "C" yoklama::platform::AutomationObject* YoklamaCreateAutomation(const char* progId);
 class ControlHost final : public ControlFactory {
 public:
     // The registry beside the running executable ("controls.reg").
@@ -41,17 +51,12 @@ public:
     // A fresh, unshown instance of the control. Raises DispatchError "class not
     // registered" for an unknown identifier (compared without case).
     std::unique_ptr<DispatchObject> create(const QString& clsid) override;
+    // A fresh automation object by ProgID (compared without case); raises as create.
+    std::unique_ptr<AutomationObject> createAutomation(const QString& progId);
 
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
-};
-
-// Automation objects by ProgID with members called by name (the spreadsheet side).
-class AutomationObject {
-public:
-    virtual ~AutomationObject() = default;
-    virtual OleVariant call(const QString& member, std::span<OleVariant> args) = 0;
 };
 
 } // namespace yoklama::platform

@@ -237,6 +237,8 @@ TEST_F(StandinsTest, DispatchErrors) {
         EXPECT_NE(std::string(e.what()).find("kayıtlı değil"), std::string::npos);
     }
     EXPECT_THROW(host.create("{00000000-0000-0000-0000-000000000000}"), DispatchError);
+    // A registered library without an automation server does not serve a ProgID.
+    EXPECT_THROW(host.createAutomation("Excel.Application"), DispatchError);
     Control c = make(M1);
     EXPECT_THROW(c(51, 1), DispatchError) << "wrong argument count";
     EXPECT_THROW(c(19, 1, 6, 0), DispatchError) << "a value where a reference belongs";

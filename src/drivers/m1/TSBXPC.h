@@ -8,10 +8,10 @@
 namespace yoklama {
 
 // Wrapper of the SBXPC control ("M1 (SBXPC)" terminals).
-class TSBXPC : public ControlWrapper {
+class TSBXPC : public ControlWrapper<10> {
 public:
     static constexpr const char* ClassId = "{2894E36D-6941-48E0-ABF9-0D38241884FB}";
-    using ControlWrapper::ControlWrapper;
+    using ControlWrapper<10>::ControlWrapper;
 
     bool ConnectNetwork(std::int32_t device, QString ip, std::int32_t port, std::int32_t password) {
         platform::OleVariant ipRef(std::move(ip));
@@ -26,8 +26,8 @@ public:
     bool StartNewRecordRead(std::int32_t device) { return callBool(13, device); }
     bool StartRecordRead(std::int32_t device) { return callBool(17, device); }
     // v[0] .. v[9] are values 1 to 10.
-    bool FetchNewRecord(std::int32_t device, std::int32_t (&v)[10]) { return fetch(14, device, v); }
-    bool FetchRecord(std::int32_t device, std::int32_t (&v)[10]) { return fetch(18, device, v); }
+    bool FetchNewRecord(std::int32_t device, std::int32_t (&v)[10]) { return fetchInto(14, device, v); }
+    bool FetchRecord(std::int32_t device, std::int32_t (&v)[10]) { return fetchInto(18, device, v); }
     bool ClearRecordStore(std::int32_t device) { return callBool(36, device); }
     bool DoorCommand(std::int32_t device, std::int32_t command) { return callBool(47, device, command); }
     bool DownloadEnrolData(std::int32_t device, std::int32_t person, std::int32_t device2,
@@ -38,11 +38,6 @@ public:
     bool UploadEnrolData(std::int32_t device, std::int32_t person, std::int32_t device2, std::int32_t finger,
                          std::int32_t fifth, platform::OleVariant& data, std::int32_t seventh) {
         return callBool(8, device, person, device2, finger, fifth, &data, seventh);
-    }
-
-private:
-    bool fetch(int dispId, std::int32_t device, std::int32_t (&v)[10]) {
-        return callBool(dispId, device, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9]);
     }
 };
 

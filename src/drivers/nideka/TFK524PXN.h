@@ -8,10 +8,10 @@
 namespace yoklama {
 
 // Wrapper of the FK524PXN control ("Nideka X 659 U" terminals).
-class TFK524PXN : public ControlWrapper {
+class TFK524PXN : public ControlWrapper<8> {
 public:
     static constexpr const char* ClassId = "{5AB97943-73D7-4385-BF44-5E4FFCFEBE8C}";
-    using ControlWrapper::ControlWrapper;
+    using ControlWrapper<8>::ControlWrapper;
 
     void CloseConnection() { call(41); }
     bool ConnectNetwork(QString ip, std::int32_t port, std::int32_t password) {
@@ -28,9 +28,7 @@ public:
     bool StartNewRecordRead(std::int32_t device) { return callBool(9, device); }
     bool StartRecordRead(std::int32_t device) { return callBool(10, device); }
     // v[0] person, v[1] and v[2] record values, v[3] .. v[7] year to minute.
-    bool FetchRecord(std::int32_t device, std::int32_t (&v)[8]) {
-        return callBool(27, device, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
-    }
+    bool FetchRecord(std::int32_t device, std::int32_t (&v)[8]) { return fetchInto(27, device, v); }
     bool ClearRecordStore(std::int32_t device) { return callBool(35, device); }
 };
 
