@@ -33,10 +33,11 @@ bool copyRecords(CommandHost& host, const TReader& r, FrameSteps& steps, RecordS
         ok = false;
     }
     // A failure to write out the last buffered lines is a write failure like
-    // any other: it is logged and the terminal is not cleared.
+    // any other: it is logged and the terminal is not cleared. Before a terminal
+    // is cleared its lines must be on disk, not only handed to the system.
     try {
         if (ok)
-            sink.Close();
+            sink.Close(host.deleteChecked());
         else
             sink.Abandon();
     } catch (const std::exception& e) {

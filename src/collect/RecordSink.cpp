@@ -36,16 +36,16 @@ void RecordSink::Write(std::string_view line) {
     m_host.logLine(line);
 }
 
-void RecordSink::Close() {
+void RecordSink::Close(bool durable) {
     // The backup file is closed (and written) even when the data file fails.
     std::exception_ptr first;
     try {
-        m_data.close();
+        m_data.close(durable);
     } catch (...) {
         first = std::current_exception();
     }
     try {
-        m_backup.close();
+        m_backup.close(durable);
     } catch (...) {
         if (!first)
             first = std::current_exception();

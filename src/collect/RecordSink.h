@@ -24,9 +24,10 @@ public:
     // The line and CR LF to the data file, then to the backup file, then the line
     // to the log panel.
     void Write(std::string_view line);
-    // Writes what is buffered, makes it durable and closes both files; both are
-    // closed even when this raises.
-    void Close();
+    // Writes what is buffered and closes both files; both are closed even when
+    // this raises. With durable, the lines are on disk when it returns: the
+    // caller is about to clear the terminal's own copy.
+    void Close(bool durable = false);
     // Closes both files after a failure without raising.
     void Abandon();
 

@@ -71,11 +71,11 @@ void SharedAppendFile::flush(bool sync) {
         fail("diske yazılamadı", errno);
 }
 
-void SharedAppendFile::close() {
+void SharedAppendFile::close(bool durable) {
     if (m_fd < 0)
         return;
     try {
-        flush(true);
+        flush(durable);
     } catch (...) {
         abandon();
         throw;

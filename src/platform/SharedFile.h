@@ -32,8 +32,9 @@ public:
     }
     // Writes what is buffered and makes it durable on disk.
     void flush(bool sync = true);
-    // Flushes and closes; the file is closed even when flushing fails.
-    void close();
+    // Flushes (and with durable, waits until the data is on disk) and closes; the
+    // file is closed even when flushing fails.
+    void close(bool durable = true);
     // Closes without writing what is still buffered (after a failure).
     void abandon();
 

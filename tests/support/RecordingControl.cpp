@@ -37,7 +37,7 @@ std::string show(const platform::OleVariant& v) {
     if (v.get<std::int32_t*>())
         return "&";
     if (auto r = v.get<platform::OleVariant*>())
-        return (*r)->isEmpty() ? "&v" : "&" + show(**r);
+        return (*r)->isEmpty() ? std::string("&v") : std::string("&").append(show(**r));
     if (v.get<platform::VariantArray>())
         return "[array]";
     return "?";
@@ -51,8 +51,11 @@ platform::OleVariant RecordingControl::invoke(int dispId, std::span<platform::Ol
         throw DispatchError("unknown dispatch id " + std::to_string(dispId));
     const std::string& name = it->second;
     std::string call = name + "(";
-    for (std::size_t i = 0; i < args.size(); ++i)
-        call += (i ? "," : "") + show(args[i]);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (i > 0)
+            call += ',';
+        call += show(args[i]);
+    }
     call += ")";
     m_events.push_back(call);
 
