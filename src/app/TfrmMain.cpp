@@ -247,8 +247,11 @@ void TfrmMain::buildUi() {
     connect(langSbYeni, &QToolButton::clicked, this, [this] { guarded([this] { langSbYeniClick(); }); });
     connect(langSbDuzelt, &QToolButton::clicked, this, [this] { guarded([this] { langSbDuzeltClick(); }); });
     connect(langSbSil, &QToolButton::clicked, this, [this] { guarded([this] { langSbSilClick(); }); });
-    connect(sgReaders, &QTableWidget::cellDoubleClicked, this,
-            [this] { guarded([this] { langSbDuzeltClick(); }); });
+    // The double click is the edit button: not while a command runs.
+    connect(sgReaders, &QTableWidget::cellDoubleClicked, this, [this] {
+        if (langSbDuzelt->isEnabled())
+            guarded([this] { langSbDuzeltClick(); });
+    });
     connect(langSbKayitlariAktar, &QToolButton::clicked, this,
             [this] { guarded([this] { langSbKayitlariAktarClick(); }); });
     connect(langSbKapat, &QToolButton::clicked, this, &QWidget::close);

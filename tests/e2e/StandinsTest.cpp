@@ -72,6 +72,14 @@ TEST_F(StandinsTest, M1ControlAnswersItsOperationTable) {
     EXPECT_FALSE(c(14, 3, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9]))
         << "nothing new";
 
+    // All records: every stored record, the mark stays where it is.
+    EXPECT_TRUE(c(17, 3));
+    fetched = 0;
+    while (c(18, 3, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9]))
+        ++fetched;
+    EXPECT_EQ(fetched, 4);
+    EXPECT_EQ(sim.state(0)["readMark"].toInt(), 4);
+
     EXPECT_TRUE(c(47, 3, 3));
     std::int32_t a = -1, b = -1;
     OleVariant data;
@@ -96,48 +104,89 @@ TEST_F(StandinsTest, M1ControlAnswersItsOperationTable) {
     EXPECT_EQ(s["templates"].toArray().size(), 2);
 }
 
-TEST_F(StandinsTest, NineValueControlsAndAdministrators) {
-    QJsonObject q = terminal("FP_CLOCK", 2, 3);
-    q["admins"] = QJsonArray{1, 2};
-    Termsim sim({q, terminal("SB100DSPC", 1, 2)});
-    ASSERT_TRUE(sim.started());
-    OleVariant ip(QString("127.0.0.1"));
+// SB100DSPC and FP_CLOCK answer the same operation table.
+struct NineValueCase {
+    const char* name;
+    const char* family;
+    QString clsid;
+};
+void PrintTo(const NineValueCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
-    Control c = make(Quorvex);
-    ASSERT_TRUE(c(43, &ip, sim.at(0).port, 0));
+class NineValueControlTest : public StandinsTest, public ::testing::WithParamInterface<NineValueCase> {};
+
+TEST_P(NineValueControlTest, AnswersItsOperationTable) {
+    QJsonObject t = terminal(GetParam().family, 2, 3);
+    t["password"] = 5;
+    t["admins"] = QJsonArray{1, 2};
+    t["templates"] = QJsonArray{QJsonObject{{"person", 1}, {"finger", 0}, {"size", 354}, {"seed", 9}}};
+    Termsim sim({t, terminal(std::string(GetParam().family) == "SBXPC" ? "FP_CLOCK" : "SBXPC", 2, 1)});
+    ASSERT_TRUE(sim.started());
+    Control c = make(GetParam().clsid);
+    OleVariant ip(QString("127.0.0.1"));
+    std::int32_t count = -1;
+    std::int32_t v[9] = {};
+    std::int32_t a = -1, b = -1;
+    OleVariant data;
+    VariantArray up;
+    for (int i = 0; i < 354; ++i)
+        up.items.emplace_back(1000 + i);
+    OleVariant upload(up);
+    auto fetchAll = [&](int dispId) {
+        int n = 0;
+        while (c(dispId, 2, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8])) {
+            EXPECT_EQ(v[0], 2);
+            EXPECT_EQ(v[4], 2026);
+            ++n;
+        }
+        return n;
+    };
+
+    EXPECT_FALSE(c(43, &ip, sim.at(1).port, 5)) << "a terminal of another family refuses";
+    EXPECT_FALSE(c(43, &ip, sim.at(0).port, 6)) << "wrong password";
+    ASSERT_TRUE(c(43, &ip, sim.at(0).port, 5));
+    EXPECT_FALSE(c(44, 3)) << "wrong device number";
     EXPECT_TRUE(c(44, 2));
     EXPECT_TRUE(c(18, 2, 0));
-    std::int32_t count = 0;
+    EXPECT_FALSE(sim.state(0)["enabled"].toBool());
     EXPECT_TRUE(c(15, 2, 6, &count));
     EXPECT_EQ(count, 3);
-    EXPECT_TRUE(c(13, 2)); // all records
-    std::int32_t v[9] = {};
-    int n = 0;
-    while (c(14, 2, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]))
-        ++n;
-    EXPECT_EQ(n, 3);
+    EXPECT_TRUE(c(13, 2));
+    EXPECT_EQ(fetchAll(14), 3);
     EXPECT_EQ(sim.state(0)["readMark"].toInt(), 0) << "reading all records leaves the mark alone";
+    EXPECT_TRUE(c(9, 2));
+    EXPECT_EQ(fetchAll(10), 3);
+    EXPECT_EQ(sim.state(0)["readMark"].toInt(), 3);
     EXPECT_TRUE(c(20, 2));
     EXPECT_TRUE(c(40, 2, 1));
     EXPECT_TRUE(c(40, 2, 4));
     EXPECT_TRUE(c(55, 2));
+    EXPECT_TRUE(c(4, 2, 1, 2, 0, &a, &data, &b));
+    ASSERT_TRUE(data.holds<VariantArray>());
+    EXPECT_EQ(data.get<VariantArray>()->items.size(), 354u);
+    EXPECT_FALSE(c(4, 2, 7, 2, 0, &a, &data, &b)) << "no template for person 7";
+    EXPECT_TRUE(c(5, 2, 1, 2, 0, 0, &upload, 1234));
+    EXPECT_TRUE(c(4, 2, 1, 2, 0, &a, &data, &b));
+    EXPECT_EQ(platform::toInt32(data.get<VariantArray>()->items[353]), 1353);
+    EXPECT_TRUE(c(33, 2));
+    EXPECT_TRUE(c(18, 2, 1));
     c.close(45);
+
     const QJsonObject s = sim.state(0);
+    EXPECT_EQ(s["recordCount"].toInt(), 0);
+    EXPECT_EQ(s["readMark"].toInt(), 0);
+    EXPECT_TRUE(s["enabled"].toBool());
     EXPECT_EQ(s["adminCount"].toInt(), 0);
     EXPECT_EQ(s["doorCommands"].toArray(), (QJsonArray{1, 4}));
     EXPECT_EQ(s["clockSetCount"].toInt(), 1);
-
-    Control m2 = make(M2);
-    EXPECT_FALSE(m2(43, &ip, sim.at(0).port, 0))
-        << "an SB100DSPC control cannot talk to an FP_CLOCK terminal";
-    ASSERT_TRUE(m2(43, &ip, sim.at(1).port, 0));
-    EXPECT_TRUE(m2(9, 1));
-    n = 0;
-    while (m2(10, 1, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8]))
-        ++n;
-    EXPECT_EQ(n, 2);
-    m2.close(45);
+    EXPECT_FALSE(c(44, 2)) << "nothing works after the connection is closed";
 }
+
+INSTANTIATE_TEST_SUITE_P(Controls, NineValueControlTest,
+                         ::testing::Values(NineValueCase{"SB100DSPC", "SB100DSPC", M2},
+                                           NineValueCase{"FP_CLOCK", "FP_CLOCK", Quorvex}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(StandinsTest, NidekaControl) {
     Termsim sim({terminal("FK524PXN", 4, 2)});
@@ -159,6 +208,12 @@ TEST_F(StandinsTest, NidekaControl) {
         EXPECT_EQ(v[3], 2026);
     }
     EXPECT_EQ(n, 2);
+    EXPECT_TRUE(c(10, 4));
+    n = 0;
+    while (c(27, 4, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]))
+        ++n;
+    EXPECT_EQ(n, 2) << "all records again";
+    EXPECT_FALSE(c(40, 5, 3, 38400)) << "wrong device number";
     EXPECT_TRUE(c(35, 4));
     c.close(41);
     EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 0);

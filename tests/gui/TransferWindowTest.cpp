@@ -31,12 +31,22 @@ TEST_F(TransferWindowTest, TransferButtonCollectsEmulatedTerminals) {
 
     // Look at the buttons while the run pumps messages.
     bool seenBusy = false;
+    bool editorOpened = false;
     QTimer::singleShot(0, w.get(), [&] {
         seenBusy = w->isBusy() && !w->langSbKayitlariAktar->isEnabled() && !w->langSbYeni->isEnabled() &&
                    !w->langSbSil->isEnabled() && !w->langSbDuzelt->isEnabled();
+        // A double click on the grid would edit the table under the running command.
+        QTimer::singleShot(0, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                editorOpened = true;
+                modal->close();
+            }
+        });
+        emit w->sgReaders->cellDoubleClicked(0, 0);
     });
     QTest::mouseClick(w->langSbKayitlariAktar, Qt::LeftButton);
     EXPECT_TRUE(seenBusy);
+    EXPECT_FALSE(editorOpened);
     EXPECT_TRUE(w->langSbKayitlariAktar->isEnabled());
     EXPECT_TRUE(w->langSbYeni->isEnabled());
 
