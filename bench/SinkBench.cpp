@@ -1,6 +1,6 @@
 // Formatting plus RecordSink for 1,000,000 records against writing the same
 // ready-made bytes to two files with a plain buffered std::FILE* loop.
-#include "collect/CommandHost.h"
+#include "BenchHost.h"
 #include "collect/RecordLine.h"
 #include "collect/RecordSink.h"
 
@@ -54,34 +54,6 @@ const std::vector<std::string>& readyLines() {
     return lines;
 }
 
-// A host that only names the files and counts the log lines, as yoklama-cli does.
-class FileHost final : public CommandHost {
-public:
-    explicit FileHost(QString folder) : m_folder(std::move(folder)) {}
-    std::size_t logged = 0;
-    const TerminalTable& terminalTable() const override { return m_table; }
-    void setStatus(int, const QString&) override {}
-    QString status(int) const override { return {}; }
-    void logLine(std::string_view) override { ++logged; }
-    void setCurrentRow(int) override {}
-    void pumpMessages() override {}
-    void sleepMs(int) override {}
-    bool allRecordsChecked() const override { return true; }
-    bool newRecordsChecked() const override { return false; }
-    bool deleteChecked() const override { return false; }
-    QString dataFolder() const override { return m_folder; }
-    QString dataFileName() const override { return "data.txt"; }
-    QString backupFolder() const override { return m_folder; }
-    QString backupFileName() const override { return "backup.txt"; }
-    int desen() const override { return 1; }
-    ModelSlots& modelSlots() override { std::abort(); }
-    platform::ControlFactory& controls() override { std::abort(); }
-
-private:
-    QString m_folder;
-    TerminalTable m_table;
-};
-
 void BM_RawTwoFiles(benchmark::State& state) {
     const auto& lines = readyLines();
     QTemporaryDir dir;
@@ -106,7 +78,7 @@ BENCHMARK(BM_RawTwoFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_FormatAndSink(benchmark::State& state) {
     const auto& recs = records();
     QTemporaryDir dir;
-    FileHost host(dir.path() + "/");
+    bench::QuietHost host({}, dir.path() + "/");
     for (auto _ : state) {
         RecordSink sink(host);
         sink.Open();

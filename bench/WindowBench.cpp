@@ -4,6 +4,7 @@
 //    is what the operator sees as a frozen window;
 //  - the log panel after a million lines: append time, memory, scrolling.
 // Prints its figures; run it from the release build (bench/README.md).
+#include "BenchHost.h"
 #include "app/LogPanel.h"
 #include "app/TfrmMain.h"
 #include "app/YoklamaApplication.h"
@@ -35,35 +36,6 @@ long rssKiB() {
     return parts.size() > 1 ? parts[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
-class SilentHost final : public CommandHost {
-public:
-    SilentHost(TerminalTable t, QString folder) : m_table(std::move(t)), m_folder(std::move(folder)) {}
-    const TerminalTable& terminalTable() const override { return m_table; }
-    void setStatus(int, const QString& s) override { lastStatus = s; }
-    QString status(int) const override { return {}; }
-    void logLine(std::string_view) override {}
-    void setCurrentRow(int) override {}
-    void pumpMessages() override {}
-    void sleepMs(int) override {}
-    bool allRecordsChecked() const override { return true; }
-    bool newRecordsChecked() const override { return false; }
-    bool deleteChecked() const override { return false; }
-    QString dataFolder() const override { return m_folder; }
-    QString dataFileName() const override { return "data.txt"; }
-    QString backupFolder() const override { return m_folder; }
-    QString backupFileName() const override { return "backup.txt"; }
-    int desen() const override { return 1; }
-    ModelSlots& modelSlots() override { return m_slots; }
-    platform::ControlFactory& controls() override { return m_controls; }
-    QString lastStatus;
-
-private:
-    TerminalTable m_table;
-    QString m_folder;
-    ModelSlots m_slots;
-    platform::ControlHost m_controls;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -80,7 +52,7 @@ int main(int argc, char** argv) {
     // Headless.
     double headless = 1e9;
     for (int i = 0; i < 3; ++i) {
-        SilentHost host({reader}, dir.path() + "/");
+        bench::QuietHost host({reader}, dir.path() + "/");
         QElapsedTimer t;
         t.start();
         runTransfer(host);

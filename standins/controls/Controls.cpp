@@ -9,17 +9,18 @@ namespace {
 
 using wire::Op;
 
-// Fills the by-reference record values from index first on, in the order
-// values: device, person, verify, in/out, year, month, day, hour, minute[, second].
-void fillRecord(const Args& a, std::size_t first, std::int32_t device, const wire::Record& r, bool seconds) {
-    const std::int32_t v[] = {device,  r.person, r.verify, r.inout,  r.year,
-                              r.month, r.day,    r.hour,   r.minute, r.second};
-    const std::size_t n = seconds ? 10 : 9;
-    for (std::size_t i = 0; i < n; ++i)
-        a.setRef(first + i, v[i]);
+// Record values as the controls deliver them.
+std::array<std::int32_t, 10> tenValues(std::int32_t device, const wire::Record& r) {
+    return {device, r.person, r.verify, r.inout, r.year, r.month, r.day, r.hour, r.minute, r.second};
+}
+std::array<std::int32_t, 10> nineValues(std::int32_t device, const wire::Record& r) {
+    return {device, r.person, r.verify, r.inout, r.year, r.month, r.day, r.hour, r.minute};
+}
+std::array<std::int32_t, 10> eightValues(std::int32_t, const wire::Record& r) {
+    return {r.person, r.verify, r.inout, r.year, r.month, r.day, r.hour, r.minute};
 }
 
-// "M1": SBXPC.
+// "M1": SBXPC. Its connection call carries the device number.
 class SBXPC final : public WireControl {
 public:
     SBXPC() : WireControl(wire::Family::SBXPC) {
@@ -28,68 +29,17 @@ public:
             return result(connect(a.text(1), a.integer(2), a.integer(3)) &&
                           m_session.simple(Op::SelectDevice, a.integer(0)));
         });
-        method(55, [this](auto args) {
-            Args a(args, "CloseConnection", 0);
-            disconnect();
-            return OleVariant();
-        });
-        method(22, [this](auto args) {
-            Args a(args, "SetTerminalEnabled", 2);
-            return result(m_session.withInt(Op::Enable, a.integer(0), a.integer(1)));
-        });
-        method(25, [this](auto args) {
-            Args a(args, "SyncTerminalClock", 1);
-            return result(m_session.simple(Op::SyncClock, a.integer(0)));
-        });
-        method(19, [this](auto args) {
-            Args a(args, "ReadStatusValue", 3);
-            a.requireRefs(2, 2);
-            std::int32_t v = 0;
-            const bool ok = m_session.status(a.integer(0), a.integer(1), &v);
-            if (ok)
-                a.setRef(2, v);
-            return result(ok);
-        });
-        method(13, [this](auto args) {
-            Args a(args, "StartNewRecordRead", 1);
-            return result(startRead(a.integer(0), true));
-        });
-        method(17, [this](auto args) {
-            Args a(args, "StartRecordRead", 1);
-            return result(startRead(a.integer(0), false));
-        });
-        const auto fetch = [this](const char* name) {
-            return [this, name](std::span<OleVariant> args) {
-                Args a(args, name, 11);
-                a.requireRefs(1, 10);
-                const std::int32_t device = a.integer(0);
-                const wire::Record* r = nextRecord(device);
-                if (r != nullptr)
-                    fillRecord(a, 1, device, *r, true);
-                return result(r != nullptr);
-            };
-        };
-        method(14, fetch("FetchNewRecord"));
-        method(18, fetch("FetchRecord"));
-        method(36, [this](auto args) {
-            Args a(args, "ClearRecordStore", 1);
-            return result(m_session.simple(Op::ClearRecords, a.integer(0)));
-        });
-        method(47, [this](auto args) {
-            Args a(args, "DoorCommand", 2);
-            return result(m_session.withInt(Op::Door, a.integer(0), a.integer(1)));
-        });
-        method(6, [this](auto args) {
-            Args a(args, "DownloadEnrolData", 7);
-            a.requireRefs(4, 6);
-            a.setRef(4, 0);
-            a.setRef(6, 0);
-            return result(downloadEnroll(a.integer(0), a.integer(1), a.integer(3), a.variantRef(5)));
-        });
-        method(8, [this](auto args) {
-            Args a(args, "UploadEnrolData", 7);
-            return result(uploadEnroll(a.integer(0), a.integer(1), a.integer(3), a.variantRef(5)));
-        });
+        closeOp(55);
+        deviceValueOp(22, "SetTerminalEnabled", Op::Enable);
+        deviceOp(25, "SyncTerminalClock", Op::SyncClock);
+        statusOp(19);
+        startReadOp(13, "StartNewRecordRead", true);
+        fetchOp(14, "FetchNewRecord", 10, tenValues);
+        startReadOp(17, "StartRecordRead", false);
+        fetchOp(18, "FetchRecord", 10, tenValues);
+        deviceOp(36, "ClearRecordStore", Op::ClearRecords);
+        deviceValueOp(47, "DoorCommand", Op::Door);
+        enrolOps(6, 8);
     }
 };
 
@@ -101,88 +51,27 @@ public:
             Args a(args, "ConnectNetwork", 3);
             return result(connect(a.text(0), a.integer(1), a.integer(2)));
         });
-        method(44, [this](auto args) {
-            Args a(args, "SelectDevice", 1);
-            return result(m_session.simple(Op::SelectDevice, a.integer(0)));
-        });
-        method(45, [this](auto args) {
-            Args a(args, "CloseConnection", 0);
-            disconnect();
-            return OleVariant();
-        });
-        method(18, [this](auto args) {
-            Args a(args, "SetTerminalEnabled", 2);
-            return result(m_session.withInt(Op::Enable, a.integer(0), a.integer(1)));
-        });
-        method(15, [this](auto args) {
-            Args a(args, "ReadStatusValue", 3);
-            a.requireRefs(2, 2);
-            std::int32_t v = 0;
-            const bool ok = m_session.status(a.integer(0), a.integer(1), &v);
-            if (ok)
-                a.setRef(2, v);
-            return result(ok);
-        });
-        method(9, [this](auto args) {
-            Args a(args, "StartNewRecordRead", 1);
-            return result(startRead(a.integer(0), true));
-        });
-        method(13, [this](auto args) {
-            Args a(args, "StartRecordRead", 1);
-            return result(startRead(a.integer(0), false));
-        });
-        const auto fetch = [this](const char* name) {
-            return [this, name](std::span<OleVariant> args) {
-                Args a(args, name, 10);
-                a.requireRefs(1, 9);
-                const std::int32_t device = a.integer(0);
-                const wire::Record* r = nextRecord(device);
-                if (r != nullptr)
-                    fillRecord(a, 1, device, *r, false);
-                return result(r != nullptr);
-            };
-        };
-        method(10, fetch("FetchNewRecord"));
-        method(14, fetch("FetchRecord"));
-        method(33, [this](auto args) {
-            Args a(args, "ClearRecordStore", 1);
-            return result(m_session.simple(Op::ClearRecords, a.integer(0)));
-        });
-        method(20, [this](auto args) {
-            Args a(args, "SyncTerminalClock", 1);
-            return result(m_session.simple(Op::SyncClock, a.integer(0)));
-        });
-        method(40, [this](auto args) {
-            Args a(args, "DoorCommand", 2);
-            return result(m_session.withInt(Op::Door, a.integer(0), a.integer(1)));
-        });
-        method(55, [this](auto args) {
-            Args a(args, "ClearAdministrators", 1);
-            return result(m_session.simple(Op::ClearAdmins, a.integer(0)));
-        });
-        method(4, [this](auto args) {
-            Args a(args, "DownloadEnrolData", 7);
-            a.requireRefs(4, 6);
-            a.setRef(4, 0);
-            a.setRef(6, 0);
-            return result(downloadEnroll(a.integer(0), a.integer(1), a.integer(3), a.variantRef(5)));
-        });
-        method(5, [this](auto args) {
-            Args a(args, "UploadEnrolData", 7);
-            return result(uploadEnroll(a.integer(0), a.integer(1), a.integer(3), a.variantRef(5)));
-        });
+        deviceOp(44, "SelectDevice", Op::SelectDevice);
+        closeOp(45);
+        deviceValueOp(18, "SetTerminalEnabled", Op::Enable);
+        statusOp(15);
+        startReadOp(9, "StartNewRecordRead", true);
+        fetchOp(10, "FetchNewRecord", 9, nineValues);
+        startReadOp(13, "StartRecordRead", false);
+        fetchOp(14, "FetchRecord", 9, nineValues);
+        deviceOp(33, "ClearRecordStore", Op::ClearRecords);
+        deviceOp(20, "SyncTerminalClock", Op::SyncClock);
+        deviceValueOp(40, "DoorCommand", Op::Door);
+        deviceOp(55, "ClearAdministrators", Op::ClearAdmins);
+        enrolOps(4, 5);
     }
 };
 
-// "Nideka": FK524PXN.
+// "Nideka": FK524PXN. One fetch serves both reads.
 class FK524PXN final : public WireControl {
 public:
     FK524PXN() : WireControl(wire::Family::FK524PXN) {
-        method(41, [this](auto args) {
-            Args a(args, "CloseConnection", 0);
-            disconnect();
-            return OleVariant();
-        });
+        closeOp(41);
         method(42, [this](auto args) {
             Args a(args, "ConnectNetwork", 3);
             return result(connect(a.text(0), a.integer(1), a.integer(2)));
@@ -191,47 +80,13 @@ public:
             Args a(args, "SelectDevice", 3);
             return result(m_session.simple(Op::SelectDevice, a.integer(0)));
         });
-        method(16, [this](auto args) {
-            Args a(args, "SyncTerminalClock", 1);
-            return result(m_session.simple(Op::SyncClock, a.integer(0)));
-        });
-        method(12, [this](auto args) {
-            Args a(args, "SetTerminalEnabled", 2);
-            return result(m_session.withInt(Op::Enable, a.integer(0), a.integer(1)));
-        });
-        method(13, [this](auto args) {
-            Args a(args, "ReadStatusValue", 3);
-            a.requireRefs(2, 2);
-            std::int32_t v = 0;
-            const bool ok = m_session.status(a.integer(0), a.integer(1), &v);
-            if (ok)
-                a.setRef(2, v);
-            return result(ok);
-        });
-        method(9, [this](auto args) {
-            Args a(args, "StartNewRecordRead", 1);
-            return result(startRead(a.integer(0), true));
-        });
-        method(10, [this](auto args) {
-            Args a(args, "StartRecordRead", 1);
-            return result(startRead(a.integer(0), false));
-        });
-        method(27, [this](auto args) {
-            Args a(args, "FetchRecord", 9);
-            a.requireRefs(1, 8);
-            const wire::Record* r = nextRecord(a.integer(0));
-            if (r != nullptr) {
-                const std::int32_t v[] = {r->person, r->verify, r->inout, r->year,
-                                          r->month,  r->day,    r->hour,  r->minute};
-                for (std::size_t i = 0; i < 8; ++i)
-                    a.setRef(1 + i, v[i]);
-            }
-            return result(r != nullptr);
-        });
-        method(35, [this](auto args) {
-            Args a(args, "ClearRecordStore", 1);
-            return result(m_session.simple(Op::ClearRecords, a.integer(0)));
-        });
+        deviceOp(16, "SyncTerminalClock", Op::SyncClock);
+        deviceValueOp(12, "SetTerminalEnabled", Op::Enable);
+        statusOp(13);
+        startReadOp(9, "StartNewRecordRead", true);
+        startReadOp(10, "StartRecordRead", false);
+        fetchOp(27, "FetchRecord", 8, eightValues);
+        deviceOp(35, "ClearRecordStore", Op::ClearRecords);
     }
 };
 

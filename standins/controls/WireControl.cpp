@@ -83,6 +83,76 @@ OleVariant WireControl::invoke(int dispId, std::span<OleVariant> args) {
     return it->second(args);
 }
 
+void WireControl::deviceOp(int dispId, const char* name, wire::Op op) {
+    method(dispId, [this, name, op](std::span<OleVariant> args) {
+        Args a(args, name, 1);
+        return result(m_session.simple(op, a.integer(0)));
+    });
+}
+
+void WireControl::deviceValueOp(int dispId, const char* name, wire::Op op) {
+    method(dispId, [this, name, op](std::span<OleVariant> args) {
+        Args a(args, name, 2);
+        return result(m_session.withInt(op, a.integer(0), a.integer(1)));
+    });
+}
+
+void WireControl::closeOp(int dispId) {
+    method(dispId, [this](std::span<OleVariant> args) {
+        Args a(args, "CloseConnection", 0);
+        disconnect();
+        return OleVariant();
+    });
+}
+
+void WireControl::statusOp(int dispId) {
+    method(dispId, [this](std::span<OleVariant> args) {
+        Args a(args, "ReadStatusValue", 3);
+        a.requireRefs(2, 2);
+        std::int32_t v = 0;
+        const bool ok = m_session.status(a.integer(0), a.integer(1), &v);
+        if (ok)
+            a.setRef(2, v);
+        return result(ok);
+    });
+}
+
+void WireControl::startReadOp(int dispId, const char* name, bool newOnly) {
+    method(dispId, [this, name, newOnly](std::span<OleVariant> args) {
+        Args a(args, name, 1);
+        return result(startRead(a.integer(0), newOnly));
+    });
+}
+
+void WireControl::fetchOp(int dispId, const char* name, std::size_t values, RecordValues order) {
+    method(dispId, [this, name, values, order](std::span<OleVariant> args) {
+        Args a(args, name, values + 1);
+        a.requireRefs(1, values);
+        const std::int32_t device = a.integer(0);
+        const wire::Record* r = nextRecord(device);
+        if (r != nullptr) {
+            const std::array<std::int32_t, 10> v = order(device, *r);
+            for (std::size_t i = 0; i < values; ++i)
+                a.setRef(i + 1, v[i]);
+        }
+        return result(r != nullptr);
+    });
+}
+
+void WireControl::enrolOps(int downloadId, int uploadId) {
+    method(downloadId, [this](std::span<OleVariant> args) {
+        Args a(args, "DownloadEnrolData", 7);
+        a.requireRefs(4, 6);
+        a.setRef(4, 0);
+        a.setRef(6, 0);
+        return result(downloadEnroll(a.integer(0), a.integer(1), a.integer(3), a.variantRef(5)));
+    });
+    method(uploadId, [this](std::span<OleVariant> args) {
+        Args a(args, "UploadEnrolData", 7);
+        return result(uploadEnroll(a.integer(0), a.integer(1), a.integer(3), a.variantRef(5)));
+    });
+}
+
 bool WireControl::connect(const QString& ip, std::int32_t port, std::int32_t password) {
     m_readOpen = false;
     return m_session.open(ip.toStdString(), port, m_family, password, answerTimeoutMs());

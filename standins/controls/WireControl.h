@@ -4,6 +4,7 @@
 #include "platform/Errors.h"
 #include "wire/Session.h"
 
+#include <array>
 #include <functional>
 #include <map>
 #include <span>
@@ -47,6 +48,25 @@ protected:
     static OleVariant result(bool ok) {
         return ok ? yoklama::platform::VariantTrue : yoklama::platform::VariantFalse;
     }
+
+    // The operations the controls share, each registered under the control's own
+    // dispatch id and name.
+    // (device) -> success of op on the terminal.
+    void deviceOp(int dispId, const char* name, wire::Op op);
+    // (device, value) -> success of op with the value.
+    void deviceValueOp(int dispId, const char* name, wire::Op op);
+    // () -> closes the connection.
+    void closeOp(int dispId);
+    // (device, index, &value) -> the status value.
+    void statusOp(int dispId);
+    // (device) -> starts a read of new or all records.
+    void startReadOp(int dispId, const char* name, bool newOnly);
+    // (device, &v1 .. &vN) -> the next record, values in the given order.
+    using RecordValues = std::array<std::int32_t, 10> (*)(std::int32_t device, const wire::Record& r);
+    void fetchOp(int dispId, const char* name, std::size_t values, RecordValues order);
+    // The enrolment download (device, person, device, finger, &a, &data, &b) and
+    // upload (device, person, device, finger, n, &data, n).
+    void enrolOps(int downloadId, int uploadId);
 
     bool connect(const QString& ip, std::int32_t port, std::int32_t password);
     void disconnect();
