@@ -65,30 +65,14 @@ bool Session::setTime(std::int32_t device, double oleDate) {
 
 bool Session::getTime(std::int32_t device, double* oleDate) {
     start(Op::GetTime).i32(device);
-    if (!send())
-        return false;
-    try {
-        *oleDate = decodeDouble(body(), bodySize());
-    } catch (const ProtocolError& e) {
-        m_error = e.what();
-        return false;
-    }
-    return true;
+    return send() && decoded([&] { *oleDate = decodeDouble(body(), bodySize()); });
 }
 
 bool Session::status(std::int32_t device, std::int32_t index, std::int32_t* value) {
     Writer w = start(Op::Status);
     w.i32(device);
     w.i32(index);
-    if (!send())
-        return false;
-    try {
-        *value = decodeInt(body(), bodySize());
-    } catch (const ProtocolError& e) {
-        m_error = e.what();
-        return false;
-    }
-    return true;
+    return send() && decoded([&] { *value = decodeInt(body(), bodySize()); });
 }
 
 bool Session::readRecords(std::int32_t device, bool newOnly, std::vector<Record>* records,
@@ -97,16 +81,7 @@ bool Session::readRecords(std::int32_t device, bool newOnly, std::vector<Record>
     w.i32(device);
     w.u8(newOnly ? 1 : 0);
     records->clear();
-    if (!send())
-        return false;
-    try {
-        decodeRecords(body(), bodySize(), records, mark);
-    } catch (const ProtocolError& e) {
-        records->clear();
-        m_error = e.what();
-        return false;
-    }
-    return true;
+    return send() && decoded([&] { decodeRecords(body(), bodySize(), records, mark); });
 }
 
 bool Session::ackRead(std::int32_t device, std::uint32_t mark) {
@@ -122,15 +97,7 @@ bool Session::getEnroll(std::int32_t device, std::int32_t person, std::int32_t f
     w.i32(device);
     w.i32(person);
     w.i32(finger);
-    if (!send())
-        return false;
-    try {
-        decodeInts(body(), bodySize(), values);
-    } catch (const ProtocolError& e) {
-        m_error = e.what();
-        return false;
-    }
-    return true;
+    return send() && decoded([&] { decodeInts(body(), bodySize(), values); });
 }
 
 bool Session::putEnroll(std::int32_t device, std::int32_t person, std::int32_t finger,
@@ -154,15 +121,7 @@ bool Session::enrollOp(Op op, std::int32_t device, std::int32_t person, std::int
 
 bool Session::listUsers(std::int32_t device, std::vector<std::int32_t>* persons) {
     start(Op::ListUsers).i32(device);
-    if (!send())
-        return false;
-    try {
-        decodeInts(body(), bodySize(), persons);
-    } catch (const ProtocolError& e) {
-        m_error = e.what();
-        return false;
-    }
-    return true;
+    return send() && decoded([&] { decodeInts(body(), bodySize(), persons); });
 }
 
 } // namespace wire

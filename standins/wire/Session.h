@@ -39,6 +39,16 @@ private:
     // status byte is in m_answer from m_answerPos.
     bool send();
     Writer start(Op op);
+    // Runs an answer decoder; a malformed answer is a failed operation.
+    template <class Decode> bool decoded(Decode&& decode) {
+        try {
+            decode();
+            return true;
+        } catch (const ProtocolError& e) {
+            m_error = e.what();
+            return false;
+        }
+    }
     const unsigned char* body() const { return m_answer.data() + 1; }
     std::size_t bodySize() const { return m_answer.size() - 1; }
 
