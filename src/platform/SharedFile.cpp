@@ -53,11 +53,11 @@ void SharedAppendFile::writeAll(const char* data, std::size_t n) {
 
 void SharedAppendFile::flushAndWrite(const char* data, std::size_t n) {
     flush(false);
-    if (n >= sizeof m_buf) {
+    if (n >= BufferSize) {
         writeAll(data, n);
         return;
     }
-    std::memcpy(m_buf, data, n);
+    std::memcpy(m_buf.get(), data, n);
     m_used = n;
 }
 
@@ -66,7 +66,7 @@ void SharedAppendFile::flush(bool sync) {
         return;
     const std::size_t n = m_used;
     m_used = 0;
-    writeAll(m_buf, n);
+    writeAll(m_buf.get(), n);
     if (sync && ::fdatasync(m_fd) != 0 && errno != EINVAL && errno != EROFS)
         fail("diske yazılamadı", errno);
 }

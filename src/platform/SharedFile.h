@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 
 namespace yoklama::platform {
 
@@ -23,10 +24,10 @@ public:
     const QString& path() const { return m_path; }
 
     void write(const char* data, std::size_t n) {
-        if (n > sizeof m_buf - m_used)
+        if (n > BufferSize - m_used)
             flushAndWrite(data, n);
         else {
-            std::memcpy(m_buf + m_used, data, n);
+            std::memcpy(m_buf.get() + m_used, data, n);
             m_used += n;
         }
     }
@@ -45,8 +46,9 @@ private:
 
     int m_fd = -1;
     QString m_path;
+    static constexpr std::size_t BufferSize = 64 * 1024;
     std::size_t m_used = 0;
-    char m_buf[64 * 1024];
+    std::unique_ptr<char[]> m_buf = std::make_unique_for_overwrite<char[]>(BufferSize);
 };
 
 } // namespace yoklama::platform
