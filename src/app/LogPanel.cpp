@@ -1,7 +1,11 @@
 #include "app/LogPanel.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 
 namespace yoklama {
 
@@ -75,6 +79,21 @@ void LogPanel::flush() {
     m_model->publish();
     if (atBottom)
         scrollToBottom();
+}
+
+void LogPanel::keyPressEvent(QKeyEvent* e) {
+    if (!e->matches(QKeySequence::Copy)) {
+        QListView::keyPressEvent(e);
+        return;
+    }
+    QModelIndexList rows = selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QStringList text;
+    text.reserve(rows.size());
+    for (const QModelIndex& i : rows)
+        text << m_model->line(static_cast<std::size_t>(i.row()));
+    QGuiApplication::clipboard()->setText(text.join(QLatin1Char('\n')));
 }
 
 void LogPanel::clear() {

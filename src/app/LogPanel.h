@@ -31,6 +31,10 @@ public:
     QString line(qsizetype i) const;
     QStringList lines() const;
 
+protected:
+    // Ctrl+C copies the selected lines, in order, one per line.
+    void keyPressEvent(QKeyEvent* e) override;
+
 private:
     class Model;
     Model* m_model;

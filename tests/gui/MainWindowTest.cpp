@@ -6,6 +6,7 @@
 #include "support/GuiHelpers.h"
 #include "support/MainWindowFixture.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QHeaderView>
 #include <QImage>
@@ -260,6 +261,10 @@ TEST(LogPanelTest, AppendsReachTheViewInOneBatch) {
     QCoreApplication::processEvents();
     EXPECT_EQ(log.model()->rowCount(), 1000);
     EXPECT_EQ(log.line(999), "999");
+    log.selectionModel()->select(log.model()->index(7, 0), QItemSelectionModel::Select);
+    log.selectionModel()->select(log.model()->index(3, 0), QItemSelectionModel::Select);
+    QTest::keyClick(&log, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "3\n7") << "selected lines are copied in order";
     log.clear();
     EXPECT_EQ(log.lineCount(), 0);
     EXPECT_EQ(log.model()->rowCount(), 0);
