@@ -513,11 +513,17 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
     try {
         FormClose();
     } catch (const std::exception& ex) {
-        // The settings could not be written: say so and keep the window open, so
-        // that nothing the operator changed is lost unseen.
-        reportException(this, ex);
-        e->ignore();
-        return;
+        // The settings could not be written: say so, and close only if the
+        // operator accepts losing the changes; the file on disk is unharmed.
+        const auto answer =
+            QMessageBox::warning(this, QStringLiteral("Ayarlar kaydedilemedi"),
+                                 QStringLiteral("%1\n\nProgram ayarlar kaydedilmeden kapatılsın mı?")
+                                     .arg(QString::fromUtf8(ex.what())),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            e->ignore();
+            return;
+        }
     }
     e->accept();
 }

@@ -172,6 +172,21 @@ TEST_F(MainWindowTest, ClosingAsksAndSavesOnlyOnYes) {
     EXPECT_TRUE(iniText().contains("pathFile=yeni.txt"));
 }
 
+TEST_F(MainWindowTest, UnwritableSettingsAreReportedAtClosing) {
+    ASSERT_TRUE(QDir().mkpath(ini)); // the settings file is a folder: it cannot be written
+    auto w = makeWindow();
+    w->show();
+    QStringList texts;
+    test::answerMessageBoxes({QMessageBox::Yes, QMessageBox::No}, &texts);
+    EXPECT_FALSE(w->close()) << "the operator chose to stay";
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[1].contains(ini)) << texts[1].toStdString();
+
+    test::answerMessageBoxes({QMessageBox::Yes, QMessageBox::Yes});
+    EXPECT_TRUE(w->close()) << "closing without saving when the operator accepts it";
+    EXPECT_TRUE(QFileInfo(ini).isDir());
+}
+
 TEST_F(MainWindowTest, BusyStateLocksTheButtonsAndRestoresThemAfterAnException) {
     auto w = makeWindow();
     const QList<QToolButton*> buttons = {w->langSbYeni, w->langSbDuzelt, w->langSbSil};

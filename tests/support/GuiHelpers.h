@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace yoklama::test {
 
@@ -32,6 +34,30 @@ inline void answerMessageBox(QMessageBox::StandardButton button, QString* text =
             *text = box->text();
         box->button(button)->click();
     });
+}
+
+// Answers the next message boxes in turn with the given buttons and collects
+// their texts.
+inline void answerMessageBoxes(std::vector<QMessageBox::StandardButton> buttons,
+                               QStringList* texts = nullptr) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(5);
+    auto next = std::make_shared<std::size_t>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, buttons, texts, next] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || box->property("answered").toBool())
+            return;
+        box->setProperty("answered", true);
+        if (texts != nullptr)
+            *texts << box->text();
+        const auto button = buttons[(*next)++];
+        if (*next == buttons.size()) {
+            timer->stop();
+            timer->deleteLater();
+        }
+        box->button(button)->click();
+    });
+    timer->start();
 }
 
 } // namespace yoklama::test
