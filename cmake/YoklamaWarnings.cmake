@@ -1,6 +1,7 @@
 # One place for the warning flags every target of ours uses.
 add_library(yoklama_warnings INTERFACE)
-target_compile_options(yoklama_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
+target_compile_options(yoklama_warnings INTERFACE -Wall -Wextra -Wpedantic -Wnon-virtual-dtor
+    $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> $<$<CXX_COMPILER_ID:Clang>:-Wshadow-uncaptured-local>)
 
 # Registers a GoogleTest executable with CTest.
 #   yoklama_add_test(NAME name SOURCES ... LIBS ... [QT_MAIN|CORE_MAIN] [LABELS ...] [ENV ...])
