@@ -44,7 +44,7 @@ public:
     static QString defaultRegistry();
 
     explicit ControlHost(QString registryFile = defaultRegistry());
-    ~ControlHost();
+    ~ControlHost() override;
     ControlHost(const ControlHost&) = delete;
     ControlHost& operator=(const ControlHost&) = delete;
 

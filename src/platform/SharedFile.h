@@ -46,7 +46,7 @@ private:
 
     int m_fd = -1;
     QString m_path;
-    static constexpr std::size_t BufferSize = 64 * 1024;
+    static constexpr std::size_t BufferSize = std::size_t{64} * 1024;
     std::size_t m_used = 0;
     std::unique_ptr<char[]> m_buf = std::make_unique_for_overwrite<char[]>(BufferSize);
 };

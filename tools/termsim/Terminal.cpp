@@ -36,7 +36,7 @@ wire::Record recordAt(const QDateTime& t, std::int32_t person, int verify, int i
 }
 
 QDateTime parseTime(const QJsonValue& v, const QString& field) {
-    const QDateTime t = QDateTime::fromString(v.toString(), Qt::ISODate);
+    QDateTime t = QDateTime::fromString(v.toString(), Qt::ISODate);
     if (!t.isValid())
         throw bad(QStringLiteral("%1: \"YYYY-MM-DDThh:mm:ss\" biçiminde bir zaman bekleniyor").arg(field));
     return t;
@@ -145,7 +145,7 @@ double Terminal::toOleDate(long long epochSeconds) {
     // Local wall-clock date and time, as automation dates count them.
     const QDateTime t = QDateTime::fromSecsSinceEpoch(epochSeconds);
     return static_cast<double>(QDate(1899, 12, 30).daysTo(t.date())) +
-           static_cast<double>(t.time().msecsSinceStartOfDay() / 1000) / 86400.0;
+           static_cast<double>(t.time().msecsSinceStartOfDay() / 1000) / 86400.0; // whole seconds
 }
 
 long long Terminal::fromOleDate(double days) {
