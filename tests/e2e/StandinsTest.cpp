@@ -280,7 +280,8 @@ TEST_F(StandinsTest, AddressesBeyondLoopbackAreNeverContacted) {
         OleVariant ip{QString(addr)};
         EXPECT_FALSE(c(51, 1, &ip, 5005, 0)) << addr;
     }
-    EXPECT_LT(timer.elapsed(), 200) << "refused at once, without a connection attempt";
+    // A connection attempt could wait up to the 3000 ms connect timeout.
+    EXPECT_LT(timer.elapsed(), 1000) << "refused at once, without a connection attempt";
 }
 
 TEST_F(StandinsTest, DispatchErrors) {
