@@ -4,6 +4,8 @@
 #include "collect/ModelSlots.h"
 #include "platform/Dispatch.h"
 
+#include <QFile>
+
 namespace yoklama::bench {
 
 // A command host without a window or a console: all records, no delete, files
@@ -40,5 +42,19 @@ private:
     ModelSlots m_slots;
     platform::ControlHost m_controls;
 };
+
+// Writes a settings file with one M1 terminal at host:port whose record files go
+// to folder.
+inline void writeOneTerminalSettings(const QString& file, const QString& folder, const QString& host,
+                                     int port) {
+    QFile ini(file);
+    ini.open(QIODevice::WriteOnly);
+    ini.write(
+        QStringLiteral("[READERS]\ncount=1\n[OUTPUT]\npath=%1/\nbackup=%1/\n[READER_1]\nsiraNo=1\nIP=%2\n"
+                       "Port=%3\ncihazId=1\nsifre=0\nmodel=M1 (SBXPC)\n")
+            .arg(folder, host)
+            .arg(port)
+            .toUtf8());
+}
 
 } // namespace yoklama::bench

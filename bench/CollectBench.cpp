@@ -1,6 +1,7 @@
 // yoklama-cli collect on one emulated terminal holding 200,000 records, as a
 // whole process, against the bare fetch through the same stand-in control plus
 // plain writes of the lines to two files.
+#include "BenchHost.h"
 #include "collect/RecordLine.h"
 #include "platform/Dispatch.h"
 #include "support/Termsim.h"
@@ -27,15 +28,7 @@ test::Termsim& sim() {
 void BM_CliCollect(benchmark::State& state) {
     QTemporaryDir dir;
     const auto& a = sim().at(0);
-    QFile ini(dir.filePath("yoklama.ini"));
-    ini.open(QIODevice::WriteOnly);
-    ini.write(
-        QStringLiteral("[READERS]\ncount=1\n[OUTPUT]\npath=%1/\nbackup=%1/\n[READER_1]\nsiraNo=1\nIP=%2\n"
-                       "Port=%3\ncihazId=1\nsifre=0\nmodel=M1 (SBXPC)\n")
-            .arg(dir.path(), a.host)
-            .arg(a.port)
-            .toUtf8());
-    ini.close();
+    bench::writeOneTerminalSettings(dir.filePath("yoklama.ini"), dir.path(), a.host, a.port);
     for (auto _ : state) {
         QProcess p;
         p.start(QCoreApplication::applicationDirPath() + "/yoklama-cli",

@@ -62,15 +62,7 @@ int main(int argc, char** argv) {
     }
 
     // The window.
-    QFile ini(dir.filePath("yoklama.ini"));
-    ini.open(QIODevice::WriteOnly);
-    ini.write(
-        QStringLiteral("[READERS]\ncount=1\n[OUTPUT]\npath=%1/\nbackup=%1/\n[READER_1]\nsiraNo=1\nIP=%2\n"
-                       "Port=%3\ncihazId=1\nsifre=0\nmodel=M1 (SBXPC)\n")
-            .arg(dir.path(), reader.IP)
-            .arg(reader.Port)
-            .toUtf8());
-    ini.close();
+    bench::writeOneTerminalSettings(dir.filePath("yoklama.ini"), dir.path(), reader.IP, reader.Port);
     MainWindowOptions o{dir.filePath("yoklama.ini"), dir.path() + "/",
                         platform::makeDataProtection(dir.filePath("key")), [](const QStringList&) {},
                         nullptr};
