@@ -17,10 +17,12 @@ public:
 
     std::size_t logged = 0;
     QString lastStatus;
+    QString lastDetail;
 
     const TerminalTable& terminalTable() const override { return m_table; }
     void setStatus(int, const QString& s) override { lastStatus = s; }
     QString status(int) const override { return lastStatus; }
+    void setStatusDetail(int, const QString& d) override { lastDetail = d; }
     void logLine(std::string_view) override { ++logged; }
     void setCurrentRow(int) override {}
     void pumpMessages() override {}

@@ -34,11 +34,12 @@ void BM_BareClient(benchmark::State& state) {
             state.SkipWithError(s.lastError().c_str());
             return;
         }
-        std::vector<wire::Record> recs;
-        std::uint32_t mark = 0;
-        s.readRecords(1, false, &recs, &mark);
-        for (const auto& r : recs)
+        wire::RecordBlock recs;
+        s.readRecords(1, false, &recs);
+        for (std::size_t i = 0; i < recs.size(); ++i) {
+            const wire::Record r = recs.at(i);
             sum += r.person + r.minute;
+        }
         if (recs.size() != Records)
             state.SkipWithError("short read");
     }

@@ -122,6 +122,20 @@ void ReaderGrid::setStatus(int row, const QString& text) {
         it->setText(text);
 }
 
+void ReaderGrid::setStatusDetail(int row, const QString& text) {
+    auto* it = item(row - 1, StatusColumn);
+    if (it == nullptr) {
+        it = new QTableWidgetItem;
+        setItem(row - 1, StatusColumn, it);
+    }
+    it->setToolTip(text);
+}
+
+QString ReaderGrid::statusDetail(int row) const {
+    const auto* it = item(row - 1, StatusColumn);
+    return it != nullptr ? it->toolTip() : QString();
+}
+
 int ReaderGrid::currentGridRow() const {
     return std::max(currentRow(), 0) + 1;
 }

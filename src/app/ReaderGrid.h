@@ -25,6 +25,9 @@ public:
     QString cellText(int col, int row) const;
     void setStatus(int row, const QString& text);
     QString status(int row) const { return cellText(StatusColumn, row); }
+    // Why the last command ended as it did: the status cell's tooltip.
+    void setStatusDetail(int row, const QString& text);
+    QString statusDetail(int row) const;
 
     // The current row, always a data row (1 or more).
     int currentGridRow() const;

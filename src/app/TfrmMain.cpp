@@ -312,6 +312,10 @@ void TfrmMain::setStatus(int index, const QString& text) {
     sgReaders->setStatus(index + 1, text);
 }
 
+void TfrmMain::setStatusDetail(int index, const QString& detail) {
+    sgReaders->setStatusDetail(index + 1, detail);
+}
+
 QString TfrmMain::status(int index) const {
     return sgReaders->status(index + 1);
 }
@@ -506,6 +510,14 @@ void TfrmMain::FormClose() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* e) {
+    if (m_busy) {
+        // A close during a message pump of a running command would cut a
+        // terminal's transfer in the middle and leave it disabled.
+        QMessageBox::information(this, QStringLiteral("Program kapatılamıyor"),
+                                 QStringLiteral("Bir işlem sürüyor. Bitmesini bekleyin, sonra kapatın."));
+        e->ignore();
+        return;
+    }
     if (!FormCloseQuery()) {
         e->ignore();
         return;

@@ -54,6 +54,7 @@ public:
     const TerminalTable& terminalTable() const override { return m_table; }
     void setStatus(int index, const QString& text) override;
     QString status(int index) const override;
+    void setStatusDetail(int index, const QString& detail) override;
     void logLine(std::string_view line) override;
     void setCurrentRow(int gridRow) override;
     void pumpMessages() override;

@@ -1,11 +1,13 @@
 #include "app/TfrmMain.h"
 #include "app/YoklamaApplication.h"
 #include "platform/DataProtection.h"
+#include "platform/Process.h"
 
 #include <QDir>
 
 int main(int argc, char** argv) {
     yoklama::YoklamaApplication app(argc, argv);
+    yoklama::platform::reportFileSizeLimitAsError();
     yoklama::MainWindowOptions options;
     options.settingsFile = yoklama::settingsFileFor(QCoreApplication::applicationFilePath());
     options.exeFolder = QDir::toNativeSeparators(QCoreApplication::applicationDirPath()) + QDir::separator();

@@ -3,6 +3,8 @@
 #include "platform/Dispatch.h"
 
 #include <QThread>
+#include <algorithm>
+#include <csignal>
 
 namespace yoklama {
 
@@ -19,6 +21,33 @@ void ConsoleHost::setStatus(int index, const QString& text) {
     std::fprintf(m_out, "%3d  %s:%d  %s  %s\n", r.siraNo, r.IP.toUtf8().constData(), r.Port, r.model.c_str(),
                  text.toUtf8().constData());
     std::fflush(m_out);
+}
+
+namespace {
+volatile std::sig_atomic_t g_stopSignal = 0;
+}
+
+void ConsoleHost::requestStop(int signal) {
+    g_stopSignal = signal;
+}
+
+int ConsoleHost::stopSignal() {
+    return g_stopSignal;
+}
+
+bool ConsoleHost::stopRequested() const {
+    return g_stopSignal != 0;
+}
+
+void ConsoleHost::setStatusDetail(int index, const QString& detail) {
+    if (detail.isEmpty())
+        return;
+    if (status(index) == QLatin1String("Ok."))
+        ++m_warnings;
+    const TReader& r = m_settings.readers[static_cast<std::size_t>(index)];
+    std::fprintf(m_err, "yoklama-cli: %d. terminal %s:%d (%s): %s: %s\n", r.siraNo, r.IP.toUtf8().constData(),
+                 r.Port, r.model.c_str(), status(index).toUtf8().constData(), detail.toUtf8().constData());
+    std::fflush(m_err);
 }
 
 QString ConsoleHost::status(int index) const {
@@ -44,6 +73,7 @@ void ConsoleHost::logLine(std::string_view line) {
 void ConsoleHost::setCurrentRow(int gridRow) {
     reportIfSkipped();
     m_current = gridRow - 1;
+    m_started = std::max(m_started, gridRow);
 }
 
 void ConsoleHost::finish() {

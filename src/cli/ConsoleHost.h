@@ -26,6 +26,9 @@ public:
     const TerminalTable& terminalTable() const override { return m_settings.readers; }
     void setStatus(int index, const QString& text) override;
     QString status(int index) const override;
+    // A failure's reason goes to standard error, one line per terminal.
+    void setStatusDetail(int index, const QString& detail) override;
+    bool stopRequested() const override;
     void logLine(std::string_view line) override;
     // Moving to the next terminal reports the previous one if it was skipped.
     void setCurrentRow(int gridRow) override;
@@ -44,8 +47,19 @@ public:
     ModelSlots& modelSlots() override { return m_slots; }
     platform::ControlFactory& controls() override { return *m_controls; }
 
+    // Asks the run to stop at the next record boundary; safe to call from a
+    // signal handler.
+    static void requestStop(int signal);
+    // The signal that asked the run to stop, or 0.
+    static int stopSignal();
+
+    // Record lines that reached both files.
     std::size_t recordLines() const { return m_recordLines; }
     std::size_t errorLines() const { return m_errorLines; }
+    // Terminals the run reached, in table order.
+    int startedCount() const { return m_started; }
+    // Terminals that ended "Ok." with a warning (one that may be left disabled).
+    int warnings() const { return m_warnings; }
 
 private:
     SettingsValues m_settings;
@@ -60,6 +74,8 @@ private:
     std::size_t m_recordLines = 0;
     std::size_t m_errorLines = 0;
     int m_current = -1; // table index of the terminal being collected
+    int m_started = 0;
+    int m_warnings = 0;
     void reportIfSkipped();
 };
 

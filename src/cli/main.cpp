@@ -3,6 +3,7 @@
 #include "collect/TransferRun.h"
 #include "platform/DataProtection.h"
 #include "platform/Dispatch.h"
+#include "platform/Process.h"
 #include "settings/ModelStrings.h"
 
 #include <QCoreApplication>
@@ -31,24 +32,81 @@ const char* Help =
     "  --help             bu yardımı göster\n"
     "\n"
     "Her terminal için bir durum satırı ve sonunda bir özet yazar.\n"
-    "Çıkış kodu: 0 her terminal \"Ok.\", 1 en az biri başarısız, 2 kullanım veya ayar hatası.\n";
+    "Başarısız her terminal için nedeni standart hataya yazılır.\n"
+    "\n"
+    "Çıkış kodları:\n"
+    "  0  her terminal \"Ok.\"\n"
+    "  1  en az bir terminal başarısız (ya da devre dışı kalmış olabilir)\n"
+    "  2  kullanım veya ayar dosyası hatası\n"
+    "  3  aktarım bir hatayla durdu\n"
+    "  4  bir sinyalle (SIGINT, SIGTERM, SIGHUP) durduruldu; o anki terminalin\n"
+    "     o ana kadar okunan kayıtları yazıldı, terminal silinmedi\n";
+
+enum ExitCode { ExitOk = 0, ExitTerminalFailed = 1, ExitUsage = 2, ExitRunStopped = 3, ExitSignal = 4 };
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "yoklama-cli: %s\n(yardım için: yoklama-cli --help)\n", message.c_str());
-    return 2;
+    return ExitUsage;
+}
+
+int settingsError(const QString& file, const std::string& message) {
+    std::fprintf(stderr, "yoklama-cli: ayar dosyası %s: %s\n",
+                 QDir::toNativeSeparators(file).toUtf8().constData(), message.c_str());
+    return ExitUsage;
+}
+
+void onStopSignal(int signal) {
+    yoklama::ConsoleHost::requestStop(signal);
+}
+
+// SIGINT, SIGTERM and SIGHUP stop the run at the next record boundary instead
+// of killing it between a fetch and its lines; SIGXFSZ becomes the write error
+// it stands for.
+void installSignalHandlers() {
+    yoklama::platform::onStopRequest(onStopSignal);
+    yoklama::platform::reportFileSizeLimitAsError();
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+const char* signalName(int s) {
+    switch (s) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "bir";
+    }
+}
+
+bool collectsAny(const yoklama::TerminalTable& table) {
+    for (const auto& r : table) {
+        switch (yoklama::modelKindOf(r.model)) {
+        case yoklama::ModelKind::M1:
+        case yoklama::ModelKind::M2:
+        case yoklama::ModelKind::Quorvex:
+        case yoklama::ModelKind::Nideka:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    std::signal(SIGPIPE, SIG_IGN);
+    installSignalHandlers();
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
         return usageError("bir komut gerekli");
     if (args.contains("--help") || args.contains("-h")) {
         std::fputs(Help, stdout);
-        return 0;
+        return ExitOk;
     }
     if (args[0] != "collect")
         return usageError("bilinmeyen komut: " + args[0].toStdString());
@@ -86,6 +144,13 @@ int main(int argc, char** argv) {
     const QFileInfo info(settingsFile);
     if (!info.exists() || !info.isFile())
         return usageError("ayar dosyası bulunamadı: " + settingsFile.toStdString());
+    {
+        // The profile layer reads an unreadable file as an empty one; a
+        // scheduled run must not take that for a site without terminals.
+        QFile probe(settingsFile);
+        if (!probe.open(QIODevice::ReadOnly))
+            return settingsError(settingsFile, "okunamadı: " + probe.errorString().toStdString());
+    }
 
     yoklama::LoadedSettings loaded;
     try {
@@ -97,6 +162,10 @@ int main(int argc, char** argv) {
     }
     for (const auto& w : loaded.warnings)
         std::fprintf(stderr, "uyarı: %s\n", w.toUtf8().constData());
+    if (!collectsAny(loaded.values.readers))
+        return settingsError(settingsFile,
+                             "bu sürümün aktarabildiği modelde (\"M1 (SBXPC)\", \"M2 (SB100DSP)\", "
+                             "\"Quorvex\", \"Nideka X 659 U\") terminal yok");
     const bool del = deleteAfter.value_or(loaded.values.scSil);
 
     yoklama::ConsoleHost host(std::move(loaded.values), mode, del, verbose,
@@ -106,14 +175,16 @@ int main(int argc, char** argv) {
         host.finish();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "yoklama-cli: aktarım durdu: %s\n", e.what());
-        return 1;
+        return ExitRunStopped;
     }
 
-    int ok = 0, failed = 0, skipped = 0;
+    int ok = 0, failed = 0, skipped = 0, notStarted = 0;
     const auto& table = host.terminalTable();
     for (int i = 0; i < static_cast<int>(table.size()); ++i) {
         const QString s = host.status(i);
-        if (s.isEmpty()) {
+        if (s.isEmpty() && host.stopRequested() && i >= host.startedCount()) {
+            ++notStarted;
+        } else if (s.isEmpty()) {
             ++skipped;
         } else if (s == "Ok.") {
             ++ok;
@@ -124,5 +195,10 @@ int main(int argc, char** argv) {
     std::printf(
         "Özet: %zu terminal, %d Ok., %d Fail., %d atlandı; %zu kayıt satırı yazıldı, %zu hata satırı.\n",
         table.size(), ok, failed, skipped, host.recordLines(), host.errorLines());
-    return failed == 0 ? 0 : 1;
+    if (host.stopRequested()) {
+        std::fprintf(stderr, "yoklama-cli: %s sinyaliyle durduruldu; %d terminale başlanmadı.\n",
+                     signalName(yoklama::ConsoleHost::stopSignal()), notStarted);
+        return ExitSignal;
+    }
+    return failed == 0 && host.warnings() == 0 ? ExitOk : ExitTerminalFailed;
 }

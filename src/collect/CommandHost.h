@@ -22,6 +22,10 @@ public:
     // The status cell of the terminal at a table index.
     virtual void setStatus(int index, const QString& text) = 0;
     virtual QString status(int index) const = 0;
+    // Why the terminal ended as it did, beside its status cell: empty after a
+    // clean success, else the failed step with the system's or the control's
+    // text. Set once per terminal, after its status.
+    virtual void setStatusDetail(int index, const QString& detail) = 0;
     // Appends one whole line to the log panel.
     virtual void logLine(std::string_view line) = 0;
     // Makes grid row (table index + 1) the current row.
@@ -30,6 +34,9 @@ public:
     virtual void pumpMessages() = 0;
     // Blocks the calling thread for the given time.
     virtual void sleepMs(int ms) = 0;
+    // Whether the run is to stop at the next record boundary (a signal asked
+    // the headless collector to end).
+    virtual bool stopRequested() const { return false; }
 
     virtual bool allRecordsChecked() const = 0; // cbTumKayitlar
     virtual bool newRecordsChecked() const = 0; // cbYeniKayitlar

@@ -2,18 +2,35 @@
 
 #include "collect/CommandHost.h"
 #include "collect/RecordSink.h"
+#include "platform/Errors.h"
 
 namespace yoklama {
 
-std::string errorLine(const QString& ip, int port, const char* message) {
-    return "Terminal : " + ip.toStdString() + ":" + std::to_string(port) + ", Hata : " + message;
+std::string errorLine(const QString& ip, int port, std::string_view message) {
+    std::string line = "Terminal : " + ip.toStdString() + ":" + std::to_string(port) + ", Hata : ";
+    line += message;
+    return line;
 }
 
 namespace {
 
+// The reason of a failed step, kept for the operator beside the status text.
+class Reason {
+public:
+    void set(std::string text) {
+        if (m_text.empty())
+            m_text = std::move(text);
+    }
+    void step(const FrameSteps& steps) { set(steps.failure()); }
+    const std::string& text() const { return m_text; }
+
+private:
+    std::string m_text;
+};
+
 // Copies the records of one read into the files; returns false when an error
 // ended it (the error line is then in the log panel).
-bool copyRecords(CommandHost& host, const TReader& r, FrameSteps& steps, RecordSink& sink) {
+bool copyRecords(CommandHost& host, const TReader& r, FrameSteps& steps, RecordSink& sink, Reason& why) {
     // No message is processed inside the loop, so the boxes cannot change here.
     const bool all = host.allRecordsChecked();
     const bool fresh = host.newRecordsChecked();
@@ -22,7 +39,11 @@ bool copyRecords(CommandHost& host, const TReader& r, FrameSteps& steps, RecordS
         char line[MaxRecordLine];
         bool more = true;
         while (more) {
+            // Each line is in both files before the next fetch: the terminal may
+            // count a record as delivered at any fetch.
             sink.Write(std::string_view(line, steps.formatRecord(line)));
+            if (host.stopRequested())
+                throw StopRequested("aktarım durduruldu; kalan kayıtlar terminalde");
             if (all)
                 more = steps.readNextAll();
             if (fresh)
@@ -30,11 +51,9 @@ bool copyRecords(CommandHost& host, const TReader& r, FrameSteps& steps, RecordS
         }
     } catch (const std::exception& e) {
         host.logLine(errorLine(r.IP, r.Port, e.what()));
+        why.set(e.what());
         ok = false;
     }
-    // A failure to write out the last buffered lines is a write failure like
-    // any other: it is logged and the terminal is not cleared. Before a terminal
-    // is cleared its lines must be on disk, not only handed to the system.
     try {
         if (ok)
             sink.Close(host.deleteChecked());
@@ -42,6 +61,7 @@ bool copyRecords(CommandHost& host, const TReader& r, FrameSteps& steps, RecordS
             sink.Abandon();
     } catch (const std::exception& e) {
         host.logLine(errorLine(r.IP, r.Port, e.what()));
+        why.set(e.what());
         ok = false;
     }
     return ok;
@@ -49,16 +69,46 @@ bool copyRecords(CommandHost& host, const TReader& r, FrameSteps& steps, RecordS
 
 } // namespace
 
+std::string enableAfterwards(CommandHost& host, const TReader& r, FrameSteps& steps) {
+    if (steps.enableDevice() || !steps.disableTried())
+        return {};
+    // The connection is most likely gone (cut, timed out, an answer that could
+    // not be taken): nobody can clock in on a disabled terminal, so try once
+    // more over a new connection.
+    std::string text = steps.failure();
+    try {
+        if (steps.reconnectAndEnable())
+            return {};
+        text = steps.failure();
+    } catch (const std::exception& e) {
+        text = e.what();
+    } catch (...) {
+    }
+    std::string message = "terminal devre dışı kalmış olabilir";
+    if (!text.empty())
+        message += " (" + text + ")";
+    host.logLine(errorLine(r.IP, r.Port, message));
+    return message;
+}
+
 void runControlFrame(CommandHost& host, int index, FrameSteps& steps) {
     const TReader r = host.terminalTable()[static_cast<std::size_t>(index)];
     bool ok = false;
     bool more = false;
     std::int32_t count = 0;
     RecordSink sink(host);
+    Reason why;
 
     try {
-        steps.create();
+        try {
+            steps.create();
+        } catch (const std::exception& e) {
+            why.set(std::string("denetim oluşturulamadı: ") + e.what());
+            throw;
+        }
         ok = steps.connectionSteps(count);
+        if (!ok)
+            why.step(steps);
         host.pumpMessages();
         const bool read = ok && (count > 0 || (steps.allRecordsForcesRead() && host.allRecordsChecked()));
         if (read) {
@@ -72,38 +122,57 @@ void runControlFrame(CommandHost& host, int index, FrameSteps& steps) {
                 ok = steps.beginReadAll();
                 more = steps.readNextAll();
             }
+            if (!ok)
+                why.step(steps);
             if (more) {
                 sink.Open();
-                if (!copyRecords(host, r, steps, sink))
+                if (!copyRecords(host, r, steps, sink, why))
                     ok = false;
             } else if (steps.enableWhenNoFirstRecord()) {
                 steps.enableDevice();
             }
         }
+    } catch (const std::exception& e) {
+        ok = false;
+        why.set(e.what());
+        sink.Abandon();
     } catch (...) {
         ok = false;
+        why.set("bilinmeyen hata");
         sink.Abandon();
     }
 
     // Status step: exceptions from here on end the whole run.
     const bool counted = count > 0 || (steps.allRecordsForcesRead() && host.allRecordsChecked());
     const bool readMode = host.newRecordsChecked() || host.allRecordsChecked();
-    if (ok && host.deleteChecked() && readMode && counted)
+    if (ok && host.deleteChecked() && readMode && counted) {
         ok = steps.clearRecords();
+        if (!ok)
+            why.step(steps);
+    }
+    std::string afterwards;
     if (ok) {
         host.setStatus(index, QStringLiteral("Ok."));
-        steps.enableDevice();
+        afterwards = enableAfterwards(host, r, steps);
     } else {
+        why.set("bilinmeyen hata");
         host.setStatus(index, QStringLiteral("Fail."));
         // Put a terminal that was reached back into operation, so that nobody
         // is locked out of clocking in until it is restarted.
         if (steps.hasInstance() && steps.connected()) {
             try {
-                steps.enableDevice();
+                afterwards = enableAfterwards(host, r, steps);
+            } catch (const std::exception& e) {
+                afterwards = std::string("terminal devre dışı kalmış olabilir (") + e.what() + ")";
+                host.logLine(errorLine(r.IP, r.Port, afterwards));
             } catch (...) {
             }
         }
     }
+    std::string detail = ok ? std::string() : why.text();
+    if (!afterwards.empty())
+        detail += (detail.empty() ? "" : "; ") + afterwards;
+    host.setStatusDetail(index, QString::fromStdString(detail));
     if (steps.hasInstance())
         steps.disconnectAndFree();
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "collect/RecordLine.h"
+#include "settings/TReader.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class QString;
 
@@ -22,6 +24,15 @@ public:
     virtual bool connectionSteps(std::int32_t& count) = 0;
     // Whether the connection itself was opened.
     virtual bool connected() const = 0;
+    // Whether the step that takes the terminal out of operation was called: the
+    // terminal may then be disabled until it is enabled again.
+    virtual bool disableTried() const = 0;
+    // The step that failed last, named for the operator, with the control's own
+    // text of the failure where it gives one.
+    virtual std::string failure() const = 0;
+    // Closes the connection, opens it again and puts the terminal back into
+    // operation: for a terminal left disabled by a connection that is gone.
+    virtual bool reconnectAndEnable() = 0;
     virtual bool beginReadNew() = 0;
     virtual bool readNextNew() = 0;
     virtual bool beginReadAll() = 0;
@@ -46,6 +57,13 @@ public:
 void runControlFrame(CommandHost& host, int index, FrameSteps& steps);
 
 // "Terminal : <IP>:<Port>, Hata : <message>".
-std::string errorLine(const QString& ip, int port, const char* message);
+std::string errorLine(const QString& ip, int port, std::string_view message);
+
+// Puts a terminal whose collection or command has ended back into operation.
+// When the enable step fails on a terminal that may have been disabled, the
+// connection is opened once more for it; when that fails too, an error line says
+// that the terminal may still be disabled, and the same text is returned.
+// Exceptions of the first enable step are the caller's to handle.
+std::string enableAfterwards(CommandHost& host, const TReader& r, FrameSteps& steps);
 
 } // namespace yoklama

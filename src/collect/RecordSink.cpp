@@ -3,7 +3,9 @@
 #include "collect/CommandHost.h"
 #include "collect/RecordLine.h"
 
+#include <cstring>
 #include <exception>
+#include <string>
 
 namespace yoklama {
 
@@ -19,51 +21,44 @@ void RecordSink::Open() {
 
 void RecordSink::Write(std::string_view line) {
     char buf[MaxRecordLine + 2];
-    const char* text = line.data();
-    std::size_t n = line.size();
-    if (n <= MaxRecordLine) {
-        std::memcpy(buf, line.data(), n);
-        buf[n] = '\r';
-        buf[n + 1] = '\n';
-        m_data.write(buf, n + 2);
-        m_backup.write(buf, n + 2);
+    std::string longLine;
+    const char* text = buf;
+    const std::size_t n = line.size() + 2;
+    if (line.size() <= MaxRecordLine) {
+        std::memcpy(buf, line.data(), line.size());
+        buf[line.size()] = '\r';
+        buf[line.size() + 1] = '\n';
     } else {
-        m_data.write(text, n);
-        m_data.write("\r\n", 2);
-        m_backup.write(text, n);
-        m_backup.write("\r\n", 2);
+        longLine.reserve(n);
+        longLine.append(line).append("\r\n");
+        text = longLine.data();
     }
+    m_data.append(text, n);
+    m_backup.append(text, n);
     m_host.logLine(line);
 }
 
 void RecordSink::Close(bool durable) {
-    // The backup file is closed (and written) even when the data file fails.
+    // Both files are synced and closed even when the first one fails.
     std::exception_ptr first;
-    try {
-        m_data.close(durable);
-    } catch (...) {
-        first = std::current_exception();
-    }
-    try {
-        m_backup.close(durable);
-    } catch (...) {
-        if (!first)
-            first = std::current_exception();
+    for (platform::SharedAppendFile* f : {&m_data, &m_backup}) {
+        try {
+            if (durable)
+                f->sync();
+            f->close();
+        } catch (...) {
+            f->abandon();
+            if (!first)
+                first = std::current_exception();
+        }
     }
     if (first)
         std::rethrow_exception(first);
 }
 
 void RecordSink::Abandon() {
-    // What was accepted before a failure still goes out; nothing here raises.
-    try {
-        m_data.close();
-    } catch (...) {
-    }
-    try {
-        m_backup.close();
-    } catch (...) {
-    }
+    m_data.abandon();
+    m_backup.abandon();
 }
 
 } // namespace yoklama

@@ -22,11 +22,13 @@ public:
     // closed again.
     void Open();
     // The line and CR LF to the data file, then to the backup file, then the line
-    // to the log panel.
+    // to the log panel. Each file takes the whole line or none of it, and both
+    // have it in the operating system's hands on return: the terminal may count
+    // the record as delivered at the next fetch.
     void Write(std::string_view line);
-    // Writes what is buffered and closes both files; both are closed even when
-    // this raises. With durable, the lines are on disk when it returns: the
-    // caller is about to clear the terminal's own copy.
+    // Closes both files; both are closed even when this raises. With durable,
+    // the lines are on disk first: the caller is about to clear the terminal's
+    // own copy.
     void Close(bool durable = false);
     // Closes both files after a failure without raising.
     void Abandon();

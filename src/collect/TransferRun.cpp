@@ -11,7 +11,7 @@ namespace yoklama {
 
 void runTransfer(CommandHost& host) {
     const auto n = static_cast<int>(host.terminalTable().size());
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n && !host.stopRequested(); ++i) {
         host.setCurrentRow(i + 1);
         switch (modelKindOf(host.terminalTable()[static_cast<std::size_t>(i)].model)) {
         case ModelKind::M1:

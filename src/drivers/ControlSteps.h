@@ -5,6 +5,7 @@
 #include "platform/Dispatch.h"
 
 #include <memory>
+#include <string>
 
 namespace yoklama {
 
@@ -20,6 +21,19 @@ public:
         m_slot = std::make_unique<Wrapper>(m_host.controls().create(QString::fromLatin1(Wrapper::ClassId)));
     }
     bool connected() const override { return m_connected; }
+    bool disableTried() const override { return m_disableTried; }
+    std::string failure() const override {
+        if (m_failedStep == nullptr)
+            return {};
+        std::string text = std::string(m_failedStep) + " başarısız";
+        if (!m_failedText.empty())
+            text += ": " + m_failedText;
+        return text;
+    }
+    bool reconnectAndEnable() override {
+        c().CloseConnection();
+        return reconnect() && enableDevice();
+    }
     bool hasInstance() const override { return m_slot != nullptr; }
     void disconnectAndFree() override {
         m_slot->CloseConnection();
@@ -27,6 +41,25 @@ public:
     }
 
 protected:
+    // Opens the connection again and selects the device, as the connection
+    // steps do, without the steps that change the terminal.
+    virtual bool reconnect() = 0;
+
+    // Notes a step's failure (its name and the control's text) and passes its
+    // result on, so chains read as they run.
+    bool step(const char* name, bool ok) {
+        if (!ok) {
+            m_failedStep = name;
+            m_failedText = m_slot ? m_slot->failureText() : std::string();
+        }
+        return ok;
+    }
+    // The step that takes the terminal out of operation.
+    bool disable() {
+        m_disableTried = true;
+        return step("terminali devre dışı bırakma", c().SetTerminalEnabled(dev(), 0));
+    }
+
     Wrapper& c() { return *m_slot; }
     std::int32_t dev() const { return m_r.cihazId; }
 
@@ -34,6 +67,9 @@ protected:
     const TReader m_r;
     std::unique_ptr<Wrapper>& m_slot;
     bool m_connected = false;
+    bool m_disableTried = false;
+    const char* m_failedStep = nullptr;
+    std::string m_failedText;
 };
 
 // The shape of the short command sequences (clock, door, administrators): free

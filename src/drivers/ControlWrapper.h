@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 namespace yoklama {
 
@@ -15,6 +16,9 @@ public:
     explicit ControlWrapper(std::unique_ptr<platform::DispatchObject> control)
         : m_control(std::move(control)) {}
     virtual ~ControlWrapper() = default;
+
+    // The control's own text of its last failed call; empty when it gives none.
+    std::string failureText() const { return m_control->lastFailureText(); }
 
 protected:
     template <class... A> platform::OleVariant call(int dispId, A&&... args) {

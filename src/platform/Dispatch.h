@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 #include <span>
+#include <string>
 
 namespace yoklama::platform {
 
@@ -14,6 +15,9 @@ class DispatchObject {
 public:
     virtual ~DispatchObject() = default;
     virtual OleVariant invoke(int dispId, std::span<OleVariant> args) = 0;
+    // The object's own text of its last failed call, where its host can tell
+    // (our stand-ins do; a maker's control gives none): UTF-8, empty otherwise.
+    virtual std::string lastFailureText() const { return {}; }
 };
 
 // An automation object: members are called by name (the spreadsheet side).

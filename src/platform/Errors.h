@@ -37,4 +37,10 @@ public:
     using Error::Error;
 };
 
+// The operator or the system asked the running command to stop.
+class StopRequested : public Error {
+public:
+    using Error::Error;
+};
+
 } // namespace yoklama

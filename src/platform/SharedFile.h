@@ -2,15 +2,16 @@
 
 #include <QString>
 #include <cstddef>
-#include <cstring>
-#include <memory>
+#include <cstdint>
 
 namespace yoklama::platform {
 
 // A text file opened for appending with read-only sharing: others may read it
 // while it is open, nobody else may open it for writing (this program included).
-// Writes are buffered; every failure raises IoError naming the file and the
-// system's reason.
+// Nothing is buffered here: every append is in the operating system's hands
+// when it returns, so a record whose line was appended survives the death of
+// this process. Every failure raises IoError naming the file and the system's
+// reason.
 class SharedAppendFile {
 public:
     SharedAppendFile() = default;
@@ -18,37 +19,34 @@ public:
     SharedAppendFile(const SharedAppendFile&) = delete;
     SharedAppendFile& operator=(const SharedAppendFile&) = delete;
 
-    // Opens the file at its end, creating it empty when it does not exist.
+    // Opens the file at its end, creating it empty when it does not exist. Never
+    // blocks: a FIFO, a socket or a folder is refused at once. A file whose last
+    // line was left unfinished (by a crash or another program) gets a line end
+    // first, so that nothing appended here runs on from it.
     void open(const QString& path);
     bool isOpen() const { return m_fd >= 0; }
     const QString& path() const { return m_path; }
 
-    void write(const char* data, std::size_t n) {
-        if (n > BufferSize - m_used)
-            flushAndWrite(data, n);
-        else {
-            std::memcpy(m_buf.get() + m_used, data, n);
-            m_used += n;
-        }
-    }
-    // Writes what is buffered and makes it durable on disk.
-    void flush(bool sync = true);
-    // Flushes (and with durable, waits until the data is on disk) and closes; the
-    // file is closed even when flushing fails.
-    void close(bool durable = true);
-    // Closes without writing what is still buffered (after a failure).
+    // Appends the bytes, all or nothing: when the system takes only part of them
+    // the file is cut back to its length before the call.
+    void append(const char* data, std::size_t n);
+    // Waits until what was appended is on disk, together with the file's entry
+    // in its folder when this open created it.
+    void sync();
+    // Closes the file; raises when the system reports a failure.
+    void close();
+    // Closes without raising (after a failure).
     void abandon();
 
 private:
-    void flushAndWrite(const char* data, std::size_t n);
-    void writeAll(const char* data, std::size_t n);
     [[noreturn]] void fail(const char* action, int err);
+    void cutBack();
 
     int m_fd = -1;
     QString m_path;
-    static constexpr std::size_t BufferSize = std::size_t{64} * 1024;
-    std::size_t m_used = 0;
-    std::unique_ptr<char[]> m_buf = std::make_unique_for_overwrite<char[]>(BufferSize);
+    bool m_regular = false;
+    bool m_created = false;
+    std::int64_t m_size = 0; // length of the file after the last whole append
 };
 
 } // namespace yoklama::platform

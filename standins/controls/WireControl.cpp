@@ -167,7 +167,7 @@ void WireControl::disconnect() {
 bool WireControl::startRead(std::int32_t device, bool newOnly) {
     m_readOpen = false;
     m_next = 0;
-    if (!m_session.readRecords(device, newOnly, &m_records, &m_mark))
+    if (!m_session.readRecords(device, newOnly, &m_records))
         return false;
     m_readOpen = true;
     m_readDevice = device;
@@ -178,12 +178,15 @@ bool WireControl::startRead(std::int32_t device, bool newOnly) {
 const wire::Record* WireControl::nextRecord(std::int32_t device) {
     if (!m_readOpen || device != m_readDevice)
         return nullptr;
-    if (m_next < m_records.size())
-        return &m_records[m_next++];
+    if (m_next < m_records.size()) {
+        m_current = m_records.at(m_next++);
+        return &m_current;
+    }
     // Everything was handed out: only now do the records count as collected.
     m_readOpen = false;
     if (m_readNew)
-        m_session.ackRead(device, m_mark);
+        m_session.ackRead(device, m_records.mark());
+    m_records.clear();
     return nullptr;
 }
 

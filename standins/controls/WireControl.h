@@ -39,6 +39,7 @@ private:
 class WireControl : public DispatchObject {
 public:
     OleVariant invoke(int dispId, std::span<OleVariant> args) override;
+    std::string lastFailureText() const override { return m_session.lastError(); }
 
 protected:
     using Method = std::function<OleVariant(std::span<OleVariant>)>;
@@ -82,12 +83,12 @@ protected:
 private:
     wire::Family m_family;
     std::map<int, Method> m_methods;
-    std::vector<wire::Record> m_records;
+    wire::RecordBlock m_records;
+    wire::Record m_current;
     std::size_t m_next = 0;
     std::int32_t m_readDevice = 0;
     bool m_readNew = false;
     bool m_readOpen = false;
-    std::uint32_t m_mark = 0;
 };
 
 // The answer timeout of the stand-ins in milliseconds: YOKLAMA_TERMINAL_TIMEOUT_MS

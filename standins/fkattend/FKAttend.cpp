@@ -21,11 +21,10 @@ namespace {
 struct Connection {
     wire::Session session;
     int device = 0;
-    std::vector<wire::Record> records;
+    wire::RecordBlock records;
     std::size_t next = 0;
     bool reading = false;
     bool readNew = false;
-    std::uint32_t mark = 0;
     std::vector<std::int32_t> users;
     std::size_t nextUser = 0;
 };
@@ -108,7 +107,7 @@ FK_API FK_LoadGeneralLogData(int handle, int newOnly) {
         return 0;
     c->reading = false;
     c->next = 0;
-    if (!c->session.readRecords(c->device, newOnly != 0, &c->records, &c->mark))
+    if (!c->session.readRecords(c->device, newOnly != 0, &c->records))
         return 0;
     c->reading = true;
     c->readNew = newOnly != 0;
@@ -121,7 +120,7 @@ FK_API FK_GetGeneralLogData(int handle, int* person, int* verify, int* inout, do
         date == nullptr)
         return 0;
     if (c->next < c->records.size()) {
-        const wire::Record& r = c->records[c->next++];
+        const wire::Record r = c->records.at(c->next++);
         *person = r.person;
         *verify = r.verify;
         *inout = r.inout;
@@ -131,7 +130,8 @@ FK_API FK_GetGeneralLogData(int handle, int* person, int* verify, int* inout, do
     // Everything was handed out: only now do the new records count as collected.
     c->reading = false;
     if (c->readNew)
-        c->session.ackRead(c->device, c->mark);
+        c->session.ackRead(c->device, c->records.mark());
+    c->records.clear();
     return 0;
 }
 

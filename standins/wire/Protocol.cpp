@@ -92,6 +92,27 @@ void decodeRecords(const unsigned char* body, std::size_t n, std::vector<Record>
         records->push_back(r.record());
 }
 
+void RecordBlock::take(std::vector<unsigned char>& answer, std::size_t offset) {
+    if (offset > answer.size())
+        throw ProtocolError("kısa mesaj");
+    Reader r(answer.data() + offset, answer.size() - offset);
+    const std::uint32_t count = r.u32();
+    const std::uint32_t mark = r.u32();
+    r.need(static_cast<std::size_t>(count) * RecordBytes);
+    m_bytes.swap(answer);
+    m_first = offset + 8;
+    m_count = count;
+    m_mark = mark;
+}
+
+void RecordBlock::clear() {
+    m_bytes.clear();
+    m_bytes.shrink_to_fit();
+    m_first = 0;
+    m_count = 0;
+    m_mark = 0;
+}
+
 void decodeInts(const unsigned char* body, std::size_t n, std::vector<std::int32_t>* values) {
     Reader r(body, n);
     const std::uint32_t count = r.u32();

@@ -75,7 +75,10 @@ public:
     void u32(std::uint32_t v) { raw(&v, 4); }
     void i32(std::int32_t v) { raw(&v, 4); }
     void f64(double v) { raw(&v, 8); }
-    void bytes(const void* p, std::size_t n) { raw(p, n); }
+    void bytes(const void* p, std::size_t n) {
+        if (n > 0)
+            raw(p, n);
+    }
     void record(const Record& r) {
         unsigned char b[RecordBytes];
         std::memcpy(b, &r.person, 4);
@@ -172,5 +175,28 @@ double decodeDouble(const unsigned char* body, std::size_t n);
 void decodeRecords(const unsigned char* body, std::size_t n, std::vector<Record>* records,
                    std::uint32_t* mark);
 void decodeInts(const unsigned char* body, std::size_t n, std::vector<std::int32_t>* values);
+
+// The records of one read as they came on the wire, decoded one at a time: a
+// read of millions of records holds one copy of them, not two.
+class RecordBlock {
+public:
+    // Takes over an answer whose body (the read's answer after the status byte)
+    // starts at offset; the answer's old buffer is handed back in its place.
+    // Throws ProtocolError, and takes nothing, when the body does not hold the
+    // records it announces.
+    void take(std::vector<unsigned char>& answer, std::size_t offset);
+    void clear();
+    std::size_t size() const { return m_count; }
+    std::uint32_t mark() const { return m_mark; }
+    Record at(std::size_t i) const {
+        return Reader(m_bytes.data() + m_first + i * RecordBytes, RecordBytes).record();
+    }
+
+private:
+    std::vector<unsigned char> m_bytes;
+    std::size_t m_first = 0;
+    std::size_t m_count = 0;
+    std::uint32_t m_mark = 0;
+};
 
 } // namespace wire

@@ -3,6 +3,7 @@
 namespace wire {
 
 Writer Session::start(Op op) {
+    m_error.clear();
     beginFrame(m_request);
     Writer w(m_request);
     w.u8(static_cast<std::uint8_t>(op));
@@ -75,13 +76,12 @@ bool Session::status(std::int32_t device, std::int32_t index, std::int32_t* valu
     return send() && decoded([&] { *value = decodeInt(body(), bodySize()); });
 }
 
-bool Session::readRecords(std::int32_t device, bool newOnly, std::vector<Record>* records,
-                          std::uint32_t* mark) {
+bool Session::readRecords(std::int32_t device, bool newOnly, RecordBlock* records) {
     Writer w = start(Op::ReadRecords);
     w.i32(device);
     w.u8(newOnly ? 1 : 0);
     records->clear();
-    return send() && decoded([&] { decodeRecords(body(), bodySize(), records, mark); });
+    return send() && decoded([&] { records->take(m_answer, 1); });
 }
 
 bool Session::ackRead(std::int32_t device, std::uint32_t mark) {

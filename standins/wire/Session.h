@@ -23,7 +23,7 @@ public:
     bool getTime(std::int32_t device, double* oleDate);
     bool status(std::int32_t device, std::int32_t index, std::int32_t* value);
     // Fetches the whole answer of a read at once.
-    bool readRecords(std::int32_t device, bool newOnly, std::vector<Record>* records, std::uint32_t* mark);
+    bool readRecords(std::int32_t device, bool newOnly, RecordBlock* records);
     bool ackRead(std::int32_t device, std::uint32_t mark);
     bool getEnroll(std::int32_t device, std::int32_t person, std::int32_t finger,
                    std::vector<std::int32_t>* values);

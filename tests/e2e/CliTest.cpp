@@ -1,3 +1,4 @@
+#include "support/CliFixture.h"
 #include "support/Termsim.h"
 
 #include <QElapsedTimer>
@@ -13,92 +14,10 @@ namespace {
 using test::terminal;
 using test::Termsim;
 
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-struct Reader {
-    int siraNo;
-    QString model;
-    int device;
-    std::size_t sim; // index of the emulated terminal
-};
-
-class CliTest : public ::testing::Test {
-protected:
-    QTemporaryDir dir;
-    QString ini = dir.filePath("yoklama.ini");
-
-    void writeSettings(const Termsim& sim, const std::vector<Reader>& readers,
-                       const QString& extraOutput = {}) {
-        QString text =
-            QStringLiteral("[READERS]\ncount=%1\n[OUTPUT]\npath=%2/\npathFile=data.txt\nbackup=%2/\n"
-                           "backupFile=backup.txt\n%3\n")
-                .arg(readers.size())
-                .arg(dir.path(), extraOutput);
-        int n = 1;
-        for (const auto& r : readers) {
-            text += QStringLiteral("[READER_%1]\nsiraNo=%2\nIP=%3\nPort=%4\ncihazId=%5\nsifre=0\nmodel=%6\n")
-                        .arg(n++)
-                        .arg(r.siraNo)
-                        .arg(sim.at(r.sim).host)
-                        .arg(sim.at(r.sim).port)
-                        .arg(r.device)
-                        .arg(r.model);
-        }
-        QFile f(ini);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text.toUtf8());
-    }
-
-    CliRun cli(QStringList args, const QStringList& env = {}) {
-        QProcess p;
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-        for (const auto& kv : env)
-            e.insert(kv.section('=', 0, 0), kv.section('=', 1));
-        p.setProcessEnvironment(e);
-        p.start(test::binDir() + "/yoklama-cli", args);
-        CliRun r;
-        if (!p.waitForFinished(60000))
-            return r;
-        r.exitCode = p.exitCode();
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
-    CliRun collect(QStringList extra = {}, const QStringList& env = {}) {
-        return cli(QStringList{"collect", "--settings", ini} + extra, env);
-    }
-    QByteArray file(const QString& name) const {
-        QFile f(dir.filePath(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-};
-
-// The lines a terminal's stored records must give, formatted here with the C
-// library from the emulator's own account of its records.
-QByteArray expectedLines(const QJsonObject& state, int siraNo, bool ten, bool seconds) {
-    QByteArray out;
-    char buf[128];
-    for (const auto& v : state["records"].toArray()) {
-        const QJsonObject r = v.toObject();
-        const QStringList t = r["time"].toString().split(QRegularExpression("[-T:]"));
-        const int sec = seconds ? t[5].toInt() : 0;
-        if (ten)
-            std::snprintf(buf, sizeof buf, "%.3d,%.10d,%d,%.4d/%.2d/%.2d,%.2d:%.2d:%.2d\r\n", siraNo,
-                          r["person"].toInt(), siraNo, t[0].toInt(), t[1].toInt(), t[2].toInt(), t[3].toInt(),
-                          t[4].toInt(), sec);
-        else
-            std::snprintf(buf, sizeof buf, "%.3d,%.6d,%.2d,%.4d/%.2d/%.2d,%.2d:%.2d:%.2d\r\n", siraNo,
-                          r["person"].toInt(), siraNo, t[0].toInt(), t[1].toInt(), t[2].toInt(), t[3].toInt(),
-                          t[4].toInt(), sec);
-        out += buf;
-    }
-    return out;
-}
+using test::CliRun;
+using test::expectedLines;
+using CliTest = test::CliFixture;
+using Reader = test::CliReader;
 
 TEST_F(CliTest, CollectsAllFourModelsByteForByteAndClears) {
     Termsim sim({terminal("SBXPC", 1, 40, 1), terminal("FP_CLOCK", 2, 30, 2), terminal("SB100DSPC", 3, 20, 3),
@@ -197,7 +116,9 @@ TEST_F(CliTest, WriteFailureLogsTheErrorLineAndKeepsTheRecords) {
     EXPECT_TRUE(r.err.contains(prefix)) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << r.err.toStdString();
     EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 3000) << "nothing cleared";
-    EXPECT_GT(file("backup.txt").count("\r\n"), 0) << "lines written before the failure stay";
+    EXPECT_EQ(file("backup.txt"), "") << "the failed line reached neither file";
+    EXPECT_TRUE(r.out.contains("0 kayıt satırı yazıldı")) << r.out.toStdString();
+    EXPECT_EQ(sim.state(0)["readMark"].toInt(), 0) << "nothing counts as delivered";
     EXPECT_EQ(sim.state(1)["recordCount"].toInt(), 2) << "the second terminal fails the same way";
 }
 
@@ -214,8 +135,8 @@ TEST_F(CliTest, DroppedConnectionWritesNothingAndDeliversAgainLater) {
     const QJsonObject s = sim.state(0);
     EXPECT_EQ(s["recordCount"].toInt(), 20);
     EXPECT_EQ(s["readMark"].toInt(), 0);
-    // The terminal closed the connection, so nothing could switch it back on.
-    EXPECT_FALSE(s["enabled"].toBool());
+    // The terminal closed the connection; a new one switched it back on.
+    EXPECT_TRUE(s["enabled"].toBool());
 }
 
 TEST_F(CliTest, UnreachableTerminalsFailWithinTheTimeout) {

@@ -3,7 +3,9 @@
 #include "support/MainWindowFixture.h"
 #include "support/Termsim.h"
 
+#include <QMessageBox>
 #include <QTest>
+#include <cstring>
 #include <QTimer>
 
 namespace yoklama {
@@ -63,6 +65,49 @@ TEST_F(TransferWindowTest, TransferButtonCollectsEmulatedTerminals) {
     ASSERT_TRUE(data.open(QIODevice::ReadOnly));
     EXPECT_EQ(data.readAll().count("\r\n"), 40);
     EXPECT_TRUE(w->modelSlots().allEmpty());
+}
+
+
+// The reason of a failure sits in the status cell's tooltip; the status texts
+// stay as they are. Closing the window while the run pumps messages is refused
+// with a message, so no terminal is cut off in the middle of its transfer.
+TEST_F(TransferWindowTest, FailureReasonIsTheStatusTooltipAndCloseWaitsForTheRun) {
+    QJsonObject refusing = terminal("SBXPC", 1, 5);
+    refusing["faults"] = QJsonObject{{"refuse", true}};
+    Termsim sim({refusing, terminal("SBXPC", 1, 7)});
+    ASSERT_TRUE(sim.started());
+    writeIni(QStringLiteral("[READERS]\ncount=2\n[OUTPUT]\npath=%1/\nbackup=%1/\n"
+                            "[READER_1]\nsiraNo=1\nIP=127.0.0.1\nPort=%2\ncihazId=1\nmodel=M1 (SBXPC)\n"
+                            "[READER_2]\nsiraNo=2\nIP=127.0.0.1\nPort=%3\ncihazId=1\nmodel=M1 (SBXPC)\n")
+                 .arg(dir.path())
+                 .arg(sim.at(0).port)
+                 .arg(sim.at(1).port)
+                 .toUtf8());
+    auto w = makeWindow();
+    w->show();
+    w->sgReaders->setStatusDetail(2, "önceki hata");
+
+    QString refusal;
+    QTimer::singleShot(0, w.get(), [&] {
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                refusal = box->text();
+                box->close();
+            }
+        });
+        w->close();
+    });
+    QTest::mouseClick(w->langSbKayitlariAktar, Qt::LeftButton);
+    EXPECT_TRUE(refusal.contains("sürüyor")) << refusal.toStdString();
+    EXPECT_TRUE(w->isVisible()) << "the window stayed open";
+
+    EXPECT_EQ(w->sgReaders->status(1), "Fail.");
+    const QString why = w->sgReaders->statusDetail(1);
+    EXPECT_TRUE(why.startsWith("bağlantı başarısız: ")) << why.toStdString();
+    EXPECT_TRUE(why.contains(QString::fromLocal8Bit(std::strerror(ECONNREFUSED)))) << why.toStdString();
+    EXPECT_EQ(w->sgReaders->status(2), "Ok.");
+    EXPECT_EQ(w->sgReaders->statusDetail(2), "") << "a success clears the old reason";
+    EXPECT_EQ(w->mLog->lineCount(), 7);
 }
 
 } // namespace

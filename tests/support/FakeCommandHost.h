@@ -20,6 +20,8 @@ public:
 
     TerminalTable table;
     std::map<int, QString> statuses;
+    std::map<int, QString> details;
+    std::size_t stopAfterLines = 0; // a stop is asked once the log holds this many lines
     std::vector<std::string> log;
     std::vector<int> rows;
     bool all = false;
@@ -34,6 +36,7 @@ public:
         statuses[index] = text;
         m_events.push_back("status(" + text.toStdString() + ")");
     }
+    void setStatusDetail(int index, const QString& detail) override { details[index] = detail; }
     QString status(int index) const override {
         auto it = statuses.find(index);
         return it == statuses.end() ? QString() : it->second;
@@ -41,6 +44,7 @@ public:
     void logLine(std::string_view line) override { log.emplace_back(line); }
     void setCurrentRow(int row) override { rows.push_back(row); }
     void pumpMessages() override { m_events.emplace_back("pump"); }
+    bool stopRequested() const override { return stopAfterLines > 0 && log.size() >= stopAfterLines; }
     void sleepMs(int ms) override { m_events.push_back("sleep(" + std::to_string(ms) + ")"); }
     bool allRecordsChecked() const override { return all; }
     bool newRecordsChecked() const override { return fresh; }

@@ -58,6 +58,12 @@ platform::OleVariant RecordingControl::invoke(int dispId, std::span<platform::Ol
     }
     call += ")";
     m_events.push_back(call);
+    m_lastFailed = false;
+    if (auto f = m_script.failCalls.find(call); f != m_script.failCalls.end() && f->second > 0) {
+        --f->second;
+        m_lastFailed = true;
+        return platform::VariantFalse;
+    }
 
     if (auto t = m_script.throws.find(name); t != m_script.throws.end())
         throw DispatchError(t->second);
@@ -77,6 +83,7 @@ platform::OleVariant RecordingControl::invoke(int dispId, std::span<platform::Ol
     }
     const auto r = m_script.results.find(name);
     const bool ok = r == m_script.results.end() || r->second;
+    m_lastFailed = !ok;
     if (ok && name == "ReadStatusValue")
         **args[2].get<std::int32_t*>() = m_script.count;
     if (ok && name == "DownloadEnrolData") {

@@ -27,6 +27,8 @@ struct ControlScript {
     std::vector<std::vector<std::int32_t>> records; // values delivered by each fetch
     std::size_t throwOnFetch = SIZE_MAX;            // the n-th fetch (0-based) throws
     std::vector<std::int32_t> enrol;                // DownloadEnrolData's array
+    std::map<std::string, int> failCalls;           // whole call text -> how many times it fails first
+    std::string failureText;                        // the control's own text of a failed call
 };
 
 class RecordingControl : public platform::DispatchObject {
@@ -34,12 +36,16 @@ public:
     RecordingControl(const QString& clsid, ControlScript& script, std::vector<std::string>& events)
         : m_names(dispatchNames(clsid)), m_script(script), m_events(events) {}
     platform::OleVariant invoke(int dispId, std::span<platform::OleVariant> args) override;
+    std::string lastFailureText() const override {
+        return m_lastFailed ? m_script.failureText : std::string();
+    }
 
 private:
     const DispatchNames& m_names;
     ControlScript& m_script;
     std::vector<std::string>& m_events;
     std::size_t m_fetched = 0;
+    bool m_lastFailed = false;
 };
 
 // Creates recording controls; an identifier listed in unregistered raises as an

@@ -23,7 +23,8 @@ Termsim::Termsim(const QJsonArray& terminals) {
     if (!m_process.waitForStarted(10000))
         return;
     while (!m_process.canReadLine()) {
-        if (!m_process.waitForReadyRead(10000))
+        // A terminal of millions of generated records takes seconds to build.
+        if (!m_process.waitForReadyRead(60000))
             return;
     }
     const QJsonObject ready = QJsonDocument::fromJson(m_process.readLine()).object();

@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -19,7 +21,7 @@ const std::string M1Fetch = "FetchNewRecord(1,&,&,&,&,&,&,&,&,&,&)";
 const std::string M1FetchAll = "FetchRecord(1,&,&,&,&,&,&,&,&,&,&)";
 
 class FrameTest : public ::testing::Test {
-protected:
+public:
     Events events;
     test::RecordingFactory factory{events};
     test::FakeCommandHost host{factory, events};
@@ -132,6 +134,165 @@ INSTANTIATE_TEST_SUITE_P(
                                 "SetTerminalEnabled(1,1)", "CloseConnection()"},
                                true}),
     [](const auto& p) { return std::string(p.param.step); });
+
+// A terminal left disabled by a connection that is gone is enabled again over
+// a new connection, for every model; when that fails too, the log and the
+// reason say it may still be disabled.
+struct ReenableCase {
+    const char* model;
+    std::string enable;                 // the enable call
+    std::vector<std::string> reconnect; // the calls that open the connection again
+    int enablesBeforeStatus;            // M2 and Quorvex enable at once when no record came
+};
+void PrintTo(const ReenableCase& c, std::ostream* os) {
+    *os << c.model;
+}
+
+class ReenableTest : public FrameTest, public ::testing::WithParamInterface<ReenableCase> {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        model(GetParam().model);
+        host.table[0].siraNo = 1;
+        factory.script.count = 1;
+        factory.script.records = {{1, 4711, 1, 1, 2021, 11, 10, 8, 5, 7}};
+        factory.script.failureText = "terminal bağlantıyı kapattı";
+        host.del = true;
+    }
+    // The calls after the status write.
+    Events afterStatus(const std::string& status) const {
+        const auto it = std::find(events.begin(), events.end(), "status(" + status + ")");
+        return it == events.end() ? Events{} : Events(it + 1, events.end());
+    }
+};
+
+TEST_P(ReenableTest, FailedReadWithTheConnectionGoneReconnectsAndEnables) {
+    const ReenableCase& c = GetParam();
+    factory.script.results["StartNewRecordRead"] = false;
+    factory.script.records.clear(); // the cut read delivers nothing
+    // Every enable over the lost connection fails.
+    factory.script.failCalls[c.enable] = 1 + c.enablesBeforeStatus;
+    runTransfer(host);
+    Events tail{c.enable, "CloseConnection()"};
+    tail.insert(tail.end(), c.reconnect.begin(), c.reconnect.end());
+    tail.insert(tail.end(), {c.enable, "CloseConnection()"});
+    EXPECT_EQ(afterStatus("Fail."), tail);
+    EXPECT_EQ(host.details[0], "okuma başlatma başarısız: terminal bağlantıyı kapattı");
+    EXPECT_TRUE(host.log.empty()) << host.log.front();
+    EXPECT_TRUE(host.held.allEmpty());
+}
+
+TEST_P(ReenableTest, ReconnectThatFailsTooSaysTheTerminalMayBeDisabled) {
+    const ReenableCase& c = GetParam();
+    factory.script.results["StartNewRecordRead"] = false;
+    factory.script.records.clear();
+    factory.script.failCalls[c.enable] = 2 + c.enablesBeforeStatus;
+    runTransfer(host);
+    const std::string warning = "terminal devre dışı kalmış olabilir (terminali etkinleştirme başarısız: "
+                                "terminal bağlantıyı kapattı)";
+    EXPECT_EQ(host.log, std::vector<std::string>{"Terminal : 127.0.0.1:4370, Hata : " + warning});
+    EXPECT_EQ(host.details[0].toStdString(),
+              "okuma başlatma başarısız: terminal bağlantıyı kapattı; " + warning);
+    EXPECT_EQ(host.status(0), "Fail.");
+}
+
+TEST_P(ReenableTest, SuccessWhoseEnableFailsIsEnabledOverANewConnection) {
+    const ReenableCase& c = GetParam();
+    factory.script.failCalls[c.enable] = 1;
+    runTransfer(host);
+    EXPECT_EQ(host.status(0), "Ok.");
+    const Events after = afterStatus("Ok.");
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after[after.size() - 2], c.enable) << "enabled again after reconnecting";
+    EXPECT_EQ(std::count(after.begin(), after.end(), c.enable), 2);
+    EXPECT_EQ(host.details[0], "");
+    EXPECT_EQ(data().count("\r\n"), 1);
+}
+
+TEST_P(ReenableTest, TerminalNeverDisabledIsNotReconnected) {
+    const ReenableCase& c = GetParam();
+    factory.script.failCalls[c.reconnect.front()] = 1; // the connection itself fails
+    runTransfer(host);
+    EXPECT_EQ(afterStatus("Fail."), Events{"CloseConnection()"});
+    EXPECT_TRUE(host.details[0].startsWith("bağlantı başarısız")) << host.details[0].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, ReenableTest,
+    ::testing::Values(
+        ReenableCase{"M1 (SBXPC)", "SetTerminalEnabled(1,1)", {"ConnectNetwork(1,&127.0.0.1,4370,55)"}, 0},
+        ReenableCase{"M2 (SB100DSP)",
+                     "SetTerminalEnabled(1,1)",
+                     {"ConnectNetwork(&127.0.0.1,4370,55)", "SelectDevice(1)"}, 1},
+        ReenableCase{
+            "Quorvex", "SetTerminalEnabled(1,1)", {"ConnectNetwork(&127.0.0.1,4370,55)", "SelectDevice(1)"}, 1},
+        ReenableCase{"Nideka X 659 U",
+                     "SetTerminalEnabled(1,1)",
+                     {"ConnectNetwork(127.0.0.1,4370,55)", "SelectDevice(1,3,38400)"}, 0}),
+    [](const auto& p) {
+        return std::string(p.param.model).substr(0, 2) == "M1"   ? std::string("M1")
+               : std::string(p.param.model).substr(0, 2) == "M2" ? std::string("M2")
+               : std::string(p.param.model) == "Quorvex"         ? std::string("Quorvex")
+                                                                 : std::string("Nideka");
+    });
+
+// The reason beside "Fail." names the step and carries the control's or the
+// system's own text.
+TEST_F(FrameTest, ReasonNamesTheFailedStep) {
+    const struct {
+        const char* name;
+        std::function<void(FrameTest&)> setUp;
+        std::string reason;
+    } cases[] = {
+        {"connection", [](FrameTest& t) { t.factory.script.results["ConnectNetwork"] = false; },
+         "bağlantı başarısız: reddedildi"},
+        {"clock", [](FrameTest& t) { t.factory.script.results["SyncTerminalClock"] = false; },
+         "saat ayarı başarısız: reddedildi"},
+        {"count", [](FrameTest& t) { t.factory.script.results["ReadStatusValue"] = false; },
+         "kayıt sayısı okuma başarısız: reddedildi"},
+        {"clear", [](FrameTest& t) { t.factory.script.results["ClearRecordStore"] = false; },
+         "kayıt silme başarısız: reddedildi"},
+        {"read", [](FrameTest& t) { t.factory.script.throwOnFetch = 1; }, "okuma sırasında bağlantı koptu"},
+        {"control", [](FrameTest& t) { t.factory.unregistered = true; },
+         "denetim oluşturulamadı: Sınıf kayıtlı değil: {2894E36D-6941-48E0-ABF9-0D38241884FB}"},
+        {"stop", [](FrameTest& t) { t.host.stopAfterLines = 1; },
+         "aktarım durduruldu; kalan kayıtlar terminalde"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        host.details.clear();
+        host.stopAfterLines = 0;
+        host.log.clear();
+        factory.script = {};
+        factory.unregistered = false;
+        twoM1Records();
+        factory.script.failureText = "reddedildi";
+        host.del = true;
+        c.setUp(*this);
+        runTransfer(host);
+        EXPECT_EQ(host.status(0), "Fail.");
+        EXPECT_EQ(host.details[0].toStdString(), c.reason);
+    }
+}
+
+// A stop request ends the read at a record boundary: the record in hand is
+// written, no further fetch is made, nothing is cleared, the terminal is
+// enabled, and the next terminal is not started.
+TEST_F(FrameTest, StopRequestEndsAtARecordBoundary) {
+    twoM1Records();
+    host.table.push_back(host.table[0]);
+    host.del = true;
+    host.stopAfterLines = 1;
+    runTransfer(host);
+    EXPECT_EQ(prefixUntil(M1Fetch).size() + 1, prefixUntil("status(Fail.)").size())
+        << "one fetch, then the status";
+    EXPECT_EQ(data(), "007,004711,07,2021/11/10,08:05:07\r\n");
+    for (const auto& e : events)
+        EXPECT_EQ(e.find("ClearRecordStore"), std::string::npos);
+    EXPECT_EQ(events[events.size() - 2], "SetTerminalEnabled(1,1)");
+    EXPECT_EQ(host.rows, std::vector<int>{1}) << "the second terminal was not started";
+}
 
 TEST_F(FrameTest, CountZeroReadsNothingAndStillSucceeds) {
     factory.script.count = 0;

@@ -3,9 +3,14 @@
 #include "support/FakeCommandHost.h"
 #include "support/RecordingControl.h"
 
+#include "platform/Process.h"
+
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace yoklama {
 namespace {
@@ -79,27 +84,112 @@ TEST_F(RecordSinkTest, OpenFailureNamesTheFile) {
     }
 }
 
-TEST_F(RecordSinkTest, DiskFullIsReportedWithTheFileAndTheSystemsReason) {
+TEST_F(RecordSinkTest, DiskFullIsReportedAtTheLineThatFailed) {
     host.folder = "/dev/";
     host.file = "full";
-    int accepted = 0;
+    RecordSink sink(host);
+    sink.Open();
+    try {
+        sink.Write("001,004711,01,2021/11/10,08:05:00");
+        FAIL() << "writing to a full device succeeded";
+    } catch (const IoError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("/dev/full"), std::string::npos) << what;
+        EXPECT_NE(what.find(std::strerror(ENOSPC)), std::string::npos) << what;
+    }
+    sink.Abandon();
+    // The line reached neither the backup file nor the log: nothing claims it
+    // was written.
+    EXPECT_EQ(contents(dir.filePath("backup.txt")), "");
+    EXPECT_TRUE(host.log.empty());
+}
+
+TEST_F(RecordSinkTest, EveryLineIsInBothFilesBeforeWriteReturns) {
+    RecordSink sink(host);
+    sink.Open();
+    sink.Write("001,004711,01,2021/11/10,08:05:00");
+    // Read by another open while ours is still open: nothing waits in a buffer
+    // of this process, so a terminal that counts the record as delivered at the
+    // next fetch loses nothing if the process dies now.
+    EXPECT_EQ(contents(dir.filePath("data.txt")), "001,004711,01,2021/11/10,08:05:00\r\n");
+    EXPECT_EQ(contents(dir.filePath("backup.txt")), "001,004711,01,2021/11/10,08:05:00\r\n");
+    sink.Close();
+}
+
+// A file whose last line was left unfinished (a crash, a power cut, another
+// program) gets its line end before our first line, never a merged line.
+TEST_F(RecordSinkTest, UnfinishedLastLineIsEndedBeforeTheFirstNewLine) {
+    const struct {
+        QByteArray before, after;
+    } cases[] = {
+        {"", "x\r\n"},
+        {"a\r\n", "a\r\nx\r\n"},
+        {"a\n", "a\nx\r\n"},
+        {"001,0000270", "001,0000270\r\nx\r\n"},
+        {"a\r\nb\r", "a\r\nb\r\nx\r\n"},
+    };
+    for (const auto& c : cases) {
+        for (const char* name : {"data.txt", "backup.txt"}) {
+            QFile f(dir.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.before);
+        }
+        RecordSink sink(host);
+        sink.Open();
+        sink.Write("x");
+        sink.Close();
+        EXPECT_EQ(contents(dir.filePath("data.txt")), c.after) << c.before.toStdString();
+        EXPECT_EQ(contents(dir.filePath("backup.txt")), c.after) << c.before.toStdString();
+    }
+}
+
+// A file size limit that cuts a line in the middle: the signal does not end
+// the process, the write fails at that line and the file is cut back to its
+// last whole line.
+TEST_F(RecordSinkTest, LineCutByTheFileSizeLimitIsTakenBackWhole) {
+    platform::reportFileSizeLimitAsError();
+    const std::string line = "001,004711,01,2021/11/10,08:05:00"; // 35 bytes with CR LF
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit lim = old;
+    lim.rlim_cur = 100; // two whole lines and part of a third
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+    int written = 0;
+    std::string what;
     {
         RecordSink sink(host);
         sink.Open();
         try {
-            for (; accepted < 10000; ++accepted)
-                sink.Write("001,004711,01,2021/11/10,08:05:00");
-            sink.Close();
-            FAIL() << "writing to a full device succeeded";
+            for (; written < 10; ++written)
+                sink.Write(line);
         } catch (const IoError& e) {
-            const std::string what = e.what();
-            EXPECT_NE(what.find("/dev/full"), std::string::npos) << what;
-            EXPECT_NE(what.find(std::strerror(ENOSPC)), std::string::npos) << what;
+            what = e.what();
         }
     }
-    // The backup file still got every line that was accepted before the failure.
-    EXPECT_GT(accepted, 0);
-    EXPECT_EQ(contents(dir.filePath("backup.txt")).count("\r\n"), accepted);
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(written, 2);
+    EXPECT_NE(what.find(std::strerror(EFBIG)), std::string::npos) << what;
+    const QByteArray two = QByteArray::fromStdString(line + "\r\n" + line + "\r\n");
+    EXPECT_EQ(contents(dir.filePath("data.txt")), two);
+    EXPECT_EQ(contents(dir.filePath("backup.txt")), two);
+    EXPECT_EQ(host.log.size(), 2u);
+}
+
+// Paths that cannot take appended lines at once fail with a reason instead of
+// hanging the run.
+TEST_F(RecordSinkTest, FifoAndFolderAreRefusedAtOnce) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    for (const char* name : {"fifo", "folder"}) {
+        host.file = name;
+        RecordSink sink(host);
+        try {
+            sink.Open();
+            ADD_FAILURE() << name << " was opened";
+        } catch (const IoError& e) {
+            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+        }
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <stdexcept>
 
@@ -32,6 +33,26 @@ wire::Record recordAt(const QDateTime& t, std::int32_t person, int verify, int i
     r.hour = static_cast<std::uint8_t>(t.time().hour());
     r.minute = static_cast<std::uint8_t>(t.time().minute());
     r.second = static_cast<std::uint8_t>(t.time().second());
+    return r;
+}
+
+// The local wall-clock time of an instant, as QDateTime gives it, for millions
+// of generated records: the C library's conversion is many times faster.
+wire::Record recordAtLocal(long long secs, std::int32_t person, int verify, int inout) {
+    const std::time_t t = static_cast<std::time_t>(secs);
+    std::tm tm{};
+    if (::localtime_r(&t, &tm) == nullptr)
+        return recordAt(QDateTime::fromSecsSinceEpoch(secs), person, verify, inout);
+    wire::Record r;
+    r.person = person;
+    r.verify = static_cast<std::uint8_t>(verify);
+    r.inout = static_cast<std::uint8_t>(inout);
+    r.year = static_cast<std::uint16_t>(tm.tm_year + 1900);
+    r.month = static_cast<std::uint8_t>(tm.tm_mon + 1);
+    r.day = static_cast<std::uint8_t>(tm.tm_mday);
+    r.hour = static_cast<std::uint8_t>(tm.tm_hour);
+    r.minute = static_cast<std::uint8_t>(tm.tm_min);
+    r.second = static_cast<std::uint8_t>(tm.tm_sec);
     return r;
 }
 
@@ -90,7 +111,7 @@ TerminalConfig parseTerminal(const QJsonObject& o) {
             const auto person = static_cast<std::int32_t>(1 + rng() % static_cast<std::uint32_t>(persons));
             const int verify = 1 + static_cast<int>(rng() % 3);
             const int inout = static_cast<int>(rng() % 2);
-            c.records.push_back(recordAt(QDateTime::fromSecsSinceEpoch(secs), person, verify, inout));
+            c.records.push_back(recordAtLocal(secs, person, verify, inout));
         }
     }
     const long long mark = o.value("readMark").toInteger(0);
@@ -149,6 +170,10 @@ double Terminal::toOleDate(long long epochSeconds) {
 }
 
 long long Terminal::fromOleDate(double days) {
+    // Automation dates run from the year 100 to the year 9999; anything else
+    // (or not a number) is no clock a terminal can take.
+    if (!(days >= -657434.0 && days < 2958466.0))
+        throw wire::ProtocolError("geçersiz tarih");
     const double whole = std::floor(days);
     const QDate date = QDate(1899, 12, 30).addDays(static_cast<long long>(whole));
     const auto secs = static_cast<long long>(std::llround((days - whole) * 86400.0));
@@ -213,10 +238,15 @@ Reply Terminal::handle(const unsigned char* payload, std::size_t n, bool& logged
         m_cfg.clockOffset = 0;
         ++m_clockSets;
         break;
-    case Op::SetTime:
-        m_cfg.clockOffset = fromOleDate(in.f64()) - nowSeconds();
+    case Op::SetTime: {
+        const double date = in.f64();
+        // A clock the terminal cannot show is refused, not taken.
+        if (!(date >= -657434.0 && date < 2958466.0))
+            return answer(Answer::Failed);
+        m_cfg.clockOffset = fromOleDate(date) - nowSeconds();
         ++m_clockSets;
         break;
+    }
     case Op::GetTime:
         out.f64(toOleDate(nowSeconds() + m_cfg.clockOffset));
         break;

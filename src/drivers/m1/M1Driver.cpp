@@ -11,24 +11,27 @@ public:
     Steps(CommandHost& host, int index) : ControlSteps(host, index, host.modelSlots().m1) {}
 
     bool connectionSteps(std::int32_t& count) override {
-        m_connected = c().ConnectNetwork(dev(), m_r.IP, m_r.Port, m_r.sifre);
-        return m_connected && c().SyncTerminalClock(dev()) && c().SetTerminalEnabled(dev(), 0) &&
-               c().ReadStatusValue(dev(), 6, count);
+        m_connected = step("bağlantı", c().ConnectNetwork(dev(), m_r.IP, m_r.Port, m_r.sifre));
+        return m_connected && step("saat ayarı", c().SyncTerminalClock(dev())) && disable() &&
+               step("kayıt sayısı okuma", c().ReadStatusValue(dev(), 6, count));
     }
-    bool beginReadNew() override { return c().StartNewRecordRead(dev()); }
+    bool beginReadNew() override { return step("okuma başlatma", c().StartNewRecordRead(dev())); }
     bool readNextNew() override { return c().FetchNewRecord(dev(), m_v); }
-    bool beginReadAll() override { return c().StartRecordRead(dev()); }
+    bool beginReadAll() override { return step("okuma başlatma", c().StartRecordRead(dev())); }
     bool readNextAll() override { return c().FetchRecord(dev(), m_v); }
     std::size_t formatRecord(char* out) override {
         return formatRecordLine6(
             out, {m_r.siraNo, m_v[1], m_r.siraNo, m_v[4], m_v[5], m_v[6], m_v[7], m_v[8], m_v[9]});
     }
-    bool clearRecords() override { return c().ClearRecordStore(dev()); }
-    bool enableDevice() override { return c().SetTerminalEnabled(dev(), 1); }
+    bool clearRecords() override { return step("kayıt silme", c().ClearRecordStore(dev())); }
+    bool enableDevice() override { return step("terminali etkinleştirme", c().SetTerminalEnabled(dev(), 1)); }
     int pumpsBeforeReading() const override { return 2; }
     bool enableWhenNoFirstRecord() const override { return false; }
 
 private:
+    bool reconnect() override {
+        return step("yeniden bağlantı", c().ConnectNetwork(dev(), m_r.IP, m_r.Port, m_r.sifre));
+    }
     std::int32_t m_v[10] = {};
 };
 

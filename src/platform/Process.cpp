@@ -1,0 +1,20 @@
+#include "platform/Process.h"
+
+#include <csignal>
+#include <initializer_list>
+
+namespace yoklama::platform {
+
+void reportFileSizeLimitAsError() {
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void onStopRequest(void (*handler)(int)) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    for (int s : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(s, &sa, nullptr);
+}
+
+} // namespace yoklama::platform

@@ -1,0 +1,393 @@
+// What a failed, cut or stopped collection leaves behind: every record the
+// terminal held is in both files or still on the terminal, no file holds a
+// partial or merged line, the terminal is back in operation, and the operator
+// is told why.
+#include "support/CliFixture.h"
+#include "support/Termsim.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QThread>
+#include <csignal>
+#include <functional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace yoklama {
+namespace {
+
+using test::CliRun;
+using test::terminal;
+using test::Termsim;
+
+const QRegularExpression WholeLine6(R"(^\d{3},\d{6},\d{2},\d{4}/\d{2}/\d{2},\d{2}:\d{2}:\d{2}$)");
+
+// The lines of a file; fails the test for a line that is not a whole record
+// line or a file that does not end with a line end.
+QList<QByteArray> wholeLines(const QByteArray& content, const char* name) {
+    QList<QByteArray> lines;
+    if (content.isEmpty() || content == "<missing>")
+        return lines;
+    EXPECT_TRUE(content.endsWith("\r\n")) << name << " ends in half a line";
+    lines = content.split('\n');
+    lines.removeLast();
+    for (auto& l : lines) {
+        EXPECT_TRUE(l.endsWith('\r')) << name << ": " << l.toStdString();
+        l.chop(1);
+        EXPECT_TRUE(WholeLine6.match(QString::fromLatin1(l)).hasMatch()) << name << ": " << l.toStdString();
+    }
+    return lines;
+}
+
+class DurabilityTest : public test::CliFixture {
+public:
+    // The table rows below set the output up through these.
+    using CliFixture::cliPath;
+    using CliFixture::collect;
+    using CliFixture::dataFileAt;
+    using CliFixture::dir;
+    using CliFixture::editSettings;
+    using CliFixture::ini;
+    using CliFixture::run;
+
+protected:
+    // After a healthy run that clears the terminal: every record it held at the
+    // start is in both files (repeats allowed), every line whole, terminal
+    // empty and enabled.
+    void expectEveryRecordInBothFiles(const Termsim& sim, const QByteArray& expected) {
+        const QJsonObject s = sim.state(0);
+        EXPECT_EQ(s["recordCount"].toInt(), 0);
+        EXPECT_TRUE(s["enabled"].toBool());
+        QList<QByteArray> want = expected.split('\n');
+        want.removeLast();
+        for (const char* name : {"data.txt", "backup.txt"}) {
+            const QList<QByteArray> lines = wholeLines(file(name), name);
+            const QSet<QByteArray> have(lines.begin(), lines.end());
+            int missing = 0;
+            for (QByteArray w : want) {
+                w.chop(1);
+                missing += have.contains(w) ? 0 : 1;
+            }
+            EXPECT_EQ(missing, 0) << name << " lost records";
+        }
+    }
+};
+
+struct LossCase {
+    const char* name;
+    // Sets the output up and runs the failing collection with the delete option.
+    std::function<CliRun(DurabilityTest&, const QString& folder)> failingRun;
+};
+
+void PrintTo(const LossCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LossTest : public DurabilityTest, public ::testing::WithParamInterface<LossCase> {};
+
+TEST_P(LossTest, FailedRunThenHealthyRunLosesNothing) {
+    Termsim sim({terminal("SBXPC", 1, 400)});
+    ASSERT_TRUE(sim.started());
+    const QByteArray expected = test::expectedLines(sim.state(0), 1, false, true);
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+
+    const QString folder = dir.filePath("fault");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const CliRun failed = GetParam().failingRun(*this, folder);
+    if (failed.exitCode == 77)
+        GTEST_SKIP() << failed.err.toStdString();
+    EXPECT_EQ(failed.exitCode, 1) << failed.out.toStdString() << failed.err.toStdString();
+    EXPECT_TRUE(failed.err.contains("Fail.: ")) << "a reason is given: " << failed.err.toStdString();
+    const QJsonObject after = sim.state(0);
+    EXPECT_EQ(after["recordCount"].toInt(), 400) << "nothing cleared";
+    EXPECT_TRUE(after["enabled"].toBool());
+    wholeLines(file("data.txt"), "data.txt");
+    wholeLines(file("backup.txt"), "backup.txt");
+
+    // The same terminal again into ordinary files, new records only, cleared.
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+    const CliRun healthy = collect({"--new", "--delete"});
+    EXPECT_EQ(healthy.exitCode, 0) << healthy.err.toStdString();
+    expectEveryRecordInBothFiles(sim, expected);
+}
+
+// Runs yoklama-cli inside a private mount namespace with a tiny tmpfs at
+// folder, then copies what reached the tmpfs beside the settings file.
+CliRun onFullTmpfs(DurabilityTest& t, const QString& folder, const QString& ini, const QString& out) {
+    const QString script = QStringLiteral("mount -t tmpfs -o size=8k yoklama-test \"$1\" || exit 77\n"
+                                          "\"$2\" collect --settings \"$3\" --delete; rc=$?\n"
+                                          "cp \"$1\"/data.txt \"$1\"/backup.txt \"$4\"/ 2>/dev/null\n"
+                                          "exit $rc\n");
+    return t.run("unshare", {"--mount", "--propagation", "private", "sh", "-c", script, "sh", folder,
+                             DurabilityTest::cliPath(), ini, out});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LossTest,
+    ::testing::Values(LossCase{"devFull",
+                               [](DurabilityTest& fx, const QString&) {
+                                   fx.dataFileAt("/dev/", "full");
+                                   return fx.collect({"--delete"});
+                               }},
+                      LossCase{"fileSizeLimit",
+                               [](DurabilityTest& fx, const QString&) {
+                                   auto& l = fx;
+                                   return l.run("prlimit", {"--fsize=4000", DurabilityTest::cliPath(),
+                                                            "collect", "--settings", l.ini, "--delete"});
+                               }},
+                      LossCase{"fullTmpfs",
+                               [](DurabilityTest& fx, const QString& folder) {
+                                   auto& l = fx;
+                                   l.dataFileAt(folder + "/", "data.txt");
+                                   l.editSettings("backup=" + l.dir.path() + "/", "backup=" + folder + "/");
+                                   return onFullTmpfs(fx, folder, l.ini, l.dir.path());
+                               }},
+                      LossCase{"fifo",
+                               [](DurabilityTest& fx, const QString& folder) {
+                                   auto& l = fx;
+                                   ::mkfifo(QFile::encodeName(folder + "/fifo").constData(), 0600);
+                                   l.dataFileAt(folder + "/", "fifo");
+                                   return l.collect({"--delete"});
+                               }}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A run stopped by a signal at several points of a long collection.
+struct StopCase {
+    const char* name;
+    int signal;
+    qint64 dataBytes; // the signal goes once the data file holds this much
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StopTest : public DurabilityTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopTest, SignalStopsAtARecordBoundaryAndTheNextRunCompletes) {
+    constexpr int Records = 2'000'000;
+    Termsim sim({terminal("SBXPC", 1, Records)});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}, {2, "M1 (SBXPC)", 1, 0}});
+
+    QProcess p;
+    start(p, cliPath(), {"collect", "--settings", ini, "--delete"});
+    ASSERT_TRUE(p.waitForStarted());
+    const QString data = dir.filePath("data.txt");
+    // Wait for the point of the run named by the case (bounded: the whole run
+    // takes seconds).
+    for (int i = 0;
+         i < 60000 && p.state() == QProcess::Running && QFileInfo(data).size() < GetParam().dataBytes; ++i)
+        QThread::msleep(1);
+    ASSERT_EQ(p.state(), QProcess::Running) << "the run ended before the signal";
+    ::kill(static_cast<pid_t>(p.processId()), GetParam().signal);
+    const CliRun stopped = finish(p);
+    EXPECT_EQ(stopped.exitCode, 4) << stopped.err.toStdString();
+    EXPECT_TRUE(stopped.err.contains("durduruldu")) << stopped.err.toStdString();
+    EXPECT_TRUE(stopped.out.contains("Fail.")) << stopped.out.toStdString();
+    EXPECT_EQ(stopped.out.count("  Fail.\n"), 1) << "the second terminal was not started";
+    const QJsonObject after = sim.state(0);
+    EXPECT_EQ(after["recordCount"].toInt(), Records) << "nothing cleared";
+    EXPECT_EQ(after["readMark"].toInt(), 0) << "nothing counted as delivered";
+    EXPECT_TRUE(after["enabled"].toBool());
+    const QByteArray firstData = file("data.txt");
+    EXPECT_EQ(firstData, file("backup.txt")) << "both files hold the same whole lines";
+    const auto firstLines = wholeLines(firstData, "data.txt");
+    EXPECT_GT(firstLines.size(), 0);
+    EXPECT_LT(firstLines.size(), Records);
+
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+    const CliRun healthy = collect({"--new", "--delete"});
+    EXPECT_EQ(healthy.exitCode, 0) << healthy.err.toStdString();
+    EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 0);
+    // Records are unique lines (one a second at least); a stopped run's lines
+    // may come again, none may be missing.
+    const auto lines = wholeLines(file("data.txt"), "data.txt");
+    EXPECT_EQ(QSet<QByteArray>(lines.begin(), lines.end()).size(), Records);
+    EXPECT_EQ(lines.size(), firstLines.size() + Records);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, StopTest,
+                         ::testing::Values(StopCase{"termAtFirstLine", SIGTERM, 1},
+                                           StopCase{"intMidway", SIGINT, 20'000'000},
+                                           StopCase{"hupLate", SIGHUP, 50'000'000}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A cut connection at several points of the bulk answer, for all four models:
+// nothing written or cleared, the read mark unmoved, the terminal enabled again
+// over a new connection.
+struct DropCase {
+    const char* family;
+    const char* model;
+    int dropAfter;
+    bool all;
+};
+
+void PrintTo(const DropCase& c, std::ostream* os) {
+    *os << c.model << ", drop after " << c.dropAfter << (c.all ? ", all" : ", new");
+}
+
+class DropTest : public DurabilityTest, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(DropTest, CutConnectionLeavesTheTerminalEnabledAndWhole) {
+    const DropCase c = GetParam();
+    QJsonObject t = terminal(c.family, 1, 50);
+    t["faults"] = QJsonObject{{"dropAfter", c.dropAfter}};
+    Termsim sim({t});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, c.model, 1, 0}});
+    const CliRun r = collect({c.all ? "--all" : "--new", "--delete"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("okuma başlatma başarısız")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("devre dışı kalmış")) << r.err.toStdString();
+    const QJsonObject s = sim.state(0);
+    EXPECT_EQ(s["recordCount"].toInt(), 50);
+    EXPECT_EQ(s["readMark"].toInt(), 0);
+    EXPECT_TRUE(s["enabled"].toBool());
+    EXPECT_EQ(file("data.txt"), "<missing>");
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, DropTest,
+                         ::testing::Values(DropCase{"SBXPC", "M1 (SBXPC)", 0, false},
+                                           DropCase{"SBXPC", "M1 (SBXPC)", 49, true},
+                                           DropCase{"SB100DSPC", "M2 (SB100DSP)", 10, false},
+                                           DropCase{"SB100DSPC", "M2 (SB100DSP)", 0, true},
+                                           DropCase{"FP_CLOCK", "Quorvex", 25, false},
+                                           DropCase{"FP_CLOCK", "Quorvex", 49, true},
+                                           DropCase{"FK524PXN", "Nideka X 659 U", 1, false},
+                                           DropCase{"FK524PXN", "Nideka X 659 U", 30, true}),
+                         [](const auto& p) {
+                             return std::string(p.param.family) + "_" + std::to_string(p.param.dropAfter) +
+                                    (p.param.all ? "_all" : "_new");
+                         });
+
+// Each kind of failure names its step and the system's or the terminal's text
+// on standard error, with the terminal's address and model.
+TEST_F(DurabilityTest, EveryFailureKindGivesItsReason) {
+    QJsonObject refusing = terminal("SBXPC", 1, 3);
+    refusing["faults"] = QJsonObject{{"refuse", true}};
+    QJsonObject cut = terminal("SBXPC", 1, 3);
+    cut["faults"] = QJsonObject{{"dropAfter", 1}};
+    QJsonObject silent = terminal("SBXPC", 1, 3);
+    silent["faults"] = QJsonObject{{"delayMs", 1000}};
+    QJsonObject locked = terminal("SBXPC", 1, 3);
+    locked["password"] = 99;
+    Termsim sim({terminal("SBXPC", 1, 3), refusing, cut, silent, locked});
+    ASSERT_TRUE(sim.started());
+
+    const struct {
+        const char* name;
+        std::size_t sim;
+        std::function<void(DurabilityTest&)> setUp;
+        QStringList reason;
+    } cases[] = {
+        {"file locked by another run",
+         0,
+         [](DurabilityTest&) {}, // the lock is taken below
+         {"data.txt açılamadı", "kullanılıyor"}},
+        {"folder in place of the file",
+         0,
+         [](DurabilityTest& t) { t.dataFileAt(t.dir.path() + "/", ""); },
+         {"açılamadı", std::strerror(EISDIR)}},
+        {"folder under a file",
+         0,
+         [](DurabilityTest& t) { t.dataFileAt(t.dir.filePath("yoklama.ini") + "/", "x"); },
+         {"açılamadı", std::strerror(ENOTDIR)}},
+        {"backup equal to data",
+         0,
+         [](DurabilityTest& t) { t.editSettings("backupFile=backup.txt", "backupFile=data.txt"); },
+         {"data.txt açılamadı", "kullanılıyor"}},
+        {"refused connection",
+         1,
+         [](DurabilityTest&) {},
+         {"bağlantı başarısız", std::strerror(ECONNREFUSED)}},
+        {"cut connection", 2, [](DurabilityTest&) {}, {"okuma başlatma başarısız", "bağlantıyı kapattı"}},
+        {"timeout", 3, [](DurabilityTest&) {}, {"başarısız", "yanıt vermedi"}},
+        {"wrong password", 4, [](DurabilityTest&) {}, {"bağlantı başarısız", "şifre yanlış"}},
+        {"address beyond loopback",
+         0,
+         [](DurabilityTest& t) { t.editSettings("IP=127.0.0.1", "IP=192.0.2.1"); },
+         {"bağlantı başarısız", "bu makinenin dışında"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSettings(sim, {{1, "M1 (SBXPC)", 1, c.sim}});
+        c.setUp(*this);
+        QFile held(dir.filePath("data.txt"));
+        const bool lock = std::string(c.name) == "file locked by another run";
+        if (lock) {
+            ASSERT_TRUE(held.open(QIODevice::Append));
+            ASSERT_EQ(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+        }
+        const CliRun r = collect({"--delete"}, {"YOKLAMA_TERMINAL_TIMEOUT_MS=300"});
+        held.close();
+        EXPECT_EQ(r.exitCode, 1);
+        const QString host = c.sim == 0 && std::string(c.name) == "address beyond loopback"
+                                 ? QStringLiteral("192.0.2.1")
+                                 : sim.at(c.sim).host;
+        const QString prefix = QStringLiteral("yoklama-cli: 1. terminal %1:%2 (M1 (SBXPC)): Fail.: ")
+                                   .arg(host)
+                                   .arg(sim.at(c.sim).port);
+        EXPECT_TRUE(r.err.contains(prefix)) << r.err.toStdString();
+        for (const QString& part : c.reason)
+            EXPECT_TRUE(r.err.contains(part)) << part.toStdString() << " in " << r.err.toStdString();
+        if (c.sim == 1)
+            continue; // a refusing terminal answers no state query either
+        const QJsonObject s = sim.state(c.sim);
+        EXPECT_EQ(s["recordCount"].toInt(), 3);
+        EXPECT_TRUE(s["enabled"].toBool());
+    }
+}
+
+// A settings file a scheduled run cannot trust ends with exit code 2 and a
+// message that names it, instead of a "successful" run that collects nothing.
+TEST_F(DurabilityTest, UntrustworthySettingsExitWithTwo) {
+    static const char NulText[] = "[READERS]\ncount=1\n[READER_1]\nIP=127.0.0.1\nmodel=M1 (SB\0XPC)\n";
+    const struct {
+        const char* name;
+        QByteArray content;
+    } cases[] = {
+        {"empty", ""},
+        {"binary", QByteArray("\x7f"
+                              "ELF\x02\x01\x01\x00\x00\x00\xff\xfe",
+                              12)},
+        {"nul", QByteArray(NulText, sizeof NulText - 1)},
+        {"no collected model",
+         "[READERS]\ncount=2\n[READER_1]\nmodel=FaceID HanVon\n[READER_2]\nmodel=Finger Keeper 01\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.content);
+        f.close();
+        const CliRun r = collect();
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains(QDir::toNativeSeparators(ini))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("terminal yok")) << r.err.toStdString();
+        EXPECT_EQ(file("data.txt"), "<missing>");
+    }
+
+    // A file that exists and cannot be read: as an ordinary user, since root
+    // reads anything.
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[READERS]\ncount=1\n[READER_1]\nIP=127.0.0.1\nmodel=M1 (SBXPC)\n");
+    f.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(ini).constData(), 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QStringList args{"collect", "--settings", ini};
+    const CliRun r =
+        ::geteuid() == 0
+            ? run("setpriv",
+                  QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", cliPath()} + args)
+            : cli(args);
+    EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("okunamadı")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QDir::toNativeSeparators(ini))) << r.err.toStdString();
+}
+
+} // namespace
+} // namespace yoklama
