@@ -88,6 +88,10 @@ TReader TfrmInsertEditReader::reader() const {
     return r;
 }
 
+bool TfrmInsertEditReader::sifreTyped() const {
+    return edSifre->isEdited();
+}
+
 void TfrmInsertEditReader::langSbKaydetClick() {
     Tag = 1;
     accept();

@@ -16,6 +16,12 @@ qvzTRxCalcEdit::qvzTRxCalcEdit(QWidget* owner) : FocusColored(owner) {
     setButtonSymbols(QAbstractSpinBox::NoButtons);
     setGroupSeparatorShown(false);
     setValue(0);
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_edited = true; });
+}
+
+void qvzTRxCalcEdit::setAsInteger(int v) {
+    setValue(v);
+    m_edited = false;
 }
 
 int qvzTRxCalcEdit::asInteger() const {

@@ -55,7 +55,12 @@ class qvzTRxCalcEdit : public FocusColored<QDoubleSpinBox> {
 public:
     explicit qvzTRxCalcEdit(QWidget* owner = nullptr);
     int asInteger() const;
-    void setAsInteger(int v) { setValue(v); }
+    void setAsInteger(int v);
+    // Whether the operator changed the text since the value was last set.
+    bool isEdited() const { return m_edited; }
+
+private:
+    bool m_edited = false;
 };
 
 } // namespace yoklama
