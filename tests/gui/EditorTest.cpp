@@ -375,5 +375,70 @@ TEST_F(EditorTest, TheTerminalBeyondTheLimitIsRefusedBeforeTheEditorOpens) {
     EXPECT_EQ(iniText(), before);
 }
 
+// Typing into a numeric input with real key events, then Save at once (the Save
+// button takes no focus): what is stored is what the input shows.
+struct NumberCase {
+    const char* name;
+    const char* field; // object name of the input
+    int backspaces;    // pressed at the end of the designed text first
+    const char* typed; // then typed; selecting everything first when backspaces is -1
+    const char* shown; // the input's text after Save
+    int stored;
+};
+
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NumberEntryTest : public test::MainWindowFixture, public ::testing::WithParamInterface<NumberCase> {};
+
+int storedField(const TReader& r, const std::string& field) {
+    if (field == "edSiraNo")
+        return r.siraNo;
+    if (field == "edPort")
+        return r.Port;
+    if (field == "edCihazNo")
+        return r.cihazId;
+    return r.sifre;
+}
+
+TEST_P(NumberEntryTest, StoresWhatTheInputShows) {
+    const auto& c = GetParam();
+    auto w = makeWindow();
+    QString designedPort;
+    QString shown;
+    withEditor([&](TfrmInsertEditReader* d) {
+        designedPort = d->edPort->text();
+        auto* e = d->findChild<qvzTRxCalcEdit*>(c.field);
+        ASSERT_NE(e, nullptr);
+        e->setFocus();
+        if (c.backspaces < 0)
+            QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+        for (int n = 0; n < c.backspaces; ++n)
+            QTest::keyClick(e, Qt::Key_Backspace);
+        QTest::keyClicks(e, c.typed);
+        QTest::mouseClick(d->langSbKaydet, Qt::LeftButton);
+        shown = e->text();
+    });
+    w->langSbYeniClick();
+    EXPECT_EQ(designedPort, "5005") << "whole numbers show no decimal places";
+    EXPECT_EQ(shown, c.shown);
+    ASSERT_EQ(w->terminalTable().size(), 2u);
+    EXPECT_EQ(storedField(w->terminalTable()[1], c.field), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, NumberEntryTest,
+                         ::testing::Values(NumberCase{"backspaceToEmpty", "edPort", 4, "", "0", 0},
+                                           NumberCase{"backspaceAndRetype", "edPort", 2, "71", "5071", 5071},
+                                           NumberCase{"minusOnly", "edSiraNo", -1, "-", "0", 0},
+                                           NumberCase{"minusAfterDigits", "edCihazNo", -1, "12-", "12", 12},
+                                           NumberCase{"negative", "edCihazNo", -1, "-7", "-7", -7},
+                                           NumberCase{"noDecimalPoint", "edSiraNo", -1, "12.9", "129", 129},
+                                           NumberCase{"beyond32Bits", "edPort", -1, "99999999999",
+                                                      "999999999", 999999999},
+                                           NumberCase{"passwordErased", "edSifre", 1, "", "0", 0},
+                                           NumberCase{"passwordTyped", "edSifre", -1, "-", "0", 0}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 } // namespace
 } // namespace yoklama
