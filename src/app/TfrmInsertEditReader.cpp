@@ -26,7 +26,7 @@ TfrmInsertEditReader::TfrmInsertEditReader(QWidget* parent) : QDialog(parent) {
     edCihazNo->setObjectName(QStringLiteral("edCihazNo"));
     edSifre = new qvzTRxCalcEdit(this);
     edSifre->setObjectName(QStringLiteral("edSifre"));
-    edSifre->findChild<QLineEdit*>()->setEchoMode(QLineEdit::Password);
+    edSifre->setEchoMode(QLineEdit::Password);
     cbModel = new TqvzComboBox(this);
     cbModel->setObjectName(QStringLiteral("cbModel"));
     for (auto m : model::All)
@@ -88,7 +88,14 @@ TReader TfrmInsertEditReader::reader() const {
     return r;
 }
 
+bool TfrmInsertEditReader::sifreTyped() const {
+    return edSifre->isEdited();
+}
+
 void TfrmInsertEditReader::langSbKaydetClick() {
+    // The speed button takes no focus, so the input being typed in is never left.
+    for (auto* e : {edSiraNo, edPort, edCihazNo, edSifre})
+        e->commit();
     Tag = 1;
     accept();
 }

@@ -33,6 +33,8 @@ public:
     void setReader(const TReader& r);
     // The terminal as the inputs now stand; numbers truncated toward zero.
     TReader reader() const;
+    // Whether the operator typed in the password field since it was filled.
+    bool sifreTyped() const;
 
     void langSbKaydetClick();
     void langSbVazgecClick();

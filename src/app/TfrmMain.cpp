@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace yoklama {
 namespace {
@@ -370,6 +371,8 @@ void TfrmMain::LoadSettings() {
     cbSil->setChecked(v.scSil);
     m_desen = v.desen;
     m_table = v.readers;
+    m_passwords = v.passwords;
+    m_passwords.resize(m_table.size());
     sgReaders->setUpRows(static_cast<int>(m_table.size()));
     for (std::size_t n = 1; n <= m_table.size(); ++n)
         sgReaders->writeRow(static_cast<int>(n), m_table[n - 1]);
@@ -389,6 +392,7 @@ SettingsValues TfrmMain::valuesFromControls() const {
     v.txtFile = edTxtDosyasi->text();
     v.csvFilePath = edCsvDosyaYolu->text();
     v.readers = m_table;
+    v.passwords = m_passwords;
     return v;
 }
 
@@ -396,14 +400,34 @@ void TfrmMain::SaveSettings() {
     writeSettingsFile(m_options.settingsFile, valuesFromControls(), *m_options.protection);
 }
 
+// The list changes only together with the file: when the save fails, the list in
+// memory goes back to what it was, which is what the grid still shows and what the
+// file still holds, so the selected terminal stays the one in the current row.
+void TfrmMain::commitTerminalList(TerminalTable table, std::vector<StoredPassword> passwords) {
+    TerminalTable oldTable = std::exchange(m_table, std::move(table));
+    std::vector<StoredPassword> oldPasswords = std::exchange(m_passwords, std::move(passwords));
+    try {
+        SaveSettings();
+    } catch (...) {
+        m_table = std::move(oldTable);
+        m_passwords = std::move(oldPasswords);
+        throw;
+    }
+    LoadSettings();
+}
+
 void TfrmMain::langSbYeniClick() {
+    if (m_table.size() >= static_cast<std::size_t>(MaxTerminals))
+        throw SettingsError(terminalLimitMessage().toStdString());
     TfrmInsertEditReader dlg(this);
     dlg.edSiraNo->setAsInteger(static_cast<int>(m_table.size()) + 1);
     dlg.exec();
     if (dlg.Tag == 1) {
-        m_table.push_back(dlg.reader());
-        SaveSettings();
-        LoadSettings();
+        TerminalTable table = m_table;
+        table.push_back(dlg.reader());
+        std::vector<StoredPassword> passwords = m_passwords;
+        passwords.emplace_back();
+        commitTerminalList(std::move(table), std::move(passwords));
     }
 }
 
@@ -415,9 +439,14 @@ void TfrmMain::langSbDuzeltClick() {
     dlg.setReader(m_table[i]);
     dlg.exec();
     if (dlg.Tag == 1) {
-        m_table[i] = dlg.reader();
-        SaveSettings();
-        LoadSettings();
+        TerminalTable table = m_table;
+        table[i] = dlg.reader();
+        std::vector<StoredPassword> passwords = m_passwords;
+        // A password that could not be read shows as 0; only one typed anew
+        // replaces what the file stores.
+        if (dlg.sifreTyped())
+            passwords[i] = {};
+        commitTerminalList(std::move(table), std::move(passwords));
     }
 }
 
@@ -430,6 +459,7 @@ void TfrmMain::langSbSilClick() {
         return;
     const auto skip = static_cast<std::size_t>(sgReaders->currentGridRow() - 1);
     TerminalTable next;
+    std::vector<StoredPassword> passwords;
     next.reserve(m_table.size());
     for (std::size_t k = 0; k < m_table.size(); ++k) {
         if (k == skip)
@@ -437,10 +467,9 @@ void TfrmMain::langSbSilClick() {
         TReader r = m_table[k];
         r.siraNo = static_cast<int>(next.size()) + 1;
         next.push_back(std::move(r));
+        passwords.push_back(m_passwords[k]);
     }
-    m_table = std::move(next);
-    SaveSettings();
-    LoadSettings();
+    commitTerminalList(std::move(next), std::move(passwords));
 }
 
 void TfrmMain::cbSilClick() {

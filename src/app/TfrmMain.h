@@ -134,6 +134,8 @@ private:
     void buildUi();
     QList<QToolButton*> lockedButtons() const;
     SettingsValues valuesFromControls() const;
+    // Saves a changed terminal list and reads it back; see the definition.
+    void commitTerminalList(TerminalTable table, std::vector<StoredPassword> passwords);
     bool FormCloseQuery();
     void FormClose();
     // Runs a handler so that no exception leaves it into the toolkit.
@@ -142,6 +144,7 @@ private:
     MainWindowOptions m_options;
     int m_desen = 1;
     TerminalTable m_table;
+    std::vector<StoredPassword> m_passwords; // one per element of m_table
     bool m_hasWebAddress = false;
     bool m_shown = false;
     bool m_busy = false;

@@ -2,8 +2,9 @@
 
 #include "controls/FocusColors.h"
 
+#include <QApplication>
 #include <QComboBox>
-#include <QDoubleSpinBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 
 namespace yoklama {
@@ -27,8 +28,24 @@ protected:
         Base::focusInEvent(e);
     }
     void focusOutEvent(QFocusEvent* e) override {
-        m_colors.left();
+        if (isExit(e))
+            m_colors.left();
         Base::focusOutEvent(e);
+    }
+
+    // Whether a loss of the focus is the control's exit. The control's own popup
+    // (its drop-down list, its context menu) and another window becoming active
+    // take the keyboard away for a while without the focus leaving the control:
+    // its window gives it back when the popup closes or the window is active again.
+    // While the popup opens, the toolkit may move the focus into it more than once,
+    // not always saying why, so the popup is recognised by whom it belongs to.
+    bool isExit(const QFocusEvent* e) const {
+        if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason)
+            return false;
+        for (const QWidget* w = QApplication::activePopupWidget(); w != nullptr; w = w->parentWidget())
+            if (w == this)
+                return false;
+        return true;
     }
 
 private:
@@ -49,13 +66,33 @@ public:
     explicit TqvzComboBox(QWidget* owner = nullptr);
 };
 
-// Numeric edit holding a floating-point value, read as an integer truncated toward zero.
-class qvzTRxCalcEdit : public FocusColored<QDoubleSpinBox> {
+// Numeric edit holding a floating-point value, read as an integer truncated toward
+// zero. It shows and takes whole numbers only ("5005"): a keystroke that would make
+// the text anything but an optional minus sign and decimal digits within 32 bits is
+// not taken, so "12-" stays "12". The text is committed to the value when the
+// control is left and whenever the value is read; an empty text or a lone minus
+// sign is 0 and then shows "0". No earlier value ever hides behind the text.
+class qvzTRxCalcEdit : public FocusColored<QLineEdit> {
     Q_OBJECT
 public:
     explicit qvzTRxCalcEdit(QWidget* owner = nullptr);
+
+    double value() const;
+    void setValue(double v);
     int asInteger() const;
     void setAsInteger(int v) { setValue(v); }
+    // Takes the text as the value and shows it in the number format.
+    void commit();
+    // Whether the operator changed the text since the value was last set.
+    bool isEdited() const { return m_edited; }
+
+protected:
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    double m_value = 0;
+    bool m_edited = false;
+    bool m_uncommitted = false;
 };
 
 } // namespace yoklama

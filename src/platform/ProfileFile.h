@@ -9,11 +9,19 @@ namespace yoklama::platform {
 
 // An INI file read and written one key at a time with the rules of the Windows
 // profile functions: section and key names compare case-insensitively, values are
-// trimmed, a value comes back with at most 2047 characters, and nothing removes a
-// section or a key. Values are bytes in the system's 8-bit code page.
+// trimmed, a value comes back with at most 2047 characters of the file, and nothing
+// removes a section or a key.
+//
+// Values are UTF-8 at this interface; the file keeps the encoding it came with. A
+// file that is valid UTF-8 (pure ASCII included), or no file at all, is UTF-8; any
+// other file is taken to be in Windows code page 1254, as the settings of a Turkish
+// Windows computer are, and is written back in that code page. A UTF-8 signature
+// and CR LF line ends are kept as well.
 class ProfileFile {
 public:
     static constexpr std::size_t MaxValueLength = 2047;
+
+    enum class Encoding { Utf8, Windows1254 };
 
     // Reads the file; a missing, unreadable or malformed file reads as empty.
     explicit ProfileFile(QString path);
@@ -22,6 +30,7 @@ public:
     ProfileFile& operator=(const ProfileFile&) = delete;
 
     const QString& path() const { return m_path; }
+    Encoding encoding() const;
 
     // The value of the key, or nothing when section or key is missing.
     std::optional<std::string> value(const std::string& section, const std::string& key) const;
@@ -34,12 +43,19 @@ public:
     void writeInteger(const std::string& section, const std::string& key, int value);
     void writeBool(const std::string& section, const std::string& key, bool value);
 
-    // Replaces the file on disk by the keys held now, all at once: the new text goes
-    // to a temporary file beside it that is then renamed over the old one, so the old
-    // file stays whole when anything fails. Throws IoError naming the file.
+    // Writes the keys held now to disk, all at once. Nothing is written when no key
+    // differs from what was read, so an unchanged file keeps its bytes. The new text
+    // goes to a temporary file beside the old one that is then renamed over it, so
+    // the old file stays whole when anything fails. Where no file can be created
+    // beside it (a read-only folder) but the file itself is writable, the file is
+    // rewritten in place, and put back as it was if that fails. Throws IoError naming
+    // the file; a character that the file's code page cannot hold is refused before
+    // anything is written.
     void save();
 
 private:
+    void writeInPlace(const QByteArray& bytes);
+
     struct Impl;
     QString m_path;
     std::unique_ptr<Impl> m_impl;

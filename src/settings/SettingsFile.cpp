@@ -2,9 +2,11 @@
 
 #include "platform/Ansi.h"
 #include "platform/DataProtection.h"
+#include "platform/Errors.h"
 #include "platform/ProfileFile.h"
 
 #include <QFileInfo>
+#include <QLocale>
 #include <algorithm>
 
 namespace yoklama {
@@ -23,21 +25,30 @@ std::string readerSection(std::size_t n) {
 }
 
 // A password is either a plain integer (files written before protection, or by
-// hand) or a protected value; anything else loads as the default.
+// hand) or a protected value; anything else loads as the default and is kept as
+// stored.
 int readPassword(const platform::ProfileFile& ini, const std::string& section, platform::DataProtection& dp,
-                 std::size_t n, QStringList& warnings) {
-    auto stored = ini.value(section, "sifre");
-    if (!stored || stored->empty())
+                 std::size_t n, StoredPassword& stored, QStringList& warnings) {
+    auto text = ini.value(section, "sifre");
+    if (!text || text->empty())
         return 0;
-    if (auto plain = platform::parseProfileInteger(*stored))
+    if (auto plain = platform::parseProfileInteger(*text))
         return *plain;
-    if (dp.looksProtected(*stored)) {
-        if (auto secret = dp.unprotect(*stored)) {
-            if (auto v = platform::parseProfileInteger(*secret))
-                return *v;
+    stored.text = *text;
+    if (dp.looksProtected(*text)) {
+        try {
+            if (auto secret = dp.unprotect(*text))
+                stored.value = platform::parseProfileInteger(*secret);
+        } catch (const IoError& e) {
+            const QString why = QString::fromUtf8(e.what());
+            if (!warnings.contains(why))
+                warnings.prepend(why);
         }
     }
-    warnings << QStringLiteral("%1 numaralı terminalin (%2) şifresi okunamadı; şifre 0 alındı.")
+    if (stored.value)
+        return *stored.value;
+    warnings << QStringLiteral("%1 numaralı terminalin (%2) şifresi okunamadı; şifre 0 alındı. Dosyadaki "
+                               "şifre, bu terminale yeni şifre girilene kadar korunur.")
                     .arg(n)
                     .arg(QString::fromStdString(section));
     return 0;
@@ -63,6 +74,7 @@ LoadedSettings readSettingsFile(const QString& file, const QString& exeFolder, p
 
     count = std::clamp(count, 1, MaxTerminals);
     v.readers.resize(static_cast<std::size_t>(count));
+    v.passwords.resize(v.readers.size());
     for (std::size_t n = 1; n <= v.readers.size(); ++n) {
         const std::string section = readerSection(n);
         TReader& r = v.readers[n - 1];
@@ -71,13 +83,21 @@ LoadedSettings readSettingsFile(const QString& file, const QString& exeFolder, p
         r.IP = readText(ini, section.c_str(), "IP", def.IP);
         r.Port = ini.readInteger(section, "Port", def.Port);
         r.cihazId = ini.readInteger(section, "cihazId", def.cihazId);
-        r.sifre = readPassword(ini, section, dp, n, out.warnings);
+        r.sifre = readPassword(ini, section, dp, n, v.passwords[n - 1], out.warnings);
         r.model = ini.readString(section, "model", def.model);
     }
     return out;
 }
 
+QString terminalLimitMessage() {
+    return QStringLiteral("En fazla %1 terminal kaydedilebilir.")
+        .arg(QLocale(QLocale::Turkish).toString(MaxTerminals));
+}
+
 void writeSettingsFile(const QString& file, const SettingsValues& v, platform::DataProtection& dp) {
+    // A count above the limit would be saved and then cut at the next load.
+    if (v.readers.size() > static_cast<std::size_t>(MaxTerminals))
+        throw SettingsError(terminalLimitMessage().toStdString());
     platform::ProfileFile ini(file);
     ini.writeInteger("READERS", "count", static_cast<int>(v.readers.size()));
     ini.writeString("OUTPUT", "path", toAnsi(v.path));
@@ -95,7 +115,11 @@ void writeSettingsFile(const QString& file, const SettingsValues& v, platform::D
         ini.writeString(section, "IP", toAnsi(r.IP));
         ini.writeInteger(section, "Port", r.Port);
         ini.writeInteger(section, "cihazId", r.cihazId);
-        ini.writeString(section, "sifre", dp.protect(std::to_string(r.sifre)));
+        const StoredPassword* stored = n <= v.passwords.size() ? &v.passwords[n - 1] : nullptr;
+        if (stored != nullptr && !stored->text.empty() && (!stored->value || *stored->value == r.sifre))
+            ini.writeString(section, "sifre", stored->text);
+        else
+            ini.writeString(section, "sifre", dp.protect(std::to_string(r.sifre)));
         ini.writeString(section, "model", r.model);
     }
     ini.save();

@@ -4,6 +4,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace yoklama {
 namespace platform {
@@ -13,6 +16,22 @@ class DataProtection;
 // Upper bound of the terminal count a settings file may ask for; far above any
 // real site, low enough that a damaged count cannot exhaust memory.
 inline constexpr int MaxTerminals = 10000;
+
+// Refusal of a terminal beyond MaxTerminals, naming the limit.
+QString terminalLimitMessage();
+
+// A terminal's password as the settings file stores it. A save writes the stored
+// text back unchanged while it still stands for the terminal's password: always when
+// it could not be read back (another user, a lost or refused key must not destroy the
+// real password), and when it reads as the password the terminal has now (no
+// needless rewrite). Dropping it, as a password typed anew does, lets the save
+// protect the terminal's password afresh.
+struct StoredPassword {
+    std::string text;         // protected text from the file; empty: nothing to keep
+    std::optional<int> value; // what the text reads as; nothing: it could not be read
+
+    bool operator==(const StoredPassword&) const = default;
+};
 
 // Every persistent setting, as the window's controls hold them.
 struct SettingsValues {
@@ -26,12 +45,15 @@ struct SettingsValues {
     QString txtFile;     // INPUT/txtFile
     QString csvFilePath; // INPUT/csvFilePath
     TerminalTable readers;
+    // passwords[i] belongs to readers[i]; missing entries keep nothing.
+    std::vector<StoredPassword> passwords;
 };
 
 struct LoadedSettings {
     SettingsValues values;
-    // One text per terminal whose stored password could not be read back; the
-    // password then loads as 0.
+    // One text per terminal whose stored password could not be read back (the
+    // password then loads as 0 and its stored text is kept), and one for a key file
+    // that was refused.
     QStringList warnings;
 };
 
@@ -42,7 +64,8 @@ LoadedSettings readSettingsFile(const QString& file, const QString& exeFolder,
 
 // Writes every key the system owns into the file, keeping all other sections and
 // keys (READER_ sections above the count, "desen", anything added by hand). The file
-// on disk is replaced whole or not at all; throws IoError naming the file.
+// on disk is replaced whole or not at all; throws IoError naming the file, or
+// SettingsError for more than MaxTerminals terminals.
 void writeSettingsFile(const QString& file, const SettingsValues& values,
                        platform::DataProtection& protection);
 

@@ -1,11 +1,16 @@
 #include "app/ReaderGrid.h"
 #include "app/TfrmInsertEditReader.h"
 #include "controls/TqvzEdit.h"
+#include "platform/Errors.h"
 #include "settings/SettingsFile.h"
 #include "support/GuiHelpers.h"
 #include "support/MainWindowFixture.h"
+#include "support/OrdinaryUser.h"
 
+#include <QDir>
 #include <QTest>
+#include <QTimer>
+#include <optional>
 
 namespace yoklama {
 namespace {
@@ -152,6 +157,288 @@ TEST_F(EditorTest, DeletingTheOnlyTerminalListsItAgain) {
     ASSERT_EQ(w->terminalTable().size(), 1u);
     EXPECT_EQ(w->terminalTable()[0].IP, "127.0.0.4");
 }
+
+// The sifre line of section READER_n in the settings text.
+QByteArray sifreLine(const QByteArray& text, int n) {
+    const QByteArray header = "[READER_" + QByteArray::number(n) + "]";
+    qsizetype at = text.indexOf(header);
+    if (at < 0)
+        return {};
+    const qsizetype next = text.indexOf("\n[", at);
+    at = text.indexOf("\nsifre=", at);
+    if (at < 0 || (next >= 0 && at > next))
+        return {};
+    return text.mid(at + 1, text.indexOf('\n', at + 1) - at - 1);
+}
+
+// What the operator does after the window read a password it could not decrypt
+// (READER_2's), and where its stored text must be afterwards.
+struct PasswordCase {
+    const char* name;
+    std::function<void(TfrmMain&)> act;
+    int section;       // READER_ section of that terminal afterwards
+    const char* typed; // typed into the password field; nullptr: the text is kept
+    bool reloads = true;
+};
+
+void PrintTo(const PasswordCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+void editRow(TfrmMain& w, int row, const char* ip, const char* typedSifre) {
+    w.sgReaders->setCurrentGridRow(row);
+    withEditor([=](TfrmInsertEditReader* d) {
+        d->edIp->setText(ip);
+        if (typedSifre != nullptr) {
+            d->edSifre->setFocus();
+            d->edSifre->selectAll();
+            QTest::keyClicks(d->edSifre, typedSifre);
+        }
+        QTest::mouseClick(d->langSbKaydet, Qt::LeftButton);
+    });
+    w.langSbDuzeltClick();
+}
+
+class PasswordKeptTest : public test::MainWindowFixture,
+                         public ::testing::WithParamInterface<PasswordCase> {};
+
+TEST_P(PasswordKeptTest, UnreadablePasswordSurvivesUntilTypedAnew) {
+    const auto& c = GetParam();
+    QTemporaryDir otherUser;
+    auto otherKey = platform::makeDataProtection(otherUser.filePath("key"));
+    const QByteArray foreign = QByteArray::fromStdString(otherKey->protect("4242"));
+    writeIni("[READERS]\ncount=3\n"
+             "[READER_1]\nsiraNo=1\nIP=127.0.0.1\nsifre=11\nmodel=M1 (SBXPC)\n"
+             "[READER_2]\nsiraNo=2\nIP=127.0.0.2\nsifre=" +
+             foreign + "\nmodel=Quorvex\n[READER_3]\nsiraNo=3\nIP=127.0.0.3\nsifre=33\n");
+    auto w = makeWindow();
+    ASSERT_TRUE(warnings.join(' ').contains("READER_2"));
+    EXPECT_EQ(w->terminalTable()[1].sifre, 0);
+
+    warnings.clear();
+    c.act(*w);
+    const QByteArray text = iniText();
+    const QByteArray line = sifreLine(text, c.section);
+    if (c.typed == nullptr) {
+        EXPECT_EQ(line, "sifre=" + foreign) << text.toStdString();
+        EXPECT_EQ(otherKey->unprotect(line.mid(6).toStdString()), "4242");
+        if (c.reloads) {
+            EXPECT_TRUE(warnings.join(' ').contains(QString("READER_%1").arg(c.section)))
+                << "the window still says which terminal it is";
+        }
+    } else {
+        EXPECT_NE(line, "sifre=" + foreign);
+        EXPECT_EQ(protection->unprotect(line.mid(6).toStdString()), c.typed);
+        EXPECT_EQ(w->terminalTable()[c.section - 1].sifre, std::stoi(c.typed));
+    }
+    EXPECT_EQ(w->sgReaders->cellText(3, c.section), ReaderGrid::PasswordMask);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, PasswordKeptTest,
+    ::testing::Values(
+        PasswordCase{"add",
+                     [](TfrmMain& w) {
+                         withEditor([](TfrmInsertEditReader* d) {
+                             QTest::mouseClick(d->langSbKaydet, Qt::LeftButton);
+                         });
+                         w.langSbYeniClick();
+                     },
+                     2, nullptr},
+        PasswordCase{"editAnother", [](TfrmMain& w) { editRow(w, 3, "127.0.0.33", nullptr); }, 2, nullptr},
+        PasswordCase{"editItsAddress", [](TfrmMain& w) { editRow(w, 2, "127.0.0.22", nullptr); }, 2, nullptr},
+        PasswordCase{"deleteTheOneAbove",
+                     [](TfrmMain& w) {
+                         w.sgReaders->setCurrentGridRow(1);
+                         answerMessageBox(QMessageBox::Yes);
+                         w.langSbSilClick();
+                     },
+                     1, nullptr},
+        PasswordCase{"close",
+                     [](TfrmMain& w) {
+                         w.show();
+                         answerMessageBox(QMessageBox::Yes);
+                         EXPECT_TRUE(w.close());
+                     },
+                     2, nullptr, false},
+        PasswordCase{"typedAnew", [](TfrmMain& w) { editRow(w, 2, "127.0.0.2", "4321"); }, 2, "4321"},
+        PasswordCase{"typedZero", [](TfrmMain& w) { editRow(w, 2, "127.0.0.2", "0"); }, 2, "0"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A save that fails while the list changes: the list, the grid, the selected
+// terminal and the file still agree afterwards.
+struct FailedSaveCase {
+    const char* name;
+    const char* operation; // "add", "edit" or "delete"
+    bool readOnlyFile;     // else the program's folder is gone
+};
+
+void PrintTo(const FailedSaveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FailedSaveTest : public test::MainWindowFixture,
+                       public ::testing::WithParamInterface<FailedSaveCase> {};
+
+TEST_P(FailedSaveTest, ListGridSelectionAndFileAgree) {
+    const auto& c = GetParam();
+    const QString folder = dir.filePath("program");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ini = folder + "/yoklama.ini";
+    writeIni(ThreeTerminals);
+    const QByteArray before = iniText();
+    (void)protection->protect("0"); // the key exists before the operator's account takes over
+    auto w = makeWindow();
+    const TerminalTable table = w->terminalTable();
+    for (int row = 1; row <= 3; ++row)
+        w->sgReaders->setStatus(row, QString("durum %1").arg(row));
+    w->sgReaders->setCurrentGridRow(2);
+
+    std::optional<test::AsOrdinaryUser> user;
+    if (c.readOnlyFile) {
+        test::AsOrdinaryUser::share(dir.path());
+        test::AsOrdinaryUser::share(folder);
+        QFile::setPermissions(ini, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        user.emplace();
+    } else {
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+    }
+    const std::string op = c.operation;
+    if (op == "delete") {
+        answerMessageBox(QMessageBox::Yes);
+        EXPECT_THROW(w->langSbSilClick(), IoError);
+    } else {
+        withEditor([](TfrmInsertEditReader* d) {
+            d->edIp->setText("127.0.0.99");
+            QTest::mouseClick(d->langSbKaydet, Qt::LeftButton);
+        });
+        EXPECT_THROW(op == "add" ? w->langSbYeniClick() : w->langSbDuzeltClick(), IoError);
+    }
+    user.reset();
+
+    EXPECT_EQ(w->terminalTable(), table);
+    ASSERT_EQ(w->sgReaders->rowCount(), 3);
+    for (int row = 1; row <= 3; ++row) {
+        const TReader& r = w->terminalTable()[std::size_t(row - 1)];
+        EXPECT_EQ(w->sgReaders->cellText(0, row), QString(" %1").arg(r.siraNo));
+        EXPECT_EQ(w->sgReaders->cellText(1, row), " " + r.IP);
+        EXPECT_EQ(w->sgReaders->status(row), QString("durum %1").arg(row));
+    }
+    EXPECT_EQ(w->sgReaders->currentGridRow(), 2);
+    EXPECT_EQ(w->terminalTable()[1].IP, "127.0.0.2") << "the selected terminal is the one shown";
+    if (c.readOnlyFile) {
+        EXPECT_EQ(iniText(), before);
+        QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner);
+    } else {
+        EXPECT_FALSE(QFileInfo::exists(ini));
+        ASSERT_TRUE(QDir().mkpath(folder));
+    }
+    // Once the file can be written again, what the window saves is what it shows.
+    w->show();
+    answerMessageBox(QMessageBox::Yes);
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(makeWindow()->terminalTable(), table);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, FailedSaveTest,
+                         ::testing::Values(FailedSaveCase{"addReadOnlyFile", "add", true},
+                                           FailedSaveCase{"addFolderGone", "add", false},
+                                           FailedSaveCase{"editReadOnlyFile", "edit", true},
+                                           FailedSaveCase{"editFolderGone", "edit", false},
+                                           FailedSaveCase{"deleteReadOnlyFile", "delete", true},
+                                           FailedSaveCase{"deleteFolderGone", "delete", false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(EditorTest, TheTerminalBeyondTheLimitIsRefusedBeforeTheEditorOpens) {
+    writeIni("[READERS]\ncount=10000\n");
+    const QByteArray before = iniText();
+    auto w = makeWindow();
+    ASSERT_EQ(w->terminalTable().size(), 10000u);
+    bool opened = false;
+    QTimer guard; // cancels an editor that should not have opened
+    guard.setInterval(5);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<TfrmInsertEditReader*>(QApplication::activeModalWidget())) {
+            opened = true;
+            QTest::mouseClick(d->langSbKaydet, Qt::LeftButton);
+        }
+    });
+    guard.start();
+    try {
+        w->langSbYeniClick();
+        FAIL() << "a terminal beyond the limit was accepted";
+    } catch (const SettingsError& e) {
+        EXPECT_NE(QString::fromUtf8(e.what()).indexOf("10.000"), -1) << e.what();
+    }
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(w->terminalTable().size(), 10000u);
+    EXPECT_EQ(iniText(), before);
+}
+
+// Typing into a numeric input with real key events, then Save at once (the Save
+// button takes no focus): what is stored is what the input shows.
+struct NumberCase {
+    const char* name;
+    const char* field; // object name of the input
+    int backspaces;    // pressed at the end of the designed text first
+    const char* typed; // then typed; selecting everything first when backspaces is -1
+    const char* shown; // the input's text after Save
+    int stored;
+};
+
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NumberEntryTest : public test::MainWindowFixture, public ::testing::WithParamInterface<NumberCase> {};
+
+int storedField(const TReader& r, const std::string& field) {
+    if (field == "edSiraNo")
+        return r.siraNo;
+    if (field == "edPort")
+        return r.Port;
+    if (field == "edCihazNo")
+        return r.cihazId;
+    return r.sifre;
+}
+
+TEST_P(NumberEntryTest, StoresWhatTheInputShows) {
+    const auto& c = GetParam();
+    auto w = makeWindow();
+    QString designedPort;
+    QString shown;
+    withEditor([&](TfrmInsertEditReader* d) {
+        designedPort = d->edPort->text();
+        auto* e = d->findChild<qvzTRxCalcEdit*>(c.field);
+        ASSERT_NE(e, nullptr);
+        e->setFocus();
+        if (c.backspaces < 0)
+            QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+        for (int n = 0; n < c.backspaces; ++n)
+            QTest::keyClick(e, Qt::Key_Backspace);
+        QTest::keyClicks(e, c.typed);
+        QTest::mouseClick(d->langSbKaydet, Qt::LeftButton);
+        shown = e->text();
+    });
+    w->langSbYeniClick();
+    EXPECT_EQ(designedPort, "5005") << "whole numbers show no decimal places";
+    EXPECT_EQ(shown, c.shown);
+    ASSERT_EQ(w->terminalTable().size(), 2u);
+    EXPECT_EQ(storedField(w->terminalTable()[1], c.field), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, NumberEntryTest,
+                         ::testing::Values(NumberCase{"backspaceToEmpty", "edPort", 4, "", "0", 0},
+                                           NumberCase{"backspaceAndRetype", "edPort", 2, "71", "5071", 5071},
+                                           NumberCase{"minusOnly", "edSiraNo", -1, "-", "0", 0},
+                                           NumberCase{"minusAfterDigits", "edCihazNo", -1, "12-", "12", 12},
+                                           NumberCase{"negative", "edCihazNo", -1, "-7", "-7", -7},
+                                           NumberCase{"noDecimalPoint", "edSiraNo", -1, "12.9", "129", 129},
+                                           NumberCase{"beyond32Bits", "edPort", -1, "99999999999",
+                                                      "999999999", 999999999},
+                                           NumberCase{"passwordErased", "edSifre", 1, "", "0", 0},
+                                           NumberCase{"passwordTyped", "edSifre", -1, "-", "0", 0}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace
 } // namespace yoklama

@@ -1,7 +1,10 @@
 #include "controls/TqvzEdit.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace yoklama {
@@ -87,6 +90,65 @@ TEST(CalcEditTest, IntegersAreTruncatedTowardZero) {
         e.setValue(value);
         EXPECT_EQ(e.asInteger(), expected) << value;
     }
+}
+
+// A window of two inputs, shown and active, the first one focused.
+template <class First> struct TwoInputs {
+    QWidget window;
+    First* first = new First(&window);
+    TqvzEdit* second = new TqvzEdit(&window);
+
+    TwoInputs() {
+        auto* lay = new QVBoxLayout(&window);
+        lay->addWidget(first);
+        lay->addWidget(second);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        first->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(first->hasFocus());
+    }
+};
+
+TEST(FocusExitTest, ComboStaysBlueWhileItsOwnListIsOpen) {
+    TwoInputs<TqvzComboBox> w;
+    w.first->addItems({"M1 (SBXPC)", "Quorvex"});
+    EXPECT_EQ(w.first->Color(), LightBlue);
+    w.first->showPopup();
+    ASSERT_TRUE(w.first->view()->isVisible());
+    EXPECT_EQ(w.first->Color(), LightBlue) << "the list is part of the control";
+    w.first->hidePopup();
+    // The offscreen platform leaves no window active after a popup closed; a
+    // desktop gives the activation back to the window.
+    w.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    EXPECT_TRUE(w.first->hasFocus());
+    EXPECT_EQ(w.first->Color(), LightBlue);
+    w.second->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(w.first->Color(), clWhite) << "leaving the control is its exit";
+    EXPECT_EQ(w.second->Color(), LightBlue);
+}
+
+TEST(FocusExitTest, AnotherActiveWindowLeavesTheColourAlone) {
+    TwoInputs<qvzTRxCalcEdit> w;
+    w.first->selectAll();
+    QTest::keyClick(w.first, Qt::Key_Backspace);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_FALSE(w.first->hasFocus());
+    EXPECT_EQ(w.first->Color(), LightBlue);
+    EXPECT_EQ(w.first->text(), "") << "the number is not committed either: the operator has not left it";
+
+    w.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    EXPECT_TRUE(w.first->hasFocus());
+    EXPECT_EQ(w.first->Color(), LightBlue);
+    QTest::keyClick(w.first, Qt::Key_Tab);
+    EXPECT_TRUE(w.second->hasFocus());
+    EXPECT_EQ(w.first->Color(), clWhite);
+    EXPECT_EQ(w.first->text(), "0") << "an empty number is 0 once the control is left";
 }
 
 } // namespace

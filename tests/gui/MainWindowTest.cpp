@@ -267,6 +267,25 @@ TEST_F(MainWindowTest, OperatorIsToldWhichPasswordCouldNotBeRead) {
     EXPECT_EQ(w->terminalTable()[1].sifre, 0);
 }
 
+TEST_F(MainWindowTest, TurkishWindowsSettingsShowTheirLettersAndCloseUnchanged) {
+    const QByteArray sifre = QByteArray::fromStdString(protection->protect("99"));
+    const QByteArray file = "[READERS]\r\ncount=1\r\n\r\n\r\n"
+                            "[OUTPUT]\r\npath=C:\\Kay\xFDtlar\\\r\npathFile=g\xFCnl\xFCk.txt\r\n"
+                            "backup=D:\\Yedek\\\r\nbackupFile=backup.txt\r\nscSil=1\r\n\r\n\r\n"
+                            "[INPUT]\r\ncsvFile=\r\ntxtFile=\r\ncsvFilePath=\r\n\r\n\r\n"
+                            "[READER_1]\r\nsiraNo=1\r\nIP=127.0.0.1\r\nPort=5005\r\ncihazId=1\r\nsifre=" +
+                            sifre + "\r\nmodel=Giri\xFE Kap\xFDs\xFD\r\n";
+    writeIni(file);
+    auto w = makeWindow();
+    EXPECT_EQ(w->edVeriYolu->text(), "C:\\Kayıtlar\\");
+    EXPECT_EQ(w->edVeriDosyasi->text(), "günlük.txt");
+    EXPECT_EQ(w->sgReaders->cellText(4, 1), " Giriş Kapısı");
+    w->show();
+    answerMessageBox(QMessageBox::Yes);
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(iniText(), file) << "every closing saves, and nothing changed";
+}
+
 TEST(LogPanelTest, AppendsReachTheViewInOneBatch) {
     LogPanel log;
     for (int i = 0; i < 1000; ++i)

@@ -1,6 +1,8 @@
 #include "platform/ProfileFile.h"
 #include "platform/Errors.h"
+#include "support/OrdinaryUser.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
@@ -144,6 +146,148 @@ TEST(ProfileFileTest, FailedWriteLeavesTheOldFileIntact) {
 
     EXPECT_EQ(readAll(path), original);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.ini"});
+}
+
+// Code page 1254 bytes of "C:\\Kayıtlar\\" and "Şube Kapısı", CR LF line ends as
+// Windows writes them.
+const QByteArray TurkishWindowsFile = "[OUTPUT]\r\npath=C:\\Kay\xFDtlar\\\r\n"
+                                      "[READER_1]\r\nmodel=\xDEube Kap\xFDs\xFD\r\n";
+
+struct EncodingCase {
+    const char* name;
+    QByteArray file;
+    ProfileFile::Encoding encoding;
+    const char* path;     // OUTPUT/path as read, UTF-8
+    QByteArray afterSave; // the file after path := "/yeni/"
+};
+
+void PrintTo(const EncodingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProfileEncodingTest : public ::testing::TestWithParam<EncodingCase> {};
+
+TEST_P(ProfileEncodingTest, KeepsTheEncodingOfTheFile) {
+    const auto& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.ini");
+    writeAll(path, c.file);
+    {
+        ProfileFile ini(path);
+        EXPECT_EQ(ini.encoding(), c.encoding);
+        EXPECT_EQ(ini.readString("OUTPUT", "path", ""), c.path);
+        // Writing back what was read changes nothing, to the byte.
+        ini.writeString("OUTPUT", "path", c.path);
+        if (auto model = ini.value("READER_1", "model"))
+            ini.writeString("READER_1", "model", *model);
+        ini.save();
+    }
+    EXPECT_EQ(readAll(path), c.file);
+    {
+        ProfileFile ini(path);
+        ini.writeString("OUTPUT", "path", "/yeni/");
+        ini.save();
+    }
+    EXPECT_EQ(readAll(path), c.afterSave);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProfileEncodingTest,
+    ::testing::Values(
+        EncodingCase{"codePage1254", TurkishWindowsFile, ProfileFile::Encoding::Windows1254,
+                     "C:\\Kay\xC4\xB1tlar\\",
+                     "[OUTPUT]\r\npath=/yeni/\r\n\r\n\r\n[READER_1]\r\nmodel=\xDEube Kap\xFDs\xFD\r\n"},
+        EncodingCase{"utf8", "[OUTPUT]\npath=C:\\Kay\xC4\xB1tlar\\\n[READER_1]\nmodel=\xC5\x9Eube\n",
+                     ProfileFile::Encoding::Utf8, "C:\\Kay\xC4\xB1tlar\\",
+                     "[OUTPUT]\npath=/yeni/\n\n\n[READER_1]\nmodel=\xC5\x9Eube\n"},
+        EncodingCase{"utf8Signature", "\xEF\xBB\xBF[OUTPUT]\r\npath=\xC4\xB1\r\n",
+                     ProfileFile::Encoding::Utf8, "\xC4\xB1", "\xEF\xBB\xBF[OUTPUT]\r\npath=/yeni/\r\n"},
+        EncodingCase{"ascii", "[OUTPUT]\npath=/veri/\n", ProfileFile::Encoding::Utf8, "/veri/",
+                     "[OUTPUT]\npath=/yeni/\n"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(ProfileFileTest, CodePage1254FileRefusesACharacterItCannotHold) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.ini");
+    writeAll(path, TurkishWindowsFile);
+    ProfileFile ini(path);
+    ini.writeString("READER_1", "model", "\xE6\x97\xA5\xE6\x9C\xAC"); // 日本
+    try {
+        ini.save();
+        FAIL() << "a character outside the code page was written";
+    } catch (const yoklama::IoError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find(path.toStdString()), std::string::npos) << what;
+        EXPECT_NE(what.find("\xE6\x97\xA5"), std::string::npos) << what;
+    }
+    EXPECT_EQ(readAll(path), TurkishWindowsFile);
+
+    // Every Turkish letter fits.
+    ini.writeString("READER_1", "model",
+                    "\xC4\x9F\xC3\xBC\xC5\x9F\xC4\xB1\xC3\xB6\xC3\xA7\xC4\x9E\xC3\x9C"
+                    "\xC5\x9E\xC4\xB0\xC3\x96\xC3\x87"); // ğüşıöçĞÜŞİÖÇ
+    ini.save();
+    EXPECT_TRUE(readAll(path).contains("model=\xF0\xFC\xFE\xFD\xF6\xE7\xD0\xDC\xDE\xDD\xD6\xC7\r\n"));
+}
+
+TEST(ProfileFileTest, TheLengthLimitCountsTheBytesOfTheFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.ini");
+    // 3000 dotless i in code page 1254: one byte each in the file, two in UTF-8.
+    writeAll(path, "[S]\nk=" + QByteArray(3000, '\xFD') + "\n");
+    ProfileFile ini(path);
+    std::string expected;
+    for (int n = 0; n < 2047; ++n)
+        expected += "\xC4\xB1";
+    EXPECT_EQ(ini.readString("S", "k", ""), expected);
+}
+
+// What the operator's account meets: the settings file is writable, the folder is not.
+TEST(ProfileFileTest, ReadOnlyFolderIsWrittenInPlace) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("program");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/a.ini";
+    writeAll(path, "[OUTPUT]\npath=/eski/uzun/bir/klasor/\n[X]\nk=v\n");
+    yoklama::test::AsOrdinaryUser::share(dir.path());
+    yoklama::test::AsOrdinaryUser::share(path);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    {
+        yoklama::test::AsOrdinaryUser user;
+        ProfileFile ini(path);
+        ini.writeString("OUTPUT", "path", "/v/");
+        ini.save();
+    }
+    EXPECT_EQ(readAll(path), "[OUTPUT]\npath=/v/\n\n\n[X]\nk=v\n");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"a.ini"});
+
+    // A write that fails half-way puts the old text back.
+    const QByteArray before = readAll(path);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit tight = old;
+    tight.rlim_cur = 1024;
+    {
+        yoklama::test::AsOrdinaryUser user;
+        ProfileFile ini(path);
+        ini.writeString("OUTPUT", "path", std::string(4000, 'p'));
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+        EXPECT_THROW(ini.save(), yoklama::IoError);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    }
+    EXPECT_EQ(readAll(path), before);
+
+    // A read-only file in that folder is not written at all.
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadOther);
+    {
+        yoklama::test::AsOrdinaryUser user;
+        ProfileFile ini(path);
+        ini.writeString("OUTPUT", "path", "/w/");
+        EXPECT_THROW(ini.save(), yoklama::IoError);
+    }
+    EXPECT_EQ(readAll(path), before);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace

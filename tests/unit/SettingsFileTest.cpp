@@ -212,6 +212,126 @@ TEST_F(SettingsFileTest, UnreadablePasswordLoadsAsDefaultAndNamesTheTerminal) {
     EXPECT_EQ(edited.warnings.size(), 1);
 }
 
+// The passwords of the file as stored, one per READER_ section in order.
+QList<QByteArray> storedPasswords(const QByteArray& text) {
+    QList<QByteArray> out;
+    for (const QByteArray& line : text.split('\n'))
+        if (line.startsWith("sifre="))
+            out << line.trimmed();
+    return out;
+}
+
+TEST_F(SettingsFileTest, UnreadablePasswordsAreWrittenBackAsStoredUntilReplaced) {
+    writeSettingsFile(ini, sampleValues(), *dp);
+    const QList<QByteArray> original = storedPasswords(fileText());
+    ASSERT_EQ(original.size(), 3);
+
+    QTemporaryDir other;
+    auto otherDp = platform::makeDataProtection(other.filePath("key"));
+    auto s = readSettingsFile(ini, exeFolder, *otherDp);
+    // Another user saves: a changed folder, a new terminal, the same passwords.
+    s.values.path = "/baska/";
+    s.values.readers.push_back(TReader{4, "127.0.0.4", 1, 1, 55, ""});
+    writeSettingsFile(ini, s.values, *otherDp);
+    EXPECT_EQ(storedPasswords(fileText()).mid(0, 3), original);
+
+    // A password typed anew for a terminal replaces its stored text.
+    s = readSettingsFile(ini, exeFolder, *otherDp);
+    s.values.readers[1].sifre = 31;
+    s.values.passwords[1] = {};
+    writeSettingsFile(ini, s.values, *otherDp);
+    const QList<QByteArray> after = storedPasswords(fileText());
+    EXPECT_EQ(after[0], original[0]);
+    EXPECT_NE(after[1], original[1]);
+    EXPECT_EQ(after[2], original[2]);
+    EXPECT_EQ(readSettingsFile(ini, exeFolder, *otherDp).values.readers[1].sifre, 31);
+
+    // The owner of the first key still reads the untouched ones.
+    const auto mine = load();
+    EXPECT_EQ(mine.values.readers[0].sifre, 987654);
+    EXPECT_EQ(mine.values.readers[2].sifre, 0);
+}
+
+TEST_F(SettingsFileTest, RefusedKeyFileLoadsPasswordsAsUnreadableAndOverwritesNothing) {
+    writeSettingsFile(ini, sampleValues(), *dp);
+    const QByteArray before = fileText();
+    const QString key = dir.filePath("short.key");
+    {
+        QFile f(key);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    auto refused = platform::makeDataProtection(key);
+    auto s = readSettingsFile(ini, exeFolder, *refused);
+    ASSERT_FALSE(s.warnings.isEmpty());
+    EXPECT_TRUE(s.warnings[0].contains(key)) << s.warnings[0].toStdString();
+    EXPECT_EQ(s.warnings.size(), 4) << "the key file once, then each terminal";
+    for (const auto& r : s.values.readers)
+        EXPECT_EQ(r.sifre, 0);
+
+    writeSettingsFile(ini, s.values, *refused);
+    EXPECT_EQ(fileText(), before);
+
+    s.values.readers[0].sifre = 5;
+    s.values.passwords[0] = {};
+    EXPECT_THROW(writeSettingsFile(ini, s.values, *refused), IoError);
+    EXPECT_EQ(fileText(), before);
+    EXPECT_EQ(QFileInfo(key).size(), 0);
+}
+
+TEST_F(SettingsFileTest, SavingWhatWasLoadedChangesNoByte) {
+    writeSettingsFile(ini, sampleValues(), *dp);
+    const QByteArray before = fileText();
+    writeSettingsFile(ini, load().values, *dp);
+    EXPECT_EQ(fileText(), before) << "readable passwords are not protected anew";
+}
+
+TEST_F(SettingsFileTest, CodePage1254FileShowsTurkishLettersAndKeepsItsBytes) {
+    const QByteArray sifre = QByteArray::fromStdString(dp->protect("1234"));
+    // What a Turkish Windows computer writes: code page 1254, CR LF.
+    const QByteArray file = "[READERS]\r\ncount=1\r\n\r\n\r\n"
+                            "[OUTPUT]\r\npath=C:\\Kay\xFDtlar\\\r\npathFile=data.txt\r\n"
+                            "backup=D:\\Yedek \xDE"
+                            "ube\\\r\nbackupFile=backup.txt\r\nscSil=0\r\n\r\n\r\n"
+                            "[INPUT]\r\ncsvFile=\r\ntxtFile=\r\ncsvFilePath=C:\\\xC7izelgeler\\\r\n\r\n\r\n"
+                            "[READER_1]\r\nsiraNo=1\r\nIP=127.0.0.1\r\nPort=5005\r\ncihazId=1\r\nsifre=" +
+                            sifre + "\r\nmodel=Giri\xFE Kap\xFDs\xFD\r\n";
+    write(file);
+    const auto s = load();
+    EXPECT_EQ(s.values.path, "C:\\Kayıtlar\\");
+    EXPECT_EQ(s.values.backup, "D:\\Yedek Şube\\");
+    EXPECT_EQ(s.values.csvFilePath, "C:\\Çizelgeler\\");
+    EXPECT_EQ(s.values.readers[0].model, "Giriş Kapısı");
+    EXPECT_EQ(s.values.readers[0].sifre, 1234);
+
+    writeSettingsFile(ini, s.values, *dp);
+    EXPECT_EQ(fileText(), file);
+
+    SettingsValues changed = s.values;
+    changed.pathFile = "veri.txt";
+    writeSettingsFile(ini, changed, *dp);
+    const QByteArray text = fileText();
+    EXPECT_TRUE(text.contains("path=C:\\Kay\xFDtlar\\\r\npathFile=veri.txt\r\n"));
+    EXPECT_TRUE(text.contains("model=Giri\xFE Kap\xFDs\xFD\r\n"));
+
+    changed.pathFile = "Данные.txt";
+    EXPECT_THROW(writeSettingsFile(ini, changed, *dp), IoError);
+    EXPECT_EQ(fileText(), text);
+}
+
+TEST_F(SettingsFileTest, MoreTerminalsThanTheLimitAreRefusedBeforeWriting) {
+    SettingsValues v = sampleValues();
+    writeSettingsFile(ini, v, *dp);
+    const QByteArray before = fileText();
+    v.readers.resize(std::size_t(MaxTerminals) + 1);
+    try {
+        writeSettingsFile(ini, v, *dp);
+        FAIL() << "10001 terminals were saved";
+    } catch (const SettingsError& e) {
+        EXPECT_NE(std::string(e.what()).find("10.000"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(fileText(), before);
+}
+
 TEST(SettingsFileName, IsTheExecutableWithIniExtension) {
     EXPECT_EQ(settingsFileFor("/opt/yoklama/bin/yoklama"), "/opt/yoklama/bin/yoklama.ini");
     EXPECT_EQ(settingsFileFor("/opt/x/Yoklama.exe"), "/opt/x/Yoklama.ini");
