@@ -1,13 +1,18 @@
-// Formatting plus RecordSink for 1,000,000 records against writing the same
-// ready-made bytes to two files with a plain buffered std::FILE* loop.
+// Formatting plus RecordSink for 1,000,000 records against the floor that obeys
+// the same rule (every line handed to the system in both files before the next
+// one): ready-made lines, one write(2) per line and file. A 64 KiB-buffered
+// std::FILE* loop shows what the rule costs.
 #include "BenchHost.h"
 #include "collect/RecordLine.h"
 #include "collect/RecordSink.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <random>
 #include <vector>
 
@@ -54,12 +59,64 @@ const std::vector<std::string>& readyLines() {
     return lines;
 }
 
-void BM_RawTwoFiles(benchmark::State& state) {
+std::uint64_t totalBytes() {
+    std::uint64_t n = 0;
+    for (const auto& l : readyLines())
+        n += l.size();
+    return n;
+}
+
+// Both files must hold every line; a benchmark that lost lines measures nothing.
+bool checkAndRemove(benchmark::State& state, const QTemporaryDir& dir) {
+    const auto want = static_cast<qint64>(totalBytes());
+    bool ok = true;
+    for (const char* name : {"data.txt", "backup.txt"}) {
+        if (QFileInfo(dir.filePath(name)).size() != want)
+            ok = false;
+        QFile::remove(dir.filePath(name));
+    }
+    if (!ok)
+        state.SkipWithError("a file does not hold every line");
+    return ok;
+}
+
+int openAppend(const QTemporaryDir& dir, const char* name) {
+    return ::open(dir.filePath(name).toLocal8Bit().constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+}
+
+void BM_RawTwoFilesLineByLine(benchmark::State& state) {
     const auto& lines = readyLines();
     QTemporaryDir dir;
     for (auto _ : state) {
+        const int a = openAppend(dir, "data.txt");
+        const int b = openAppend(dir, "backup.txt");
+        for (const auto& l : lines) {
+            if (::write(a, l.data(), l.size()) < 0 || ::write(b, l.data(), l.size()) < 0)
+                state.SkipWithError("write failed");
+        }
+        ::close(a);
+        ::close(b);
+        state.PauseTiming();
+        const bool ok = checkAndRemove(state, dir);
+        state.ResumeTiming();
+        if (!ok)
+            return;
+    }
+    state.SetItemsProcessed(state.iterations() * Records);
+}
+BENCHMARK(BM_RawTwoFilesLineByLine)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// For reference: what buffering 64 KiB at a time (as the sink did before) would
+// save; it breaks the rule, since a fetch could then count lines still in memory.
+void BM_RawTwoFilesBuffered64K(benchmark::State& state) {
+    const auto& lines = readyLines();
+    QTemporaryDir dir;
+    std::vector<char> bufA(65536), bufB(65536);
+    for (auto _ : state) {
         std::FILE* a = std::fopen(dir.filePath("data.txt").toLocal8Bit().constData(), "ab");
         std::FILE* b = std::fopen(dir.filePath("backup.txt").toLocal8Bit().constData(), "ab");
+        std::setvbuf(a, bufA.data(), _IOFBF, bufA.size());
+        std::setvbuf(b, bufB.data(), _IOFBF, bufB.size());
         for (const auto& l : lines) {
             std::fwrite(l.data(), 1, l.size(), a);
             std::fwrite(l.data(), 1, l.size(), b);
@@ -67,13 +124,14 @@ void BM_RawTwoFiles(benchmark::State& state) {
         std::fclose(a);
         std::fclose(b);
         state.PauseTiming();
-        QFile::remove(dir.filePath("data.txt"));
-        QFile::remove(dir.filePath("backup.txt"));
+        const bool ok = checkAndRemove(state, dir);
         state.ResumeTiming();
+        if (!ok)
+            return;
     }
     state.SetItemsProcessed(state.iterations() * Records);
 }
-BENCHMARK(BM_RawTwoFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawTwoFilesBuffered64K)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FormatAndSink(benchmark::State& state) {
     const auto& recs = records();
@@ -87,9 +145,11 @@ void BM_FormatAndSink(benchmark::State& state) {
             sink.Write(std::string_view(line, formatRecordLine6(line, v)));
         sink.Close();
         state.PauseTiming();
-        QFile::remove(dir.filePath("data.txt"));
-        QFile::remove(dir.filePath("backup.txt"));
+        const bool ok = checkAndRemove(state, dir) && host.logged == std::size_t{Records};
+        host.logged = 0;
         state.ResumeTiming();
+        if (!ok)
+            return;
     }
     state.SetItemsProcessed(state.iterations() * Records);
 }

@@ -28,7 +28,7 @@ struct OleDate {
 struct VariantArray {
     int lowerBound = 0;
     std::vector<OleVariant> items;
-    int upperBound() const { return lowerBound + static_cast<int>(items.size()) - 1; }
+    int upperBound() const;
 };
 
 // An automation argument or result: empty, 32-bit integer, boolean, wide text,
@@ -56,6 +56,11 @@ public:
 private:
     Value m_value;
 };
+
+inline int VariantArray::upperBound() const {
+    // Defined here, where OleVariant is complete.
+    return lowerBound + static_cast<int>(items.size()) - 1;
+}
 
 // Conversions with the automation rules the callers rely on; a value of the wrong
 // kind raises DispatchError (or ConversionError for text that is not a number).

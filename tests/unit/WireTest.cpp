@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -118,6 +119,49 @@ TEST_F(TerminalTest, MalformedRequestsRaiseForTheConnectionOnly) {
     EXPECT_THROW(send(put), ProtocolError);
     EXPECT_EQ(status(send(request(static_cast<Op>(99), {3}))), Answer::Refused);
     EXPECT_EQ(status(send(request(Op::Status, {3, 6}))), Answer::Ok) << "the terminal is unharmed";
+}
+
+// Found by fuzzing: a clock far outside what a date can hold, and an enrolment
+// write of no values followed by a read.
+TEST_F(TerminalTest, ExtremeClockIsRefusedAndEmptyTemplatesRoundTrip) {
+    loggedIn = true;
+    for (double date : {1e300, -1e300, std::numeric_limits<double>::quiet_NaN(), 2958466.0}) {
+        std::vector<unsigned char> req = request(Op::SetTime, {3});
+        Writer(req).f64(date);
+        EXPECT_EQ(status(send(req)), Answer::Failed) << date;
+    }
+    std::vector<unsigned char> ok = request(Op::SetTime, {3});
+    Writer(ok).f64(46000.5);
+    EXPECT_EQ(status(send(ok)), Answer::Ok);
+
+    std::vector<unsigned char> put = request(Op::PutEnroll, {3, 1, 0});
+    Writer(put).u32(0);
+    EXPECT_EQ(status(send(put)), Answer::Ok);
+    const auto got = send(request(Op::GetEnroll, {3, 1, 0}));
+    ASSERT_EQ(status(got), Answer::Ok);
+    std::vector<std::int32_t> values{1};
+    decodeInts(got.frame.data() + 5, got.frame.size() - 5, &values);
+    EXPECT_TRUE(values.empty());
+}
+
+// The records of a read are held once, as they came, and decoded one by one.
+TEST(RecordBlockTest, TakesAWholeAnswerAndRefusesAShortOne) {
+    std::vector<unsigned char> answer{0};
+    Writer w(answer);
+    w.u32(2);
+    w.u32(7);
+    w.record(Record{4711, 1, 0, 2026, 12, 1, 8, 5, 9});
+    w.record(Record{12, 2, 1, 2026, 12, 2, 17, 30, 0});
+    RecordBlock block;
+    std::vector<unsigned char> shortAnswer(answer.begin(), answer.end() - 1);
+    EXPECT_THROW(block.take(shortAnswer, 1), ProtocolError);
+    EXPECT_EQ(block.size(), 0u) << "nothing taken from a short answer";
+    block.take(answer, 1);
+    ASSERT_EQ(block.size(), 2u);
+    EXPECT_EQ(block.mark(), 7u);
+    EXPECT_EQ(block.at(0), (Record{4711, 1, 0, 2026, 12, 1, 8, 5, 9}));
+    EXPECT_EQ(block.at(1), (Record{12, 2, 1, 2026, 12, 2, 17, 30, 0}));
+    EXPECT_TRUE(answer.empty()) << "the answer's bytes moved, not copied";
 }
 
 TEST(TermsimConfigTest, ParsesAndRejectsWithTheFieldNamed) {
