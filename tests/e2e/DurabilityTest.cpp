@@ -263,6 +263,22 @@ INSTANTIATE_TEST_SUITE_P(Models, DropTest,
                                     (p.param.all ? "_all" : "_new");
                          });
 
+// An answer larger than a client takes leaves the connection unusable; the
+// terminal is still put back into operation.
+TEST_F(DurabilityTest, OversizeAnswerLeavesTheTerminalEnabled) {
+    QJsonObject t = terminal("FP_CLOCK", 1, 20);
+    t["faults"] = QJsonObject{{"oversize", true}};
+    Termsim sim({t});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "Quorvex", 1, 0}});
+    const CliRun r = collect({"--delete"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("okuma başlatma başarısız: geçersiz çerçeve uzunluğu")) << r.err.toStdString();
+    const QJsonObject s = sim.state(0);
+    EXPECT_EQ(s["recordCount"].toInt(), 20);
+    EXPECT_TRUE(s["enabled"].toBool());
+}
+
 // Each kind of failure names its step and the system's or the terminal's text
 // on standard error, with the terminal's address and model.
 TEST_F(DurabilityTest, EveryFailureKindGivesItsReason) {

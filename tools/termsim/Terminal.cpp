@@ -140,6 +140,7 @@ TerminalConfig parseTerminal(const QJsonObject& o) {
         c.faults.fail.insert(n.toString().toStdString());
     c.faults.dropAfter = f.value("dropAfter").toInteger(-1);
     c.faults.delayMs = f.value("delayMs").toInt(0);
+    c.faults.oversize = f.value("oversize").toBool(false);
     return c;
 }
 
@@ -265,6 +266,15 @@ Reply Terminal::handle(const unsigned char* payload, std::size_t n, bool& logged
         for (std::size_t i = from; i < m_cfg.records.size(); ++i)
             out.record(m_cfg.records[i]);
         Reply r = answer(Answer::Ok, body);
+        if (m_cfg.faults.oversize) {
+            // Only the length prefix goes out: it announces more than any
+            // client accepts, then the connection is closed.
+            const std::uint32_t huge = wire::MaxAnswerBytes + 1;
+            std::memcpy(r.frame.data(), &huge, 4);
+            r.truncateAt = 4;
+            r.closeAfter = true;
+            return r;
+        }
         if (m_cfg.faults.dropAfter >= 0 && static_cast<std::size_t>(m_cfg.faults.dropAfter) < count) {
             r.truncateAt = 4 + 1 + 8 + m_cfg.faults.dropAfter * static_cast<long long>(wire::RecordBytes);
             r.closeAfter = true;

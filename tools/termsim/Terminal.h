@@ -16,6 +16,7 @@ struct Faults {
     std::set<std::string> fail; // operation names that answer failure
     long long dropAfter = -1;   // close after this many records of a bulk answer
     int delayMs = 0;            // delay of every answer
+    bool oversize = false;      // a bulk answer announces more than a client takes
 };
 
 // One emulated terminal: its configuration and everything a client can change.
