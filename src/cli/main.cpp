@@ -99,8 +99,10 @@ bool collectsAny(const yoklama::TerminalTable& table) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // Before anything else: a stop asked for while the program starts must not
+    // kill it with a default action.
     installSignalHandlers();
+    QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
         return usageError("bir komut gerekli");
@@ -142,8 +144,10 @@ int main(int argc, char** argv) {
         }
     }
     const QFileInfo info(settingsFile);
-    if (!info.exists() || !info.isFile())
+    if (!info.exists())
         return usageError("ayar dosyası bulunamadı: " + settingsFile.toStdString());
+    if (!info.isFile())
+        return settingsError(settingsFile, "bir dosya değil");
     {
         // The profile layer reads an unreadable file as an empty one; a
         // scheduled run must not take that for a site without terminals.
@@ -159,6 +163,11 @@ int main(int argc, char** argv) {
                                            *protection);
     } catch (const std::exception& e) {
         return usageError(std::string("ayarlar okunamadı: ") + e.what());
+    }
+    if (!loaded.damage.isEmpty()) {
+        for (const auto& d : loaded.damage)
+            std::fprintf(stderr, "yoklama-cli: %s\n", d.toUtf8().constData());
+        return settingsError(settingsFile, "bozuk; aktarım yapılmadı");
     }
     for (const auto& w : loaded.warnings)
         std::fprintf(stderr, "uyarı: %s\n", w.toUtf8().constData());

@@ -22,10 +22,18 @@ public:
             m_text = std::move(text);
     }
     void step(const FrameSteps& steps) { set(steps.failure()); }
-    const std::string& text() const { return m_text; }
+    // Something the operator should know even when the terminal succeeds.
+    void note(std::string text) { m_note = std::move(text); }
+    // What goes beside the status: the note first, as it came first.
+    std::string detail(bool ok) const {
+        if (ok || m_text.empty())
+            return m_note;
+        return m_note.empty() ? m_text : m_note + "; " + m_text;
+    }
 
 private:
     std::string m_text;
+    std::string m_note;
 };
 
 // Copies the records of one read into the files; returns false when an error
@@ -49,6 +57,11 @@ bool copyRecords(CommandHost& host, const TReader& r, FrameSteps& steps, RecordS
             if (fresh)
                 more = steps.readNextNew();
         }
+        // The fetch that ended the read is where a terminal learns its records
+        // were taken; if telling it failed, they come again with the next read
+        // of new records.
+        if (const std::string end = steps.controlText(); !end.empty())
+            why.note("okumanın sonu terminale bildirilemedi (" + end + "); bu kayıtlar yeniden gelebilir");
     } catch (const std::exception& e) {
         host.logLine(errorLine(r.IP, r.Port, e.what()));
         why.set(e.what());
@@ -169,7 +182,7 @@ void runControlFrame(CommandHost& host, int index, FrameSteps& steps) {
             }
         }
     }
-    std::string detail = ok ? std::string() : why.text();
+    std::string detail = why.detail(ok);
     if (!afterwards.empty())
         detail += (detail.empty() ? "" : "; ") + afterwards;
     host.setStatusDetail(index, QString::fromStdString(detail));

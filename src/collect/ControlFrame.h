@@ -30,6 +30,10 @@ public:
     // The step that failed last, named for the operator, with the control's own
     // text of the failure where it gives one.
     virtual std::string failure() const = 0;
+    // The control's own text of its last call when that call failed on its side
+    // (empty otherwise, and always for a control that gives none): a read next
+    // that ended the read may have failed to tell the terminal so.
+    virtual std::string controlText() const = 0;
     // Closes the connection, opens it again and puts the terminal back into
     // operation: for a terminal left disabled by a connection that is gone.
     virtual bool reconnectAndEnable() = 0;

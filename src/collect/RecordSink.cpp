@@ -2,6 +2,9 @@
 
 #include "collect/CommandHost.h"
 #include "collect/RecordLine.h"
+#include "platform/Errors.h"
+
+#include <QFileInfo>
 
 #include <cstring>
 #include <exception>
@@ -10,9 +13,20 @@
 namespace yoklama {
 
 void RecordSink::Open() {
-    m_data.open(m_host.dataFolder() + m_host.dataFileName());
+    const QString data = m_host.dataFolder() + m_host.dataFileName();
+    const QString backup = m_host.backupFolder() + m_host.backupFileName();
+    m_data.open(data);
     try {
-        m_backup.open(m_host.backupFolder() + m_host.backupFileName());
+        m_backup.open(backup);
+    } catch (const IoError&) {
+        Abandon();
+        // The lock says only that a writer holds the file; say which one.
+        const QString same = QFileInfo(data).canonicalFilePath();
+        if (!same.isEmpty() && same == QFileInfo(backup).canonicalFilePath())
+            throw IoError(QStringLiteral("%1 açılamadı: yedek dosyası veri dosyasının kendisi")
+                              .arg(backup)
+                              .toStdString());
+        throw;
     } catch (...) {
         Abandon();
         throw;

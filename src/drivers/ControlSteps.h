@@ -30,6 +30,7 @@ public:
             text += ": " + m_failedText;
         return text;
     }
+    std::string controlText() const override { return m_slot ? m_slot->failureText() : std::string(); }
     bool reconnectAndEnable() override {
         c().CloseConnection();
         return reconnect() && enableDevice();

@@ -11,6 +11,7 @@
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 #include <charconv>
+#include <cstring>
 
 namespace yoklama::platform {
 namespace {
@@ -75,6 +76,7 @@ struct ProfileFile::Impl {
     bool signature = false;
     bool crlf = false;
     bool changed = false;
+    long long nulOffset = -1;
 };
 
 ProfileFile::ProfileFile(QString path) : m_path(std::move(path)), m_impl(std::make_unique<Impl>()) {
@@ -83,6 +85,15 @@ ProfileFile::ProfileFile(QString path) : m_path(std::move(path)), m_impl(std::ma
     if (!QFileInfo(m_path).isFile() || !file.open(QIODevice::ReadOnly))
         return;
     QByteArray bytes = file.readAll();
+    // Nothing after a NUL byte reaches the reader; remember where, unless only
+    // padding follows.
+    if (const auto nul = bytes.indexOf('\0'); nul >= 0) {
+        qsizetype end = bytes.size();
+        while (end > nul && bytes[end - 1] == '\0')
+            --end;
+        if (end > nul)
+            m_impl->nulOffset = nul;
+    }
     m_impl->crlf = bytes.contains("\r\n");
     if (isValidUtf8(bytes)) {
         if (bytes.startsWith(Utf8Signature)) {
@@ -115,6 +126,16 @@ std::optional<std::string> ProfileFile::value(const std::string& section, const 
     else
         truncateUtf8(s, MaxValueLength, std::string::npos);
     return s;
+}
+
+bool ProfileFile::isCut(const std::string& section, const std::string& key) const {
+    const char* v = m_impl->ini.GetValue(section.c_str(), key.c_str(), nullptr);
+    const auto cut = value(section, key);
+    return v != nullptr && cut && cut->size() < std::strlen(v);
+}
+
+long long ProfileFile::nulOffset() const {
+    return m_impl->nulOffset;
 }
 
 std::string ProfileFile::readString(const std::string& section, const std::string& key,

@@ -34,6 +34,12 @@ public:
 
     // The value of the key, or nothing when section or key is missing.
     std::optional<std::string> value(const std::string& section, const std::string& key) const;
+    // Whether the key's value in the file is longer than value() gives.
+    bool isCut(const std::string& section, const std::string& key) const;
+    // The offset of a NUL byte that ends what is read of the file before its
+    // real end (a damaged file), or -1. NUL bytes that only pad the end are
+    // not counted.
+    long long nulOffset() const;
     std::string readString(const std::string& section, const std::string& key, const std::string& def) const;
     // Decimal, or hexadecimal after "0x"/"0X"; anything else gives def.
     int readInteger(const std::string& section, const std::string& key, int def) const;

@@ -1,10 +1,13 @@
 #include "settings/SettingsFile.h"
 
+#include <QDir>
+
 #include "platform/Ansi.h"
 #include "platform/DataProtection.h"
 #include "platform/Errors.h"
 #include "platform/ProfileFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
@@ -71,6 +74,20 @@ LoadedSettings readSettingsFile(const QString& file, const QString& exeFolder, p
     v.backupFile = readText(ini, "OUTPUT", "backupFile", QStringLiteral("backup.txt"));
     v.scSil = ini.readBool("OUTPUT", "scSil", false);
     v.desen = ini.readInteger("OUTPUT", "desen", 1);
+
+    if (ini.nulOffset() >= 0)
+        out.damage << QStringLiteral("%1: %2. baytta NUL (0) baytı var; dosyanın ondan sonrası okunamıyor.")
+                          .arg(QDir::toNativeSeparators(file))
+                          .arg(ini.nulOffset() + 1);
+    for (const char* key : {"path", "pathFile", "backup", "backupFile"}) {
+        if (ini.isCut("OUTPUT", key))
+            out.damage << QStringLiteral(
+                              "%1: [OUTPUT] %2 değeri %3 bayttan uzun; kesilirdi ve kayıtlar başka bir "
+                              "dosyaya giderdi.")
+                              .arg(QDir::toNativeSeparators(file), QString::fromLatin1(key))
+                              .arg(platform::ProfileFile::MaxValueLength);
+    }
+    out.warnings += out.damage;
 
     count = std::clamp(count, 1, MaxTerminals);
     v.readers.resize(static_cast<std::size_t>(count));

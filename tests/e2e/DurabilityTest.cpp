@@ -279,6 +279,24 @@ TEST_F(DurabilityTest, OversizeAnswerLeavesTheTerminalEnabled) {
     EXPECT_TRUE(s["enabled"].toBool());
 }
 
+// The fetch that ends a read of new records is where the terminal learns they
+// were taken; when telling it fails, the terminal still succeeds (every line is
+// in both files) but the operator learns that the records will come again.
+TEST_F(DurabilityTest, FailedEndOfReadIsReportedAndTheRecordsComeAgain) {
+    QJsonObject t = terminal("SBXPC", 1, 6);
+    t["faults"] = QJsonObject{{"fail", QJsonArray{"ackRead"}}};
+    Termsim sim({t});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+    const CliRun r = collect({"--new", "--no-delete"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.contains("  Ok.\n"));
+    EXPECT_TRUE(r.err.contains("Ok.: okumanın sonu terminale bildirilemedi")) << r.err.toStdString();
+    EXPECT_EQ(sim.state(0)["readMark"].toInt(), 0);
+    EXPECT_EQ(collect({"--new", "--no-delete"}).exitCode, 1);
+    EXPECT_EQ(file("data.txt").count("\r\n"), 12) << "delivered again";
+}
+
 // Each kind of failure names its step and the system's or the terminal's text
 // on standard error, with the terminal's address and model.
 TEST_F(DurabilityTest, EveryFailureKindGivesItsReason) {
@@ -314,7 +332,7 @@ TEST_F(DurabilityTest, EveryFailureKindGivesItsReason) {
         {"backup equal to data",
          0,
          [](DurabilityTest& t) { t.editSettings("backupFile=backup.txt", "backupFile=data.txt"); },
-         {"data.txt açılamadı", "kullanılıyor"}},
+         {"data.txt açılamadı", "veri dosyasının kendisi"}},
         {"refused connection",
          1,
          [](DurabilityTest&) {},
@@ -361,17 +379,29 @@ TEST_F(DurabilityTest, EveryFailureKindGivesItsReason) {
 // message that names it, instead of a "successful" run that collects nothing.
 TEST_F(DurabilityTest, UntrustworthySettingsExitWithTwo) {
     static const char NulText[] = "[READERS]\ncount=1\n[READER_1]\nIP=127.0.0.1\nmodel=M1 (SB\0XPC)\n";
+    // A terminal that collects, then a NUL byte: the second terminal would be
+    // lost to the reader and skipped without a word.
+    static const char NulLater[] = "[READERS]\ncount=2\n[READER_1]\nIP=127.0.0.1\nPort=1\nmodel=M1 (SBXPC)\n"
+                                   "\0[READER_2]\nIP=127.0.0.1\nPort=2\nmodel=M1 (SBXPC)\n";
+    const QByteArray longFolder = "[READERS]\ncount=1\n[OUTPUT]\npath=/tmp/" + QByteArray(2100, 'x') +
+                                  "/\n[READER_1]\nIP=127.0.0.1\nPort=1\nmodel=M1 (SBXPC)\n";
     const struct {
         const char* name;
         QByteArray content;
+        const char* why;
     } cases[] = {
-        {"empty", ""},
-        {"binary", QByteArray("\x7f"
-                              "ELF\x02\x01\x01\x00\x00\x00\xff\xfe",
-                              12)},
-        {"nul", QByteArray(NulText, sizeof NulText - 1)},
+        {"empty", "", "terminal yok"},
+        {"binary",
+         QByteArray("\x7f"
+                    "ELF\x02\x01\x01\x00\x00\x00\xff\xfe",
+                    12),
+         "NUL"},
+        {"nul", QByteArray(NulText, sizeof NulText - 1), "NUL"},
+        {"nul after a terminal", QByteArray(NulLater, sizeof NulLater - 1), "NUL"},
+        {"folder cut at the length limit", longFolder, "bayttan uzun"},
         {"no collected model",
-         "[READERS]\ncount=2\n[READER_1]\nmodel=FaceID HanVon\n[READER_2]\nmodel=Finger Keeper 01\n"},
+         "[READERS]\ncount=2\n[READER_1]\nmodel=FaceID HanVon\n[READER_2]\nmodel=Finger Keeper 01\n",
+         "terminal yok"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -382,9 +412,17 @@ TEST_F(DurabilityTest, UntrustworthySettingsExitWithTwo) {
         const CliRun r = collect();
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.err.contains(QDir::toNativeSeparators(ini))) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains("terminal yok")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.why)) << r.err.toStdString();
         EXPECT_EQ(file("data.txt"), "<missing>");
     }
+    // Padding after the last line is no damage.
+    QFile padded(ini);
+    ASSERT_TRUE(padded.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    padded.write(QByteArray("[READERS]\ncount=1\n[READER_1]\nmodel=FaceID HanVon\n") + QByteArray(64, '\0'));
+    padded.close();
+    const CliRun pad = collect();
+    EXPECT_FALSE(pad.err.contains("NUL")) << pad.err.toStdString();
+    EXPECT_EQ(cli({"collect", "--settings", dir.path()}).exitCode, 2) << "a folder is no settings file";
 
     // A file that exists and cannot be read: as an ordinary user, since root
     // reads anything.
