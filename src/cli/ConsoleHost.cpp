@@ -8,15 +8,17 @@
 
 namespace yoklama {
 
-ConsoleHost::ConsoleHost(SettingsValues settings, ReadMode mode, bool deleteAfter, bool verbose,
+ConsoleHost::ConsoleHost(SettingsValues settings, ReadMode mode, bool deleteAfter, Output output,
                          std::unique_ptr<platform::ControlFactory> controls, std::FILE* out, std::FILE* err)
-    : m_settings(std::move(settings)), m_mode(mode), m_delete(deleteAfter), m_verbose(verbose),
+    : m_settings(std::move(settings)), m_mode(mode), m_delete(deleteAfter), m_output(output),
       m_controls(std::move(controls)), m_out(out), m_err(err) {}
 
 ConsoleHost::~ConsoleHost() = default;
 
 void ConsoleHost::setStatus(int index, const QString& text) {
     m_status[index] = text;
+    if (!talksOnStdout())
+        return;
     const TReader& r = m_settings.readers[static_cast<std::size_t>(index)];
     std::fprintf(m_out, "%3d  %s:%d  %s  %s\n", r.siraNo, r.IP.toUtf8().constData(), r.Port, r.model.c_str(),
                  text.toUtf8().constData());
@@ -40,6 +42,7 @@ bool ConsoleHost::stopRequested() const {
 }
 
 void ConsoleHost::setStatusDetail(int index, const QString& detail) {
+    m_details[index] = detail;
     if (detail.isEmpty())
         return;
     if (status(index) == QLatin1String("Ok."))
@@ -48,6 +51,16 @@ void ConsoleHost::setStatusDetail(int index, const QString& detail) {
     std::fprintf(m_err, "yoklama-cli: %d. terminal %s:%d (%s): %s: %s\n", r.siraNo, r.IP.toUtf8().constData(),
                  r.Port, r.model.c_str(), status(index).toUtf8().constData(), detail.toUtf8().constData());
     std::fflush(m_err);
+}
+
+QString ConsoleHost::statusDetail(int index) const {
+    const auto it = m_details.find(index);
+    return it == m_details.end() ? QString() : it->second;
+}
+
+std::size_t ConsoleHost::recordLines(int index) const {
+    const auto it = m_lines.find(index);
+    return it == m_lines.end() ? 0 : it->second;
 }
 
 QString ConsoleHost::status(int index) const {
@@ -64,7 +77,8 @@ void ConsoleHost::logLine(std::string_view line) {
         return;
     }
     ++m_recordLines;
-    if (m_verbose) {
+    ++m_lines[m_current];
+    if (m_output == Output::Verbose) {
         std::fwrite(line.data(), 1, line.size(), m_out);
         std::fputc('\n', m_out);
     }
@@ -82,7 +96,7 @@ void ConsoleHost::finish() {
 }
 
 void ConsoleHost::reportIfSkipped() {
-    if (m_current < 0 || m_status.count(m_current) != 0)
+    if (m_current < 0 || m_status.count(m_current) != 0 || !talksOnStdout())
         return;
     const TReader& r = m_settings.readers[static_cast<std::size_t>(m_current)];
     std::fprintf(m_out, "%3d  %s:%d  %s  (aktarım yok; atlandı)\n", r.siraNo, r.IP.toUtf8().constData(),

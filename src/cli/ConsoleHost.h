@@ -18,8 +18,12 @@ class ControlFactory;
 class ConsoleHost final : public CommandHost {
 public:
     enum class ReadMode { New, All };
+    // Normal: a status line per terminal (Verbose: and every record line).
+    // Quiet: only failures, their reasons and error lines, on standard error.
+    // Json: as Quiet; the caller prints one JSON document at the end.
+    enum class Output { Normal, Verbose, Quiet, Json };
 
-    ConsoleHost(SettingsValues settings, ReadMode mode, bool deleteAfter, bool verbose,
+    ConsoleHost(SettingsValues settings, ReadMode mode, bool deleteAfter, Output output,
                 std::unique_ptr<platform::ControlFactory> controls, std::FILE* out, std::FILE* err);
     ~ConsoleHost() override;
 
@@ -28,6 +32,7 @@ public:
     QString status(int index) const override;
     // A failure's reason goes to standard error, one line per terminal.
     void setStatusDetail(int index, const QString& detail) override;
+    QString statusDetail(int index) const;
     bool stopRequested() const override;
     void logLine(std::string_view line) override;
     // Moving to the next terminal reports the previous one if it was skipped.
@@ -53,8 +58,9 @@ public:
     // The signal that asked the run to stop, or 0.
     static int stopSignal();
 
-    // Record lines that reached both files.
+    // Record lines that reached both files, in all and for one terminal.
     std::size_t recordLines() const { return m_recordLines; }
+    std::size_t recordLines(int index) const;
     std::size_t errorLines() const { return m_errorLines; }
     // Terminals the run reached, in table order.
     int startedCount() const { return m_started; }
@@ -62,21 +68,25 @@ public:
     int warnings() const { return m_warnings; }
 
 private:
+    bool talksOnStdout() const { return m_output == Output::Normal || m_output == Output::Verbose; }
+    void reportIfSkipped();
+
     SettingsValues m_settings;
     ReadMode m_mode;
     bool m_delete;
-    bool m_verbose;
+    Output m_output;
     std::unique_ptr<platform::ControlFactory> m_controls;
     std::FILE* m_out;
     std::FILE* m_err;
     ModelSlots m_slots;
     std::map<int, QString> m_status;
+    std::map<int, QString> m_details;
+    std::map<int, std::size_t> m_lines;
     std::size_t m_recordLines = 0;
     std::size_t m_errorLines = 0;
     int m_current = -1; // table index of the terminal being collected
     int m_started = 0;
     int m_warnings = 0;
-    void reportIfSkipped();
 };
 
 } // namespace yoklama

@@ -4,11 +4,16 @@
 #include "platform/DataProtection.h"
 #include "platform/Dispatch.h"
 #include "platform/Process.h"
+#include "platform/RunLock.h"
 #include "settings/ModelStrings.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -16,33 +21,45 @@
 
 namespace {
 
-const char* Help =
-    "Kullanım: yoklama-cli collect [SEÇENEKLER]\n"
-    "\n"
-    "Ayar dosyasındaki her terminalin kayıtlarını veri ve yedek dosyalarına aktarır,\n"
-    "pencerenin \"Kayıtları Aktar\" düğmesiyle aynı işi yapar.\n"
-    "\n"
-    "Seçenekler:\n"
-    "  --settings DOSYA   ayar dosyası (varsayılan: yoklama programının yanındaki yoklama.ini)\n"
-    "  --new              yalnız yeni kayıtları oku (varsayılan)\n"
-    "  --all              tüm kayıtları oku\n"
-    "  --delete           başarılı aktarımdan sonra terminaldeki kayıtları sil\n"
-    "  --no-delete        silme (varsayılan: ayar dosyasındaki scSil)\n"
-    "  --verbose          yazılan her kayıt satırını da göster\n"
-    "  --help             bu yardımı göster\n"
-    "\n"
-    "Her terminal için bir durum satırı ve sonunda bir özet yazar.\n"
-    "Başarısız her terminal için nedeni standart hataya yazılır.\n"
-    "\n"
-    "Çıkış kodları:\n"
-    "  0  her terminal \"Ok.\"\n"
-    "  1  en az bir terminal başarısız (ya da devre dışı kalmış olabilir)\n"
-    "  2  kullanım veya ayar dosyası hatası\n"
-    "  3  aktarım bir hatayla durdu\n"
-    "  4  bir sinyalle (SIGINT, SIGTERM, SIGHUP) durduruldu; o anki terminalin\n"
-    "     o ana kadar okunan kayıtları yazıldı, terminal silinmedi\n";
+const char* Help = "Kullanım: yoklama-cli collect [SEÇENEKLER]\n"
+                   "\n"
+                   "Ayar dosyasındaki her terminalin kayıtlarını veri ve yedek dosyalarına aktarır,\n"
+                   "pencerenin \"Kayıtları Aktar\" düğmesiyle aynı işi yapar.\n"
+                   "\n"
+                   "Seçenekler:\n"
+                   "  --settings DOSYA   ayar dosyası (--settings=DOSYA da olur; varsayılan: programın\n"
+                   "                     yanındaki yoklama.ini, pencerenin kullandığı dosya)\n"
+                   "  --new              yalnız yeni kayıtları oku (varsayılan)\n"
+                   "  --all              tüm kayıtları oku\n"
+                   "  --delete           başarılı aktarımdan sonra terminaldeki kayıtları sil\n"
+                   "  --no-delete        silme (varsayılan: ayar dosyasındaki scSil)\n"
+                   "  --verbose          yazılan her kayıt satırını da göster\n"
+                   "  -q, --quiet        yalnız hataları ve nedenlerini (standart hataya) yaz\n"
+                   "  --json             sonucu standart çıkışa tek bir JSON belgesi olarak yaz\n"
+                   "  -v, --version      sürümü göster\n"
+                   "  -h, --help         bu yardımı göster\n"
+                   "\n"
+                   "Her terminal için bir durum satırı ve sonunda bir özet yazar.\n"
+                   "Başarısız her terminal için nedeni standart hataya yazılır.\n"
+                   "Aynı ayar dosyasıyla ikinci bir aktarım, ilki sürerken başlamaz.\n"
+                   "\n"
+                   "Çıkış kodları:\n"
+                   "  0  her terminal \"Ok.\"\n"
+                   "  1  en az bir terminal başarısız (ya da devre dışı kalmış olabilir)\n"
+                   "  2  kullanım veya ayar dosyası hatası\n"
+                   "  3  aktarım bir hatayla durdu\n"
+                   "  4  bir sinyalle (SIGINT, SIGTERM, SIGHUP) durduruldu; o anki terminalin\n"
+                   "     o ana kadar okunan kayıtları yazıldı, terminal silinmedi\n"
+                   "  5  aynı ayar dosyasıyla başka bir aktarım sürüyor\n";
 
-enum ExitCode { ExitOk = 0, ExitTerminalFailed = 1, ExitUsage = 2, ExitRunStopped = 3, ExitSignal = 4 };
+enum ExitCode {
+    ExitOk = 0,
+    ExitTerminalFailed = 1,
+    ExitUsage = 2,
+    ExitRunStopped = 3,
+    ExitSignal = 4,
+    ExitLocked = 5
+};
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "yoklama-cli: %s\n(yardım için: yoklama-cli --help)\n", message.c_str());
@@ -96,6 +113,33 @@ bool collectsAny(const yoklama::TerminalTable& table) {
     return false;
 }
 
+// The result as one JSON document, for a scheduler that reads it.
+void printJson(const yoklama::ConsoleHost& host, const QString& settingsFile, int exitCode,
+               const QString& stopped) {
+    QJsonArray terminals;
+    const auto& table = host.terminalTable();
+    for (int i = 0; i < static_cast<int>(table.size()); ++i) {
+        const yoklama::TReader& r = table[static_cast<std::size_t>(i)];
+        const QString status = host.status(i);
+        QJsonObject t{{"siraNo", r.siraNo},
+                      {"address", r.IP},
+                      {"port", r.Port},
+                      {"model", QString::fromStdString(r.model)},
+                      {"status", status.isEmpty() ? QJsonValue() : QJsonValue(status)},
+                      {"lines", static_cast<qint64>(host.recordLines(i))}};
+        const QString reason = host.statusDetail(i);
+        t["reason"] = reason.isEmpty() ? QJsonValue() : QJsonValue(reason);
+        terminals.append(t);
+    }
+    QJsonObject doc{{"settings", QDir::toNativeSeparators(settingsFile)},
+                    {"exitCode", exitCode},
+                    {"lines", static_cast<qint64>(host.recordLines())},
+                    {"terminals", terminals}};
+    if (!stopped.isEmpty())
+        doc["stoppedBy"] = stopped;
+    std::fputs(QJsonDocument(doc).toJson(QJsonDocument::Indented).constData(), stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -103,46 +147,62 @@ int main(int argc, char** argv) {
     // kill it with a default action.
     installSignalHandlers();
     QCoreApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments().mid(1);
-    if (args.isEmpty())
-        return usageError("bir komut gerekli");
-    if (args.contains("--help") || args.contains("-h")) {
+    QCoreApplication::setApplicationVersion(QStringLiteral(YOKLAMA_VERSION));
+
+    QCommandLineParser parser;
+    const QCommandLineOption settingsOpt("settings", {}, "DOSYA");
+    const QCommandLineOption newOpt("new"), allOpt("all"), deleteOpt("delete"), noDeleteOpt("no-delete");
+    const QCommandLineOption verboseOpt("verbose"), jsonOpt("json");
+    const QCommandLineOption quietOpt(QStringList{"q", "quiet"});
+    const QCommandLineOption helpOpt(QStringList{"h", "help"});
+    const QCommandLineOption versionOpt(QStringList{"v", "version"});
+    parser.addOptions({settingsOpt, newOpt, allOpt, deleteOpt, noDeleteOpt, verboseOpt, quietOpt, jsonOpt,
+                       helpOpt, versionOpt});
+    if (!parser.parse(QCoreApplication::arguments()))
+        return usageError(parser.errorText().toStdString());
+    if (parser.isSet(helpOpt)) {
         std::fputs(Help, stdout);
         return ExitOk;
     }
+    if (parser.isSet(versionOpt)) {
+        std::printf("yoklama-cli %s\n", YOKLAMA_VERSION);
+        return ExitOk;
+    }
+    const QStringList args = parser.positionalArguments();
+    if (args.isEmpty())
+        return usageError("bir komut gerekli");
     if (args[0] != "collect")
         return usageError("bilinmeyen komut: " + args[0].toStdString());
+    if (args.size() > 1)
+        return usageError("fazla bağımsız değişken: " + args[1].toStdString());
+    if (parser.isSet(newOpt) && parser.isSet(allOpt))
+        return usageError("--new ve --all birlikte kullanılamaz");
+    if (parser.isSet(deleteOpt) && parser.isSet(noDeleteOpt))
+        return usageError("--delete ve --no-delete birlikte kullanılamaz");
+    const int outputs =
+        int(parser.isSet(verboseOpt)) + int(parser.isSet(quietOpt)) + int(parser.isSet(jsonOpt));
+    if (outputs > 1)
+        return usageError("--verbose, --quiet ve --json birlikte kullanılamaz");
+    if (parser.values(settingsOpt).size() > 1)
+        return usageError("--settings bir kez verilir");
 
     const QString exeDir = QCoreApplication::applicationDirPath();
-    QString settingsFile = exeDir + "/yoklama.ini";
+    // The window's settings file: "<its executable>.ini" beside it.
+    const QString settingsFile = parser.isSet(settingsOpt)
+                                     ? parser.value(settingsOpt)
+                                     : yoklama::settingsFileFor(exeDir + QStringLiteral("/yoklama"));
+    const auto mode =
+        parser.isSet(allOpt) ? yoklama::ConsoleHost::ReadMode::All : yoklama::ConsoleHost::ReadMode::New;
     std::optional<bool> deleteAfter;
-    auto mode = yoklama::ConsoleHost::ReadMode::New;
-    bool modeGiven = false;
-    bool verbose = false;
-    for (int i = 1; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == "--settings") {
-            if (++i >= args.size())
-                return usageError("--settings bir dosya adı ister");
-            settingsFile = args[i];
-        } else if (a == "--new" || a == "--all") {
-            const auto m =
-                a == "--all" ? yoklama::ConsoleHost::ReadMode::All : yoklama::ConsoleHost::ReadMode::New;
-            if (modeGiven && m != mode)
-                return usageError("--new ve --all birlikte kullanılamaz");
-            mode = m;
-            modeGiven = true;
-        } else if (a == "--delete" || a == "--no-delete") {
-            const bool d = a == "--delete";
-            if (deleteAfter && *deleteAfter != d)
-                return usageError("--delete ve --no-delete birlikte kullanılamaz");
-            deleteAfter = d;
-        } else if (a == "--verbose") {
-            verbose = true;
-        } else {
-            return usageError("bilinmeyen seçenek: " + a.toStdString());
-        }
-    }
+    if (parser.isSet(deleteOpt) || parser.isSet(noDeleteOpt))
+        deleteAfter = parser.isSet(deleteOpt);
+    const auto output = parser.isSet(jsonOpt)      ? yoklama::ConsoleHost::Output::Json
+                        : parser.isSet(quietOpt)   ? yoklama::ConsoleHost::Output::Quiet
+                        : parser.isSet(verboseOpt) ? yoklama::ConsoleHost::Output::Verbose
+                                                   : yoklama::ConsoleHost::Output::Normal;
+    const bool talk =
+        output == yoklama::ConsoleHost::Output::Normal || output == yoklama::ConsoleHost::Output::Verbose;
+
     const QFileInfo info(settingsFile);
     if (!info.exists())
         return usageError("ayar dosyası bulunamadı: " + settingsFile.toStdString());
@@ -177,13 +237,29 @@ int main(int argc, char** argv) {
                              "\"Quorvex\", \"Nideka X 659 U\") terminal yok");
     const bool del = deleteAfter.value_or(loaded.values.scSil);
 
-    yoklama::ConsoleHost host(std::move(loaded.values), mode, del, verbose,
+    // Two runs over the same settings would write the same files and talk to
+    // the same terminals: the second one leaves at once.
+    yoklama::platform::RunLock lock;
+    switch (lock.tryLock(QFile::encodeName(settingsFile).toStdString())) {
+    case yoklama::platform::RunLock::Result::Locked:
+        break;
+    case yoklama::platform::RunLock::Result::HeldByAnother:
+        std::fprintf(stderr, "yoklama-cli: aynı ayar dosyasıyla başka bir aktarım sürüyor (%s kilitli)\n",
+                     lock.path().c_str());
+        return ExitLocked;
+    case yoklama::platform::RunLock::Result::Failed:
+        return settingsError(settingsFile, "kilitlenemedi: " + lock.path().string() + ": " + lock.error());
+    }
+
+    yoklama::ConsoleHost host(std::move(loaded.values), mode, del, output,
                               std::make_unique<yoklama::platform::ControlHost>(), stdout, stderr);
     try {
         yoklama::runTransfer(host);
         host.finish();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "yoklama-cli: aktarım durdu: %s\n", e.what());
+        if (output == yoklama::ConsoleHost::Output::Json)
+            printJson(host, settingsFile, ExitRunStopped, {});
         return ExitRunStopped;
     }
 
@@ -201,13 +277,19 @@ int main(int argc, char** argv) {
             ++failed;
         }
     }
-    std::printf(
-        "Özet: %zu terminal, %d Ok., %d Fail., %d atlandı; %zu kayıt satırı yazıldı, %zu hata satırı.\n",
-        table.size(), ok, failed, skipped, host.recordLines(), host.errorLines());
-    if (host.stopRequested()) {
+    if (talk)
+        std::printf(
+            "Özet: %zu terminal, %d Ok., %d Fail., %d atlandı; %zu kayıt satırı yazıldı, %zu hata satırı.\n",
+            table.size(), ok, failed, skipped, host.recordLines(), host.errorLines());
+    const int code = host.stopRequested()                  ? ExitSignal
+                     : failed == 0 && host.warnings() == 0 ? ExitOk
+                                                           : ExitTerminalFailed;
+    if (host.stopRequested())
         std::fprintf(stderr, "yoklama-cli: %s sinyaliyle durduruldu; %d terminale başlanmadı.\n",
                      signalName(yoklama::ConsoleHost::stopSignal()), notStarted);
-        return ExitSignal;
-    }
-    return failed == 0 && host.warnings() == 0 ? ExitOk : ExitTerminalFailed;
+    if (output == yoklama::ConsoleHost::Output::Json)
+        printJson(host, settingsFile, code,
+                  host.stopRequested() ? QString::fromLatin1(signalName(yoklama::ConsoleHost::stopSignal()))
+                                       : QString());
+    return code;
 }

@@ -1,0 +1,130 @@
+// yoklama-cli as a scheduled job sees it: exit codes, the JSON result, a quiet
+// healthy run, and two runs over the same settings at once.
+#include "support/CliFixture.h"
+#include "support/Termsim.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <sys/file.h>
+
+namespace yoklama {
+namespace {
+
+using test::CliRun;
+using test::terminal;
+using test::Termsim;
+
+class CliScheduleTest : public test::CliFixture {};
+
+TEST_F(CliScheduleTest, ExitCodesTellTheOutcomesApart) {
+    QJsonObject refusing = terminal("SBXPC", 1, 2);
+    refusing["faults"] = QJsonObject{{"refuse", true}};
+    Termsim sim({terminal("SBXPC", 1, 4), refusing});
+    ASSERT_TRUE(sim.started());
+
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+    const CliRun ok = cli({"collect", "--settings=" + ini}); // the = form names the file as well
+    EXPECT_EQ(ok.exitCode, 0) << ok.err.toStdString();
+    EXPECT_EQ(file("data.txt").count("\r\n"), 4);
+
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}, {2, "M1 (SBXPC)", 1, 1}});
+    EXPECT_EQ(collect().exitCode, 1) << "one terminal failed";
+
+    // Conflicting options are refused with a valid settings file, so it is the
+    // conflict that answers.
+    for (const QStringList& bad : {QStringList{"--new", "--all"}, QStringList{"--delete", "--no-delete"},
+                                   QStringList{"--quiet", "--json"}, QStringList{"--bogus"}}) {
+        const CliRun r = collect(bad);
+        EXPECT_EQ(r.exitCode, 2) << bad.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("yardım için")) << r.err.toStdString();
+    }
+    EXPECT_EQ(file("data.txt").count("\r\n"), 4) << "a refused command collects nothing";
+
+    const CliRun version = cli({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.startsWith("yoklama-cli ")) << version.out.toStdString();
+}
+
+TEST_F(CliScheduleTest, QuietRunPrintsNothingUnlessSomethingFailed) {
+    Termsim sim({terminal("SBXPC", 1, 3)});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+    const CliRun healthy = collect({"-q"});
+    EXPECT_EQ(healthy.exitCode, 0);
+    EXPECT_EQ(healthy.out, "");
+    EXPECT_EQ(healthy.err, "");
+    EXPECT_EQ(file("data.txt").count("\r\n"), 3);
+
+    editSettings("backupFile=backup.txt", "backupFile=data.txt");
+    const CliRun failed = collect({"--quiet", "--all"});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_TRUE(failed.err.contains("Fail.: ")) << failed.err.toStdString();
+}
+
+TEST_F(CliScheduleTest, JsonIsOneDocumentWithEveryTerminal) {
+    QJsonObject refusing = terminal("FP_CLOCK", 1, 2);
+    refusing["faults"] = QJsonObject{{"refuse", true}};
+    Termsim sim({terminal("SBXPC", 1, 5), refusing});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{7, "M1 (SBXPC)", 1, 0}, {8, "Quorvex", 1, 1}, {9, "FaceID HanVon", 1, 0}});
+    const CliRun r = collect({"--json"});
+    EXPECT_EQ(r.exitCode, 1);
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(r.out.toUtf8(), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << r.out.toStdString();
+    const QJsonObject o = doc.object();
+    EXPECT_EQ(o["exitCode"].toInt(), 1);
+    EXPECT_EQ(o["lines"].toInt(), 5);
+    const QJsonArray t = o["terminals"].toArray();
+    ASSERT_EQ(t.size(), 3);
+    EXPECT_EQ(t[0]["siraNo"].toInt(), 7);
+    EXPECT_EQ(t[0]["status"].toString(), "Ok.");
+    EXPECT_EQ(t[0]["lines"].toInt(), 5);
+    EXPECT_TRUE(t[0]["reason"].isNull());
+    EXPECT_EQ(t[1]["model"].toString(), "Quorvex");
+    EXPECT_EQ(t[1]["address"].toString(), sim.at(1).host);
+    EXPECT_EQ(t[1]["port"].toInt(), sim.at(1).port);
+    EXPECT_EQ(t[1]["status"].toString(), "Fail.");
+    EXPECT_TRUE(t[1]["reason"].toString().startsWith("bağlantı başarısız"))
+        << t[1]["reason"].toString().toStdString();
+    EXPECT_TRUE(t[2]["status"].isNull()) << "a model without collection is skipped";
+}
+
+// A run that overlaps another over the same settings leaves at once with its
+// own code, instead of failing terminals or fighting over the files.
+TEST_F(CliScheduleTest, SecondRunOverTheSameSettingsLeavesAtOnce) {
+    Termsim sim({terminal("SBXPC", 1, 300000)});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+    QProcess first;
+    start(first, cliPath(), {"collect", "--settings", ini, "--all", "--no-delete"});
+    ASSERT_TRUE(first.waitForStarted());
+    // The first run holds the lock once it writes lines.
+    for (int i = 0;
+         i < 60000 && first.state() == QProcess::Running && QFileInfo(dir.filePath("data.txt")).size() == 0;
+         ++i)
+        QThread::msleep(1);
+    ASSERT_EQ(first.state(), QProcess::Running);
+    const CliRun second = collect({"--all", "--no-delete"});
+    EXPECT_EQ(second.exitCode, 5) << second.err.toStdString();
+    EXPECT_TRUE(second.err.contains("başka bir aktarım sürüyor")) << second.err.toStdString();
+    const CliRun done = finish(first);
+    EXPECT_EQ(done.exitCode, 0) << done.err.toStdString();
+    EXPECT_EQ(file("data.txt").count("\r\n"), 300000) << "only the first run wrote";
+
+    // A lock held by anyone (here: this test) counts the same; released, the
+    // next run goes ahead.
+    QFile lock(ini + ".lock");
+    ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+    ASSERT_EQ(::flock(lock.handle(), LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(collect().exitCode, 5);
+    lock.close();
+    EXPECT_EQ(collect().exitCode, 0);
+}
+
+} // namespace
+} // namespace yoklama
