@@ -14,7 +14,7 @@ namespace yoklama::test {
 // system each time a file in its folder is written; returns false when the
 // process that writes it ends first. No sleeping and no fixed pace: the wait
 // follows the writer, however loaded the machine is.
-inline bool waitUntilFileHolds(const QString& path, qint64 bytes, const QProcess& writer) {
+inline bool waitUntilFileHolds(const QString& path, qint64 bytes, QProcess& writer) {
     const int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     if (fd < 0)
         return false;
@@ -26,7 +26,8 @@ inline bool waitUntilFileHolds(const QString& path, qint64 bytes, const QProcess
             reached = true;
             break;
         }
-        if (writer.state() != QProcess::Running)
+        // Without an event loop only a wait notices that the writer ended.
+        if (writer.state() != QProcess::Running || writer.waitForFinished(0))
             break;
         // The timeout only lets a writer that ended without writing be noticed.
         pollfd p{fd, POLLIN, 0};
