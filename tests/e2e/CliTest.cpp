@@ -1,11 +1,11 @@
 #include "support/CliFixture.h"
 #include "support/Termsim.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace yoklama {
@@ -139,7 +139,9 @@ TEST_F(CliTest, DroppedConnectionWritesNothingAndDeliversAgainLater) {
     EXPECT_TRUE(s["enabled"].toBool());
 }
 
-TEST_F(CliTest, UnreachableTerminalsFailWithinTheTimeout) {
+// A terminal that refuses, one that never answers and an address beyond this
+// machine each fail with their own reason; the others are still collected.
+TEST_F(CliTest, UnreachableTerminalsFailEachWithItsOwnReason) {
     QJsonObject refusing = terminal("SBXPC", 1, 1);
     refusing["faults"] = QJsonObject{{"refuse", true}};
     QJsonObject silent = terminal("FP_CLOCK", 1, 1);
@@ -149,16 +151,83 @@ TEST_F(CliTest, UnreachableTerminalsFailWithinTheTimeout) {
     writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0},
                         {2, "Quorvex", 1, 1},
                         {3, "M2 (SB100DSP)", 1, 2},
-                        {4, "FaceID HanVon", 1, 2}});
-    QElapsedTimer timer;
-    timer.start();
+                        {4, "FaceID HanVon", 1, 2},
+                        {5, "M1 (SBXPC)", 1, 2}});
+    editSettings(
+        QStringLiteral("[READER_5]\nsiraNo=5\nIP=%1\nPort=%2").arg(sim.at(2).host).arg(sim.at(2).port),
+        "[READER_5]\nsiraNo=5\nIP=192.0.2.1\nPort=5005");
     const CliRun r = collect({}, {"YOKLAMA_TERMINAL_TIMEOUT_MS=400"});
-    EXPECT_LT(timer.elapsed(), 4000);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out.count("  Fail.\n"), 2) << r.out.toStdString();
+    EXPECT_EQ(r.out.count("  Fail.\n"), 3) << r.out.toStdString();
     EXPECT_EQ(r.out.count("  Ok.\n"), 1);
     EXPECT_TRUE(r.out.contains("atlandı")) << "the model without collection is skipped";
     EXPECT_EQ(file("data.txt").count("\r\n"), 2);
+
+    const auto reason = [&r](int n) {
+        const QRegularExpression line(QStringLiteral("^yoklama-cli: %1\\. terminal .*$").arg(n),
+                                      QRegularExpression::MultilineOption);
+        return line.match(r.err).captured(0);
+    };
+    const QString refused = reason(1);
+    EXPECT_TRUE(refused.contains("bağlantı başarısız: ")) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QString::fromLocal8Bit(std::strerror(ECONNREFUSED))))
+        << refused.toStdString();
+    const QString silentReason = reason(2);
+    EXPECT_TRUE(silentReason.contains("yanıt vermedi (400 ms)")) << silentReason.toStdString();
+    const QString remote = reason(5);
+    EXPECT_TRUE(remote.contains("192.0.2.1 bu makinenin dışında")) << remote.toStdString();
+    EXPECT_EQ(reason(3), "") << "the reachable terminal has no reason line";
+}
+
+// Contradicting options are refused before any terminal is reached, even with
+// a settings file that would collect.
+TEST_F(CliTest, ContradictingOptionsAreRefusedWithAValidSettingsFile) {
+    Termsim sim({terminal("SBXPC", 1, 4)});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}}, "scSil=1");
+    const struct {
+        QStringList options;
+        const char* message;
+    } cases[] = {
+        {{"--new", "--all"}, "--new ve --all birlikte kullanılamaz"},
+        {{"--all", "--new"}, "--new ve --all birlikte kullanılamaz"},
+        {{"--delete", "--no-delete"}, "--delete ve --no-delete birlikte kullanılamaz"},
+        {{"--no-delete", "--delete"}, "--delete ve --no-delete birlikte kullanılamaz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        const CliRun r = collect(c.options);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+    }
+    const QJsonObject s = sim.state(0);
+    EXPECT_EQ(s["connectionsServed"].toInt(), 0) << "no terminal was reached";
+    EXPECT_EQ(s["recordCount"].toInt(), 4);
+    EXPECT_EQ(file("data.txt"), "<missing>");
+    EXPECT_EQ(collect().exitCode, 0) << "the same file collects without the contradiction";
+    EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 0);
+}
+
+// desen=2 puts the Quorvex record's fourth value third, in the ten-digit layout.
+TEST_F(CliTest, QuorvexLayoutTwoEndToEnd) {
+    QJsonObject t{
+        {"family", "FP_CLOCK"},
+        {"device", 4},
+        {"records",
+         QJsonArray{
+             QJsonObject{{"person", 4711}, {"time", "2021-11-10T08:05:07"}, {"verify", 3}, {"inout", 6}},
+             QJsonObject{{"person", 12}, {"time", "2022-01-02T17:30:59"}, {"verify", 8}, {"inout", 9}}}}};
+    Termsim sim({t});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{2, "Quorvex", 4, 0}}, "desen=2");
+    const CliRun r = collect({"--all", "--delete"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QByteArray expected =
+        "002,0000004711,6,2021/11/10,08:05:00\r\n002,0000000012,9,2022/01/02,17:30:00\r\n";
+    EXPECT_EQ(file("data.txt"), expected);
+    EXPECT_EQ(file("backup.txt"), expected);
+    EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 0);
+    EXPECT_TRUE(sim.state(0)["enabled"].toBool());
 }
 
 TEST_F(CliTest, UsageAndSettingsErrorsExitWithTwo) {
@@ -169,7 +238,6 @@ TEST_F(CliTest, UsageAndSettingsErrorsExitWithTwo) {
     EXPECT_EQ(cli({"collect", "--bogus"}).exitCode, 2);
     EXPECT_EQ(cli({"collect", "--settings", dir.filePath("none.ini")}).exitCode, 2);
     EXPECT_EQ(cli({"collect", "--settings", dir.path()}).exitCode, 2) << "a folder is no settings file";
-    EXPECT_EQ(cli({"collect", "--settings", ini, "--new", "--all"}).exitCode, 2);
     EXPECT_EQ(cli({"frobnicate"}).exitCode, 2);
 }
 

@@ -3,12 +3,12 @@
 // partial or merged line, the terminal is back in operation, and the operator
 // is told why.
 #include "support/CliFixture.h"
+#include "support/FileGrowth.h"
 #include "support/Termsim.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
-#include <QThread>
 #include <csignal>
 #include <functional>
 #include <sys/file.h>
@@ -176,11 +176,8 @@ TEST_P(StopTest, SignalStopsAtARecordBoundaryAndTheNextRunCompletes) {
     start(p, cliPath(), {"collect", "--settings", ini, "--delete"});
     ASSERT_TRUE(p.waitForStarted());
     const QString data = dir.filePath("data.txt");
-    // Wait for the point of the run named by the case (bounded: the whole run
-    // takes seconds).
-    for (int i = 0;
-         i < 60000 && p.state() == QProcess::Running && QFileInfo(data).size() < GetParam().dataBytes; ++i)
-        QThread::msleep(1);
+    // The signal goes at the point of the run named by the case.
+    ASSERT_TRUE(test::waitUntilFileHolds(data, GetParam().dataBytes, p)) << "the run ended before the signal";
     ASSERT_EQ(p.state(), QProcess::Running) << "the run ended before the signal";
     ::kill(static_cast<pid_t>(p.processId()), GetParam().signal);
     const CliRun stopped = finish(p);

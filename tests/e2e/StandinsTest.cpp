@@ -2,8 +2,7 @@
 #include "platform/Errors.h"
 #include "support/Termsim.h"
 
-#include <QElapsedTimer>
-#include <QThread>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace yoklama {
@@ -240,33 +239,35 @@ TEST_F(StandinsTest, FaultsGiveFailuresAndTermsimKeepsServing) {
     // Only one client at a time.
     Control second = make(M1);
     EXPECT_FALSE(second(51, 1, &ip, sim.at(0).port, 0));
+    EXPECT_NE(second.obj->lastFailureText().find("başka bir bağlantıya hizmet veriyor"), std::string::npos)
+        << second.obj->lastFailureText();
     a.close(55);
-    // termsim notices the first client's end on its own time.
-    bool reconnected = false;
-    for (int i = 0; i < 50 && !reconnected; ++i) {
-        reconnected = second(51, 1, &ip, sim.at(0).port, 0);
-        if (!reconnected)
-            QThread::msleep(20);
-    }
-    EXPECT_TRUE(reconnected) << "free again once the first has gone";
+    // termsim answers a state query only after the events before it, the first
+    // client's end among them.
+    EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 5);
+    EXPECT_TRUE(second(51, 1, &ip, sim.at(0).port, 0)) << "free again once the first has gone";
     second.close(55);
 
     Control d = make(M1);
     ASSERT_TRUE(d(51, 1, &ip, sim.at(1).port, 0));
     EXPECT_FALSE(d(13, 1)) << "a bulk answer cut short fails the read";
+    EXPECT_EQ(d.obj->lastFailureText(), "terminal bağlantıyı kapattı");
     d.close(55);
     EXPECT_EQ(sim.state(1)["readMark"].toInt(), 0) << "an interrupted read delivers the records again";
 
+    // A silent terminal and a refusing one each fail with their own reason.
     qputenv("YOKLAMA_TERMINAL_TIMEOUT_MS", "300");
     Control s = make(M1);
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_FALSE(s(51, 1, &ip, sim.at(2).port, 0));
-    EXPECT_LT(timer.elapsed(), 1400) << "the answer timeout ends the wait";
+    EXPECT_EQ(s.obj->lastFailureText(), "terminal yanıt vermedi (300 ms)");
     qunsetenv("YOKLAMA_TERMINAL_TIMEOUT_MS");
 
     Control r = make(M1);
     EXPECT_FALSE(r(51, 1, &ip, sim.at(3).port, 0));
+    EXPECT_EQ(r.obj->lastFailureText(), QStringLiteral("127.0.0.1:%1 bağlantı kurulamadı: %2")
+                                            .arg(sim.at(3).port)
+                                            .arg(QString::fromLocal8Bit(std::strerror(ECONNREFUSED)))
+                                            .toStdString());
 
     EXPECT_TRUE(sim.running());
     EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 5);
@@ -274,14 +275,14 @@ TEST_F(StandinsTest, FaultsGiveFailuresAndTermsimKeepsServing) {
 
 TEST_F(StandinsTest, AddressesBeyondLoopbackAreNeverContacted) {
     Control c = make(M1);
-    QElapsedTimer timer;
-    timer.start();
+    // Refused by the client before any packet: the reason is neither a refusal
+    // by the other end nor a timeout.
     for (const char* addr : {"192.168.1.224", "10.0.0.1", "8.8.8.8", "example.com", "::ffff:192.168.1.224"}) {
         OleVariant ip{QString(addr)};
         EXPECT_FALSE(c(51, 1, &ip, 5005, 0)) << addr;
+        EXPECT_EQ(c.obj->lastFailureText().rfind(std::string(addr) + " bu makinenin dışında", 0), 0u)
+            << c.obj->lastFailureText();
     }
-    // A connection attempt could wait up to the 3000 ms connect timeout.
-    EXPECT_LT(timer.elapsed(), 1000) << "refused at once, without a connection attempt";
 }
 
 TEST_F(StandinsTest, DispatchErrors) {

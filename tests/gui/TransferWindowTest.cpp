@@ -3,10 +3,11 @@
 #include "support/MainWindowFixture.h"
 #include "support/Termsim.h"
 
+#include <QDir>
 #include <QMessageBox>
 #include <QTest>
-#include <cstring>
 #include <QTimer>
+#include <cstring>
 
 namespace yoklama {
 namespace {
@@ -67,6 +68,76 @@ TEST_F(TransferWindowTest, TransferButtonCollectsEmulatedTerminals) {
     EXPECT_TRUE(w->modelSlots().allEmpty());
 }
 
+// The window's boxes and folders reach the collection: the read mode, the
+// delete box (clear only with it), and the data and backup files each in their
+// own folder, byte for byte.
+struct WindowCase {
+    const char* name;
+    bool all;
+    bool del;
+    QByteArray lines; // in both files
+    int recordsAfter; // on the terminal
+    int readMarkAfter;
+};
+void PrintTo(const WindowCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WindowModeTest : public TransferWindowTest, public ::testing::WithParamInterface<WindowCase> {};
+
+TEST_P(WindowModeTest, CollectsWithTheBoxesAndFoldersItShows) {
+    const WindowCase& c = GetParam();
+    // Three records, the first already handed out.
+    QJsonArray records;
+    for (const auto& [person, time] :
+         {std::pair{4711, "2021-11-10T08:05:07"}, std::pair{12, "2022-01-02T17:30:59"},
+          std::pair{99, "2022-03-04T05:06:07"}})
+        records.append(QJsonObject{{"person", person}, {"time", time}, {"verify", 1}, {"inout", 0}});
+    Termsim sim({QJsonObject{{"family", "SBXPC"}, {"device", 3}, {"records", records}, {"readMark", 1}}});
+    ASSERT_TRUE(sim.started());
+    ASSERT_TRUE(QDir(dir.path()).mkpath("veri") && QDir(dir.path()).mkpath("yedek"));
+    writeIni(QStringLiteral("[READERS]\ncount=1\n[OUTPUT]\npath=%1/veri/\npathFile=veri.txt\n"
+                            "backup=%1/yedek/\nbackupFile=yedek.txt\nscSil=0\n"
+                            "[READER_1]\nsiraNo=7\nIP=127.0.0.1\nPort=%2\ncihazId=3\nmodel=M1 (SBXPC)\n")
+                 .arg(dir.path())
+                 .arg(sim.at(0).port)
+                 .toUtf8());
+    auto w = makeWindow();
+    w->show();
+    ASSERT_FALSE(w->cbSil->isChecked());
+    ASSERT_TRUE(w->cbYeniKayitlar->isChecked());
+    if (c.all)
+        w->cbTumKayitlar->click();
+    if (c.del)
+        w->cbSil->click();
+    ASSERT_EQ(w->cbTumKayitlar->isChecked(), c.all);
+    ASSERT_EQ(w->cbYeniKayitlar->isChecked(), !c.all);
+    QTest::mouseClick(w->langSbKayitlariAktar, Qt::LeftButton);
+
+    EXPECT_EQ(w->sgReaders->status(1), "Ok.");
+    const auto bytes = [this](const QString& name) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    EXPECT_EQ(bytes("veri/veri.txt"), c.lines);
+    EXPECT_EQ(bytes("yedek/yedek.txt"), c.lines);
+    EXPECT_EQ(QDir(dir.filePath("veri")).entryList(QDir::Files), QStringList{"veri.txt"});
+    EXPECT_EQ(QDir(dir.filePath("yedek")).entryList(QDir::Files), QStringList{"yedek.txt"});
+    const QJsonObject s = sim.state(0);
+    EXPECT_EQ(s["recordCount"].toInt(), c.recordsAfter);
+    EXPECT_EQ(s["readMark"].toInt(), c.readMarkAfter);
+    EXPECT_TRUE(s["enabled"].toBool());
+}
+
+const QByteArray LaterLines = "007,000012,07,2022/01/02,17:30:59\r\n007,000099,07,2022/03/04,05:06:07\r\n";
+const QByteArray AllLines = "007,004711,07,2021/11/10,08:05:07\r\n" + LaterLines;
+
+INSTANTIATE_TEST_SUITE_P(Boxes, WindowModeTest,
+                         ::testing::Values(WindowCase{"NewKeep", false, false, LaterLines, 3, 3},
+                                           WindowCase{"NewDelete", false, true, LaterLines, 0, 0},
+                                           WindowCase{"AllKeep", true, false, AllLines, 3, 1},
+                                           WindowCase{"AllDelete", true, true, AllLines, 0, 0}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // The reason of a failure sits in the status cell's tooltip; the status texts
 // stay as they are. Closing the window while the run pumps messages is refused

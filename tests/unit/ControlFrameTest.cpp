@@ -2,7 +2,9 @@
 #include "collect/TransferRun.h"
 #include "support/FakeCommandHost.h"
 #include "support/RecordingControl.h"
+#include "support/SyncProbe.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -90,50 +92,635 @@ TEST_F(FrameTest, FailedClearMeansFail) {
     EXPECT_EQ(data().count("\r\n"), 2) << "the lines stay written";
 }
 
-// Each failing connection step ends the chain: nothing later runs, nothing is
-// read or cleared, "Fail.", and a terminal that was reached is enabled again.
-struct StepCase {
-    const char* step;
-    std::vector<std::string> expected;
-    bool writes = false;
-};
-void PrintTo(const StepCase& c, std::ostream* os) {
-    *os << c.step;
-}
-
-class FailingStepTest : public FrameTest, public ::testing::WithParamInterface<StepCase> {};
-
-TEST_P(FailingStepTest, EndsTheChain) {
+// The terminal's own copy goes only when both record files, and the folders of
+// files this run created, are on disk: a power cut after the clear must not
+// take the lines with it.
+TEST_F(FrameTest, RecordFilesReachTheDiskBeforeTheTerminalIsCleared) {
+    test::SyncProbe probe(events);
     twoM1Records();
     host.del = true;
-    factory.script.results[GetParam().step] = false;
+    host.bfolder = dir.path() + "/yedek/";
+    ASSERT_TRUE(QDir(dir.path()).mkdir("yedek"));
     runTransfer(host);
-    EXPECT_THAT(events, ElementsAreArray(GetParam().expected));
-    EXPECT_EQ(data().count("\r\n"), GetParam().writes ? 2 : 0);
-    EXPECT_EQ(host.status(0), "Fail.");
+    const auto lastFetch = std::find(events.rbegin(), events.rend(), M1Fetch).base();
+    const auto clear = std::find(events.begin(), events.end(), "ClearRecordStore(1)");
+    ASSERT_NE(clear, events.end());
+    ASSERT_LT(lastFetch - events.begin(), clear - events.begin());
+    EXPECT_EQ(Events(lastFetch, clear),
+              (Events{"fdatasync(data.txt)", "fsync(" + QDir(dir.path()).dirName().toStdString() + ")",
+                      "fdatasync(backup.txt)", "fsync(yedek)"}));
+    EXPECT_EQ(host.status(0), "Ok.");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    M1, FailingStepTest,
-    ::testing::Values(StepCase{"ConnectNetwork",
-                               {"create", "ConnectNetwork(1,&127.0.0.1,4370,55)", "pump", "status(Fail.)",
-                                "CloseConnection()"}},
-                      StepCase{"SyncTerminalClock",
-                               {"create", "ConnectNetwork(1,&127.0.0.1,4370,55)", "SyncTerminalClock(1)",
-                                "pump", "status(Fail.)", "SetTerminalEnabled(1,1)", "CloseConnection()"}},
-                      StepCase{"ReadStatusValue",
-                               {"create", "ConnectNetwork(1,&127.0.0.1,4370,55)", "SyncTerminalClock(1)",
-                                "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump", "status(Fail.)",
-                                "SetTerminalEnabled(1,1)", "CloseConnection()"}},
-                      StepCase{"StartNewRecordRead",
-                               // The begin step fails but the first fetch still runs; the records
-                               // it delivers are written, nothing is cleared.
-                               {"create", "ConnectNetwork(1,&127.0.0.1,4370,55)", "SyncTerminalClock(1)",
-                                "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump", "pump", "pump",
-                                "StartNewRecordRead(1)", M1Fetch, M1Fetch, M1Fetch, "status(Fail.)",
-                                "SetTerminalEnabled(1,1)", "CloseConnection()"},
-                               true}),
-    [](const auto& p) { return std::string(p.param.step); });
+// The frame's cells: {model × read mode × count × delete box × failing step}
+// → the calls, pumps and status writes in order, and the bytes of both files.
+// Every record value differs from every other and from the terminal's numbers,
+// so a line built from the wrong value shows. A failing step ends the chain:
+// nothing later runs, nothing is cleared, "Fail.", and a terminal that was
+// reached is enabled again (over a new connection when it was disabled). A
+// failing begin step still lets the first fetch run; what it delivers is
+// written, nothing is cleared.
+enum class Mode { New, All };
+
+struct Cell {
+    const char* name;
+    const char* model;
+    Mode mode;
+    std::int32_t count;
+    bool del;
+    const char* failing; // the operation that answers failure, or none
+    Events expected;
+    QByteArray bytes; // of the data file and of the backup file
+    int desen = 1;
+};
+void PrintTo(const Cell& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FrameCellTest : public FrameTest, public ::testing::WithParamInterface<Cell> {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        host.bfolder = dir.path() + "/yedek/";
+        ASSERT_TRUE(QDir(dir.path()).mkdir("yedek"));
+    }
+    QByteArray backup() const {
+        QFile f(dir.filePath("yedek/backup.txt"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+};
+
+const std::map<std::string, std::vector<std::vector<std::int32_t>>> CellRecords = {
+    {"M1 (SBXPC)", {{31, 4711, 32, 33, 2021, 11, 10, 8, 5, 7}, {41, 12, 42, 43, 2022, 1, 2, 17, 30, 59}}},
+    {"M2 (SB100DSP)", {{31, 4711, 32, 33, 2021, 11, 10, 8, 5}, {41, 12, 42, 43, 2022, 1, 2, 17, 30}}},
+    {"Quorvex", {{31, 4711, 32, 33, 2021, 11, 10, 8, 5}, {41, 12, 42, 43, 2022, 1, 2, 17, 30}}},
+    {"Nideka X 659 U", {{4711, 32, 33, 2021, 11, 10, 8, 5}, {12, 42, 43, 2022, 1, 2, 17, 30}}},
+};
+
+TEST_P(FrameCellTest, CallsAndBytes) {
+    const Cell& c = GetParam();
+    model(c.model);
+    host.fresh = c.mode == Mode::New;
+    host.all = c.mode == Mode::All;
+    host.del = c.del;
+    host.desenValue = c.desen;
+    factory.script.count = c.count;
+    factory.script.records = CellRecords.at(c.model);
+    if (c.failing != nullptr)
+        factory.script.results[c.failing] = false;
+    runTransfer(host);
+    EXPECT_THAT(events, ElementsAreArray(c.expected));
+    EXPECT_EQ(data(), c.bytes);
+    EXPECT_EQ(backup(), c.bytes);
+    EXPECT_TRUE(host.held.allEmpty());
+}
+
+const QByteArray Missing = "<missing>";
+const QByteArray M1Lines = "007,004711,07,2021/11/10,08:05:07\r\n007,000012,07,2022/01/02,17:30:59\r\n";
+const QByteArray NineLines = "007,004711,07,2021/11/10,08:05:00\r\n007,000012,07,2022/01/02,17:30:00\r\n";
+const QByteArray QuorvexDesen2Lines =
+    "007,0000004711,33,2021/11/10,08:05:00\r\n007,0000000012,43,2022/01/02,17:30:00\r\n";
+const QByteArray NidekaLines =
+    "007,0000004711,7,2021/11/10,08:05:00\r\n007,0000000012,7,2022/01/02,17:30:00\r\n";
+
+const std::string M1Connect = "ConnectNetwork(1,&127.0.0.1,4370,55)";
+const std::string FpConnect = "ConnectNetwork(&127.0.0.1,4370,55)";
+const std::string NidekaConnect = "ConnectNetwork(127.0.0.1,4370,55)";
+const std::string NineFetch = "FetchNewRecord(1,&,&,&,&,&,&,&,&,&)";
+const std::string NineFetchAll = "FetchRecord(1,&,&,&,&,&,&,&,&,&)";
+const std::string EightFetch = "FetchRecord(1,&,&,&,&,&,&,&,&)";
+
+const Cell Cells[] = {
+    Cell{"M1_New_Two_Delete",
+         "M1 (SBXPC)",
+         Mode::New,
+         2,
+         true,
+         nullptr,
+         {"create", M1Connect, "SyncTerminalClock(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)",
+          "pump", "pump", "pump", "StartNewRecordRead(1)", M1Fetch, M1Fetch, M1Fetch, "ClearRecordStore(1)",
+          "status(Ok.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         M1Lines},
+    Cell{"M1_New_Two_Keep",
+         "M1 (SBXPC)",
+         Mode::New,
+         2,
+         false,
+         nullptr,
+         {"create", M1Connect, "SyncTerminalClock(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)",
+          "pump", "pump", "pump", "StartNewRecordRead(1)", M1Fetch, M1Fetch, M1Fetch, "status(Ok.)",
+          "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         M1Lines},
+    Cell{"M1_All_Two_Delete",
+         "M1 (SBXPC)",
+         Mode::All,
+         2,
+         true,
+         nullptr,
+         {"create", M1Connect, "SyncTerminalClock(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)",
+          "pump", "pump", "pump", "StartRecordRead(1)", M1FetchAll, M1FetchAll, M1FetchAll,
+          "ClearRecordStore(1)", "status(Ok.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         M1Lines},
+    Cell{"M1_All_Two_Keep",
+         "M1 (SBXPC)",
+         Mode::All,
+         2,
+         false,
+         nullptr,
+         {"create", M1Connect, "SyncTerminalClock(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)",
+          "pump", "pump", "pump", "StartRecordRead(1)", M1FetchAll, M1FetchAll, M1FetchAll, "status(Ok.)",
+          "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         M1Lines},
+    Cell{"M1_New_Zero_Delete",
+         "M1 (SBXPC)",
+         Mode::New,
+         0,
+         true,
+         nullptr,
+         {"create", M1Connect, "SyncTerminalClock(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)",
+          "pump", "status(Ok.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         Missing},
+    Cell{"M1_All_Zero_Delete",
+         "M1 (SBXPC)",
+         Mode::All,
+         0,
+         true,
+         nullptr,
+         {"create", M1Connect, "SyncTerminalClock(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)",
+          "pump", "status(Ok.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         Missing},
+    Cell{"M1_Fails_ConnectNetwork",
+         "M1 (SBXPC)",
+         Mode::New,
+         2,
+         true,
+         "ConnectNetwork",
+         {"create", M1Connect, "pump", "status(Fail.)", "CloseConnection()"},
+         Missing},
+    Cell{"M1_Fails_SyncTerminalClock",
+         "M1 (SBXPC)",
+         Mode::New,
+         2,
+         true,
+         "SyncTerminalClock",
+         {"create", M1Connect, "SyncTerminalClock(1)", "pump", "status(Fail.)", "SetTerminalEnabled(1,1)",
+          "CloseConnection()"},
+         Missing},
+    Cell{"M1_Fails_SetTerminalEnabled",
+         "M1 (SBXPC)",
+         Mode::New,
+         2,
+         true,
+         "SetTerminalEnabled",
+         {"create", M1Connect, "SyncTerminalClock(1)", "SetTerminalEnabled(1,0)", "pump", "status(Fail.)",
+          "SetTerminalEnabled(1,1)", "CloseConnection()", M1Connect, "SetTerminalEnabled(1,1)",
+          "CloseConnection()"},
+         Missing},
+    Cell{"M1_Fails_ReadStatusValue",
+         "M1 (SBXPC)",
+         Mode::New,
+         2,
+         true,
+         "ReadStatusValue",
+         {"create", M1Connect, "SyncTerminalClock(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)",
+          "pump", "status(Fail.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         Missing},
+    Cell{"M1_Fails_StartNewRecordRead",
+         "M1 (SBXPC)",
+         Mode::New,
+         2,
+         true,
+         "StartNewRecordRead",
+         {"create", M1Connect, "SyncTerminalClock(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)",
+          "pump", "pump", "pump", "StartNewRecordRead(1)", M1Fetch, M1Fetch, M1Fetch, "status(Fail.)",
+          "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         M1Lines},
+    Cell{"M1_Fails_StartRecordRead",
+         "M1 (SBXPC)",
+         Mode::All,
+         2,
+         true,
+         "StartRecordRead",
+         {"create", M1Connect, "SyncTerminalClock(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)",
+          "pump", "pump", "pump", "StartRecordRead(1)", M1FetchAll, M1FetchAll, M1FetchAll, "status(Fail.)",
+          "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         M1Lines},
+    Cell{"M1_Fails_ClearRecordStore",
+         "M1 (SBXPC)",
+         Mode::New,
+         2,
+         true,
+         "ClearRecordStore",
+         {"create", M1Connect, "SyncTerminalClock(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)",
+          "pump", "pump", "pump", "StartNewRecordRead(1)", M1Fetch, M1Fetch, M1Fetch, "ClearRecordStore(1)",
+          "status(Fail.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         M1Lines},
+    Cell{"M2_New_Two_Delete",
+         "M2 (SB100DSP)",
+         Mode::New,
+         2,
+         true,
+         nullptr,
+         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
+          "pump", "StartNewRecordRead(1)", NineFetch, NineFetch, NineFetch, "ClearRecordStore(1)",
+          "status(Ok.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         NineLines},
+    Cell{"M2_New_Two_Keep",
+         "M2 (SB100DSP)",
+         Mode::New,
+         2,
+         false,
+         nullptr,
+         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
+          "pump", "StartNewRecordRead(1)", NineFetch, NineFetch, NineFetch, "status(Ok.)",
+          "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         NineLines},
+    Cell{"M2_All_Two_Delete",
+         "M2 (SB100DSP)",
+         Mode::All,
+         2,
+         true,
+         nullptr,
+         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
+          "pump", "StartRecordRead(1)", NineFetchAll, NineFetchAll, NineFetchAll, "ClearRecordStore(1)",
+          "status(Ok.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         NineLines},
+    Cell{"M2_All_Two_Keep",
+         "M2 (SB100DSP)",
+         Mode::All,
+         2,
+         false,
+         nullptr,
+         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
+          "pump", "StartRecordRead(1)", NineFetchAll, NineFetchAll, NineFetchAll, "status(Ok.)",
+          "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         NineLines},
+    Cell{"M2_New_Zero_Delete",
+         "M2 (SB100DSP)",
+         Mode::New,
+         0,
+         true,
+         nullptr,
+         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
+          "status(Ok.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         Missing},
+    Cell{"M2_All_Zero_Delete",
+         "M2 (SB100DSP)",
+         Mode::All,
+         0,
+         true,
+         nullptr,
+         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
+          "status(Ok.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         Missing},
+    Cell{"M2_Fails_ConnectNetwork",
+         "M2 (SB100DSP)",
+         Mode::New,
+         2,
+         true,
+         "ConnectNetwork",
+         {"create", FpConnect, "pump", "status(Fail.)", "CloseConnection()"},
+         Missing},
+    Cell{"M2_Fails_SelectDevice",
+         "M2 (SB100DSP)",
+         Mode::New,
+         2,
+         true,
+         "SelectDevice",
+         {"create", FpConnect, "SelectDevice(1)", "pump", "status(Fail.)", "SetTerminalEnabled(1,1)",
+          "CloseConnection()"},
+         Missing},
+    Cell{"M2_Fails_SetTerminalEnabled",
+         "M2 (SB100DSP)",
+         Mode::New,
+         2,
+         true,
+         "SetTerminalEnabled",
+         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "pump", "status(Fail.)",
+          "SetTerminalEnabled(1,1)", "CloseConnection()", FpConnect, "SelectDevice(1)",
+          "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         Missing},
+    Cell{"M2_Fails_ReadStatusValue",
+         "M2 (SB100DSP)",
+         Mode::New,
+         2,
+         true,
+         "ReadStatusValue",
+         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
+          "status(Fail.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         Missing},
+    Cell{"M2_Fails_StartNewRecordRead",
+         "M2 (SB100DSP)",
+         Mode::New,
+         2,
+         true,
+         "StartNewRecordRead",
+         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
+          "pump", "StartNewRecordRead(1)", NineFetch, NineFetch, NineFetch, "status(Fail.)",
+          "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         NineLines},
+    Cell{"M2_Fails_StartRecordRead",
+         "M2 (SB100DSP)",
+         Mode::All,
+         2,
+         true,
+         "StartRecordRead",
+         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
+          "pump", "StartRecordRead(1)", NineFetchAll, NineFetchAll, NineFetchAll, "status(Fail.)",
+          "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         NineLines},
+    Cell{"M2_Fails_ClearRecordStore",
+         "M2 (SB100DSP)",
+         Mode::New,
+         2,
+         true,
+         "ClearRecordStore",
+         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
+          "pump", "StartNewRecordRead(1)", NineFetch, NineFetch, NineFetch, "ClearRecordStore(1)",
+          "status(Fail.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         NineLines},
+    Cell{"Quorvex_New_Two_Delete",
+         "Quorvex",
+         Mode::New,
+         2,
+         true,
+         nullptr,
+         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
+          "pump", "StartNewRecordRead(1)", NineFetch, NineFetch, NineFetch, "ClearRecordStore(1)",
+          "status(Ok.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         NineLines},
+    Cell{"Quorvex_New_Two_Keep",
+         "Quorvex",
+         Mode::New,
+         2,
+         false,
+         nullptr,
+         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
+          "pump", "StartNewRecordRead(1)", NineFetch, NineFetch, NineFetch, "status(Ok.)",
+          "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         NineLines},
+    Cell{"Quorvex_All_Two_Delete",
+         "Quorvex",
+         Mode::All,
+         2,
+         true,
+         nullptr,
+         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
+          "pump", "StartRecordRead(1)", NineFetchAll, NineFetchAll, NineFetchAll, "ClearRecordStore(1)",
+          "status(Ok.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         NineLines},
+    Cell{"Quorvex_All_Two_Keep",
+         "Quorvex",
+         Mode::All,
+         2,
+         false,
+         nullptr,
+         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
+          "pump", "StartRecordRead(1)", NineFetchAll, NineFetchAll, NineFetchAll, "status(Ok.)",
+          "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         NineLines},
+    Cell{"Quorvex_New_Zero_Delete",
+         "Quorvex",
+         Mode::New,
+         0,
+         true,
+         nullptr,
+         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
+          "status(Ok.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         Missing},
+    Cell{"Quorvex_All_Zero_Delete",
+         "Quorvex",
+         Mode::All,
+         0,
+         true,
+         nullptr,
+         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
+          "pump", "StartRecordRead(1)", NineFetchAll, NineFetchAll, NineFetchAll, "ClearRecordStore(1)",
+          "status(Ok.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         NineLines},
+    Cell{"Quorvex_Fails_ConnectNetwork",
+         "Quorvex",
+         Mode::New,
+         2,
+         true,
+         "ConnectNetwork",
+         {"create", FpConnect, "pump", "status(Fail.)", "CloseConnection()"},
+         Missing},
+    Cell{"Quorvex_Fails_SelectDevice",
+         "Quorvex",
+         Mode::New,
+         2,
+         true,
+         "SelectDevice",
+         {"create", FpConnect, "SelectDevice(1)", "pump", "status(Fail.)", "SetTerminalEnabled(1,1)",
+          "CloseConnection()"},
+         Missing},
+    Cell{"Quorvex_Fails_SetTerminalEnabled",
+         "Quorvex",
+         Mode::New,
+         2,
+         true,
+         "SetTerminalEnabled",
+         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "pump", "status(Fail.)",
+          "SetTerminalEnabled(1,1)", "CloseConnection()", FpConnect, "SelectDevice(1)",
+          "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         Missing},
+    Cell{"Quorvex_Fails_ReadStatusValue",
+         "Quorvex",
+         Mode::New,
+         2,
+         true,
+         "ReadStatusValue",
+         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
+          "status(Fail.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         Missing},
+    Cell{"Quorvex_Fails_StartNewRecordRead",
+         "Quorvex",
+         Mode::New,
+         2,
+         true,
+         "StartNewRecordRead",
+         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
+          "pump", "StartNewRecordRead(1)", NineFetch, NineFetch, NineFetch, "status(Fail.)",
+          "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         NineLines},
+    Cell{"Quorvex_Fails_StartRecordRead",
+         "Quorvex",
+         Mode::All,
+         2,
+         true,
+         "StartRecordRead",
+         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
+          "pump", "StartRecordRead(1)", NineFetchAll, NineFetchAll, NineFetchAll, "status(Fail.)",
+          "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         NineLines},
+    Cell{"Quorvex_Fails_ClearRecordStore",
+         "Quorvex",
+         Mode::New,
+         2,
+         true,
+         "ClearRecordStore",
+         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
+          "pump", "StartNewRecordRead(1)", NineFetch, NineFetch, NineFetch, "ClearRecordStore(1)",
+          "status(Fail.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         NineLines},
+    Cell{"Nideka_New_Two_Delete",
+         "Nideka X 659 U",
+         Mode::New,
+         2,
+         true,
+         nullptr,
+         {"create", NidekaConnect, "SelectDevice(1,3,38400)", "SyncTerminalClock(1)",
+          "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump", "pump", "pump",
+          "StartNewRecordRead(1)", EightFetch, EightFetch, EightFetch, "ClearRecordStore(1)", "status(Ok.)",
+          "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         NidekaLines},
+    Cell{"Nideka_New_Two_Keep",
+         "Nideka X 659 U",
+         Mode::New,
+         2,
+         false,
+         nullptr,
+         {"create", NidekaConnect, "SelectDevice(1,3,38400)", "SyncTerminalClock(1)",
+          "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump", "pump", "pump",
+          "StartNewRecordRead(1)", EightFetch, EightFetch, EightFetch, "status(Ok.)",
+          "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         NidekaLines},
+    Cell{"Nideka_All_Two_Delete",
+         "Nideka X 659 U",
+         Mode::All,
+         2,
+         true,
+         nullptr,
+         {"create", NidekaConnect, "SelectDevice(1,3,38400)", "SyncTerminalClock(1)",
+          "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump", "pump", "pump", "StartRecordRead(1)",
+          EightFetch, EightFetch, EightFetch, "ClearRecordStore(1)", "status(Ok.)", "SetTerminalEnabled(1,1)",
+          "CloseConnection()"},
+         NidekaLines},
+    Cell{"Nideka_All_Two_Keep",
+         "Nideka X 659 U",
+         Mode::All,
+         2,
+         false,
+         nullptr,
+         {"create", NidekaConnect, "SelectDevice(1,3,38400)", "SyncTerminalClock(1)",
+          "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump", "pump", "pump", "StartRecordRead(1)",
+          EightFetch, EightFetch, EightFetch, "status(Ok.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         NidekaLines},
+    Cell{"Nideka_New_Zero_Delete",
+         "Nideka X 659 U",
+         Mode::New,
+         0,
+         true,
+         nullptr,
+         {"create", NidekaConnect, "SelectDevice(1,3,38400)", "SyncTerminalClock(1)",
+          "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump", "status(Ok.)",
+          "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         Missing},
+    Cell{"Nideka_All_Zero_Delete",
+         "Nideka X 659 U",
+         Mode::All,
+         0,
+         true,
+         nullptr,
+         {"create", NidekaConnect, "SelectDevice(1,3,38400)", "SyncTerminalClock(1)",
+          "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump", "status(Ok.)",
+          "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         Missing},
+    Cell{"Nideka_Fails_ConnectNetwork",
+         "Nideka X 659 U",
+         Mode::New,
+         2,
+         true,
+         "ConnectNetwork",
+         {"create", NidekaConnect, "pump", "status(Fail.)", "CloseConnection()"},
+         Missing},
+    Cell{"Nideka_Fails_SelectDevice",
+         "Nideka X 659 U",
+         Mode::New,
+         2,
+         true,
+         "SelectDevice",
+         {"create", NidekaConnect, "SelectDevice(1,3,38400)", "pump", "status(Fail.)",
+          "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         Missing},
+    Cell{"Nideka_Fails_SyncTerminalClock",
+         "Nideka X 659 U",
+         Mode::New,
+         2,
+         true,
+         "SyncTerminalClock",
+         {"create", NidekaConnect, "SelectDevice(1,3,38400)", "SyncTerminalClock(1)", "pump", "status(Fail.)",
+          "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         Missing},
+    Cell{"Nideka_Fails_SetTerminalEnabled",
+         "Nideka X 659 U",
+         Mode::New,
+         2,
+         true,
+         "SetTerminalEnabled",
+         {"create", NidekaConnect, "SelectDevice(1,3,38400)", "SyncTerminalClock(1)",
+          "SetTerminalEnabled(1,0)", "pump", "status(Fail.)", "SetTerminalEnabled(1,1)", "CloseConnection()",
+          NidekaConnect, "SelectDevice(1,3,38400)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         Missing},
+    Cell{"Nideka_Fails_ReadStatusValue",
+         "Nideka X 659 U",
+         Mode::New,
+         2,
+         true,
+         "ReadStatusValue",
+         {"create", NidekaConnect, "SelectDevice(1,3,38400)", "SyncTerminalClock(1)",
+          "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump", "status(Fail.)",
+          "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         Missing},
+    Cell{"Nideka_Fails_StartNewRecordRead",
+         "Nideka X 659 U",
+         Mode::New,
+         2,
+         true,
+         "StartNewRecordRead",
+         {"create", NidekaConnect, "SelectDevice(1,3,38400)", "SyncTerminalClock(1)",
+          "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump", "pump", "pump",
+          "StartNewRecordRead(1)", EightFetch, EightFetch, EightFetch, "status(Fail.)",
+          "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         NidekaLines},
+    Cell{"Nideka_Fails_StartRecordRead",
+         "Nideka X 659 U",
+         Mode::All,
+         2,
+         true,
+         "StartRecordRead",
+         {"create", NidekaConnect, "SelectDevice(1,3,38400)", "SyncTerminalClock(1)",
+          "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump", "pump", "pump", "StartRecordRead(1)",
+          EightFetch, EightFetch, EightFetch, "status(Fail.)", "SetTerminalEnabled(1,1)",
+          "CloseConnection()"},
+         NidekaLines},
+    Cell{"Nideka_Fails_ClearRecordStore",
+         "Nideka X 659 U",
+         Mode::New,
+         2,
+         true,
+         "ClearRecordStore",
+         {"create", NidekaConnect, "SelectDevice(1,3,38400)", "SyncTerminalClock(1)",
+          "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump", "pump", "pump",
+          "StartNewRecordRead(1)", EightFetch, EightFetch, EightFetch, "ClearRecordStore(1)", "status(Fail.)",
+          "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         NidekaLines},
+    Cell{"Quorvex_Desen2_All_Two_Delete",
+         "Quorvex",
+         Mode::All,
+         2,
+         true,
+         nullptr,
+         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
+          "pump", "StartRecordRead(1)", NineFetchAll, NineFetchAll, NineFetchAll, "ClearRecordStore(1)",
+          "status(Ok.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
+         QuorvexDesen2Lines,
+         2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cells, FrameCellTest, ::testing::ValuesIn(Cells),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // A terminal left disabled by a connection that is gone is enabled again over
 // a new connection, for every model; when that fails too, the log and the
@@ -223,12 +810,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReenableCase{"M1 (SBXPC)", "SetTerminalEnabled(1,1)", {"ConnectNetwork(1,&127.0.0.1,4370,55)"}, 0},
         ReenableCase{"M2 (SB100DSP)",
                      "SetTerminalEnabled(1,1)",
-                     {"ConnectNetwork(&127.0.0.1,4370,55)", "SelectDevice(1)"}, 1},
-        ReenableCase{
-            "Quorvex", "SetTerminalEnabled(1,1)", {"ConnectNetwork(&127.0.0.1,4370,55)", "SelectDevice(1)"}, 1},
+                     {"ConnectNetwork(&127.0.0.1,4370,55)", "SelectDevice(1)"},
+                     1},
+        ReenableCase{"Quorvex",
+                     "SetTerminalEnabled(1,1)",
+                     {"ConnectNetwork(&127.0.0.1,4370,55)", "SelectDevice(1)"},
+                     1},
         ReenableCase{"Nideka X 659 U",
                      "SetTerminalEnabled(1,1)",
-                     {"ConnectNetwork(127.0.0.1,4370,55)", "SelectDevice(1,3,38400)"}, 0}),
+                     {"ConnectNetwork(127.0.0.1,4370,55)", "SelectDevice(1,3,38400)"},
+                     0}),
     [](const auto& p) {
         return std::string(p.param.model).substr(0, 2) == "M1"   ? std::string("M1")
                : std::string(p.param.model).substr(0, 2) == "M2" ? std::string("M2")
@@ -386,7 +977,7 @@ TEST_F(FrameTest, M2AndQuorvexWriteNoSeconds) {
         model(m);
         host.table[0].siraNo = 3;
         factory.script.count = 1;
-        factory.script.records = {{1, 12345, 1, 1, 2021, 11, 10, 8, 5}};
+        factory.script.records = {{31, 12345, 32, 33, 2021, 11, 10, 8, 5}};
         runTransfer(host);
     }
     EXPECT_EQ(data(), "003,012345,03,2021/11/10,08:05:00\r\n003,012345,03,2021/11/10,08:05:00\r\n");
@@ -397,7 +988,8 @@ TEST_F(FrameTest, QuorvexDesenTwoPutsTheFourthValueThird) {
     host.table[0].siraNo = 3;
     host.desenValue = 2;
     factory.script.count = 1;
-    factory.script.records = {{1, 12345, 1, 1, 2021, 11, 10, 8, 5}};
+    host.table[0].cihazId = 5;
+    factory.script.records = {{31, 12345, 32, 1, 2021, 11, 10, 8, 5}};
     runTransfer(host);
     EXPECT_EQ(data(), "003,0000012345,1,2021/11/10,08:05:00\r\n");
 }

@@ -152,16 +152,47 @@ SettingsValues sampleValues() {
     return v;
 }
 
+// Every key the writer owns comes back as written. The second save changes
+// every value over the first one's file, so a key the writer forgets keeps its
+// old value and shows; no value equals its default.
 TEST_F(SettingsFileTest, RoundTripKeepsEveryValue) {
-    const SettingsValues v = sampleValues();
-    writeSettingsFile(ini, v, *dp);
-    const auto s = load();
-    EXPECT_TRUE(s.warnings.isEmpty());
-    EXPECT_EQ(s.values.readers, v.readers);
-    EXPECT_EQ(s.values.path, v.path);
-    EXPECT_EQ(s.values.backupFile, v.backupFile);
-    EXPECT_EQ(s.values.scSil, v.scSil);
-    EXPECT_EQ(s.values.csvFilePath, v.csvFilePath);
+    SettingsValues first;
+    first.path = "/veri/";
+    first.pathFile = "kayit.txt";
+    first.backup = "/yedek/";
+    first.backupFile = "kayit-yedek.txt";
+    first.scSil = true;
+    first.csvFile = "/in/a.xlsx";
+    first.txtFile = "/in/b.txt";
+    first.csvFilePath = "/in/";
+    first.readers = {TReader{1, "127.0.0.1", 4370, 1, 987654, "M1 (SBXPC)"},
+                     TReader{2, "127.0.0.2", 5005, 7, -12, "Quorvex"}, TReader{3, "127.0.0.3", 1, 2, 0, ""}};
+    SettingsValues second;
+    second.path = "/veri2/";
+    second.pathFile = "gun.txt";
+    second.backup = "/yedek2/";
+    second.backupFile = "gun-yedek.txt";
+    second.scSil = false;
+    second.csvFile = "/in2/c.ods";
+    second.txtFile = "/in2/d.txt";
+    second.csvFilePath = "/in2/";
+    second.readers = {TReader{4, "127.0.0.9", 4371, 5, 31, "Nideka X 659 U"},
+                      TReader{6, "127.0.0.8", 4372, 9, 32, "M2 (SB100DSP)"}};
+    for (const SettingsValues* v : {&first, &second}) {
+        SCOPED_TRACE(v == &first ? "first save" : "second save");
+        writeSettingsFile(ini, *v, *dp);
+        const auto s = load();
+        EXPECT_TRUE(s.warnings.isEmpty());
+        EXPECT_EQ(s.values.path, v->path);
+        EXPECT_EQ(s.values.pathFile, v->pathFile);
+        EXPECT_EQ(s.values.backup, v->backup);
+        EXPECT_EQ(s.values.backupFile, v->backupFile);
+        EXPECT_EQ(s.values.scSil, v->scSil);
+        EXPECT_EQ(s.values.csvFile, v->csvFile);
+        EXPECT_EQ(s.values.txtFile, v->txtFile);
+        EXPECT_EQ(s.values.csvFilePath, v->csvFilePath);
+        EXPECT_EQ(s.values.readers, v->readers);
+    }
 }
 
 TEST_F(SettingsFileTest, SaveKeepsHandMadeKeysAndSectionsAboveTheCount) {
