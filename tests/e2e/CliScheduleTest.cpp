@@ -1,13 +1,13 @@
 // yoklama-cli as a scheduled job sees it: exit codes, the JSON result, a quiet
 // healthy run, and two runs over the same settings at once.
 #include "support/CliFixture.h"
+#include "support/FileGrowth.h"
 #include "support/Termsim.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThread>
 #include <sys/file.h>
 
 namespace yoklama {
@@ -104,10 +104,7 @@ TEST_F(CliScheduleTest, SecondRunOverTheSameSettingsLeavesAtOnce) {
     start(first, cliPath(), {"collect", "--settings", ini, "--all", "--no-delete"});
     ASSERT_TRUE(first.waitForStarted());
     // The first run holds the lock once it writes lines.
-    for (int i = 0;
-         i < 60000 && first.state() == QProcess::Running && QFileInfo(dir.filePath("data.txt")).size() == 0;
-         ++i)
-        QThread::msleep(1);
+    ASSERT_TRUE(test::waitUntilFileHolds(dir.filePath("data.txt"), 1, first)) << "the first run ended early";
     ASSERT_EQ(first.state(), QProcess::Running);
     const CliRun second = collect({"--all", "--no-delete"});
     EXPECT_EQ(second.exitCode, 5) << second.err.toStdString();
