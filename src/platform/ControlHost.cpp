@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <dlfcn.h>
+#include <QLibrary>
 
 namespace yoklama::platform {
 
@@ -54,13 +54,14 @@ void* registeredEntry(const QString& registryFile, const QString& name, const ch
     if (lib.isEmpty())
         return nullptr;
     // Control libraries stay loaded for the life of the process, as in-process
-    // servers do.
-    void* handle = ::dlopen(QFile::encodeName(lib).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr)
-        throw DispatchError(QStringLiteral("Denetim yüklenemedi: %1 (%2)")
-                                .arg(lib, QString::fromUtf8(::dlerror()))
-                                .toStdString());
-    return ::dlsym(handle, entry);
+    // servers do: the QLibrary object may go, the library stays.
+    QLibrary library(lib);
+    if (!QFileInfo(lib).isFile())
+        throw DispatchError(QStringLiteral("Denetim bulunamadı: %1").arg(lib).toStdString());
+    if (!library.load())
+        throw DispatchError(
+            QStringLiteral("Denetim yüklenemedi: %1 (%2)").arg(lib, library.errorString()).toStdString());
+    return reinterpret_cast<void*>(library.resolve(entry));
 }
 
 DispatchError notRegistered(const QString& name) {

@@ -1,26 +1,24 @@
 #include "platform/Library.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <dlfcn.h>
+#include <QLibrary>
 
 namespace yoklama::platform {
 
+Library::Library(std::unique_ptr<QLibrary> lib, QString path)
+    : m_lib(std::move(lib)), m_path(std::move(path)) {}
+
 std::unique_ptr<Library> Library::load(const QString& fileName, Status* status, QString* error) {
-    QStringList candidates;
-    if (QCoreApplication::instance() != nullptr)
-        candidates << QCoreApplication::applicationDirPath() + QLatin1Char('/') + fileName;
-    candidates << QDir::current().absoluteFilePath(fileName);
-    for (const QString& c : candidates) {
-        if (QFileInfo(c).isFile())
-            return loadPath(c, status, error);
+    // A name with a folder in it could reach outside the executable's folder.
+    if (QCoreApplication::instance() == nullptr || fileName.contains(QLatin1Char('/')) ||
+        fileName.contains(QLatin1Char('\\'))) {
+        *status = Status::NotFound;
+        if (error != nullptr)
+            *error = QStringLiteral("%1 bulunamadı").arg(fileName);
+        return nullptr;
     }
-    *status = Status::NotFound;
-    if (error != nullptr)
-        *error = QStringLiteral("%1 bulunamadı").arg(fileName);
-    return nullptr;
+    return loadPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') + fileName, status, error);
 }
 
 std::unique_ptr<Library> Library::loadPath(const QString& path, Status* status, QString* error) {
@@ -30,23 +28,23 @@ std::unique_ptr<Library> Library::loadPath(const QString& path, Status* status, 
             *error = QStringLiteral("%1 bulunamadı").arg(path);
         return nullptr;
     }
-    void* h = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (h == nullptr) {
+    auto lib = std::make_unique<QLibrary>(QFileInfo(path).absoluteFilePath());
+    if (!lib->load()) {
         *status = Status::CannotLoad;
         if (error != nullptr)
-            *error = QString::fromUtf8(::dlerror());
+            *error = lib->errorString();
         return nullptr;
     }
     *status = Status::Loaded;
-    return std::unique_ptr<Library>(new Library(h, path));
+    return std::unique_ptr<Library>(new Library(std::move(lib), path));
 }
 
 Library::~Library() {
-    ::dlclose(m_handle);
+    m_lib->unload();
 }
 
 void* Library::resolve(const char* name) const {
-    return ::dlsym(m_handle, name);
+    return reinterpret_cast<void*>(m_lib->resolve(name));
 }
 
 } // namespace yoklama::platform

@@ -3,6 +3,8 @@
 #include <QString>
 #include <memory>
 
+class QLibrary;
+
 namespace yoklama::platform {
 
 // A run-time loaded library whose exports are resolved by name.
@@ -10,8 +12,9 @@ class Library {
 public:
     enum class Status { Loaded, NotFound, CannotLoad };
 
-    // Loads a library by bare file name with the platform's search order: the
-    // executable's folder first, then the current directory.
+    // Loads a library by bare file name from the executable's folder only: never
+    // from the current directory or a search path, where a planted file of the
+    // same name would run its code in this process.
     static std::unique_ptr<Library> load(const QString& fileName, Status* status, QString* error = nullptr);
     // Loads exactly this path.
     static std::unique_ptr<Library> loadPath(const QString& path, Status* status, QString* error = nullptr);
@@ -25,8 +28,8 @@ public:
     const QString& path() const { return m_path; }
 
 private:
-    Library(void* handle, QString path) : m_handle(handle), m_path(std::move(path)) {}
-    void* m_handle;
+    Library(std::unique_ptr<QLibrary> lib, QString path);
+    std::unique_ptr<QLibrary> m_lib;
     QString m_path;
 };
 

@@ -2,6 +2,7 @@
 #include "support/Termsim.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace yoklama {
@@ -126,6 +127,35 @@ TEST(LibraryTest, NotFoundAndCannotLoadAreTold) {
     EXPECT_EQ(Library::loadPath(dir.filePath("FKAttend.dll"), &status, &error), nullptr);
     EXPECT_EQ(status, Library::Status::CannotLoad);
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A library of the same name in the current directory is never loaded: only
+// the executable's folder counts, so a file planted where the program is
+// started cannot run its code.
+TEST(LibraryTest, PlantedLibraryInTheCurrentDirectoryIsNeverLoaded) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::copy(test::binDir() + "/FKAttend.dll", dir.filePath("planted.dll")));
+    QFile decoy(dir.filePath("FKAttend.dll"));
+    ASSERT_TRUE(decoy.open(QIODevice::WriteOnly));
+    decoy.write("not the library beside the program");
+    decoy.close();
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+
+    Library::Status status{};
+    QString error;
+    EXPECT_EQ(Library::load("planted.dll", &status, &error), nullptr);
+    EXPECT_EQ(status, Library::Status::NotFound) << error.toStdString();
+    const auto lib = Library::load("FKAttend.dll", &status, &error);
+    EXPECT_EQ(status, Library::Status::Loaded) << error.toStdString();
+    ASSERT_NE(lib, nullptr);
+    EXPECT_EQ(QFileInfo(lib->path()).absolutePath(), QFileInfo(test::binDir()).absoluteFilePath());
+    EXPECT_NE(lib->resolve("FK_ConnectNet"), nullptr);
+    for (const char* outside : {"../FKAttend.dll", "./planted.dll"}) {
+        EXPECT_EQ(Library::load(outside, &status, &error), nullptr) << outside;
+        EXPECT_EQ(status, Library::Status::NotFound) << outside;
+    }
+    QDir::setCurrent(before);
 }
 
 } // namespace
