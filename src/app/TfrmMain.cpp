@@ -4,7 +4,7 @@
 #include "app/LogPanel.h"
 #include "app/ReaderGrid.h"
 #include "app/TfrmInsertEditReader.h"
-#include "collect/TransferRun.h"
+#include "commands/TransferRun.h"
 #include "controls/DirectoryEdit.h"
 #include "controls/TqvzEdit.h"
 #include "platform/Dispatch.h"

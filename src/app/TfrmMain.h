@@ -1,7 +1,7 @@
 #pragma once
 
 #include "collect/CommandHost.h"
-#include "collect/ModelSlots.h"
+#include "drivers/ModelSlots.h"
 #include "settings/SettingsFile.h"
 #include "settings/TReader.h"
 

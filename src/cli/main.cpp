@@ -1,11 +1,11 @@
 // yoklama-cli: the headless companion of the window, for scheduled collection.
 #include "cli/ConsoleHost.h"
-#include "collect/TransferRun.h"
+#include "commands/TransferRun.h"
+#include "drivers/ModelRegistry.h"
 #include "platform/DataProtection.h"
 #include "platform/Dispatch.h"
 #include "platform/Process.h"
 #include "platform/RunLock.h"
-#include "settings/ModelStrings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -100,17 +100,23 @@ const char* signalName(int s) {
 
 bool collectsAny(const yoklama::TerminalTable& table) {
     for (const auto& r : table) {
-        switch (yoklama::modelKindOf(r.model)) {
-        case yoklama::ModelKind::M1:
-        case yoklama::ModelKind::M2:
-        case yoklama::ModelKind::Quorvex:
-        case yoklama::ModelKind::Nideka:
+        const yoklama::ModelEntry* m = yoklama::findModel(r.model);
+        if (m != nullptr && m->collectRecords != nullptr)
             return true;
-        default:
-            break;
-        }
     }
     return false;
+}
+
+// The model strings this build collects, for the message of a file that lists none.
+std::string collectedModels() {
+    std::string out;
+    for (const auto& m : yoklama::modelRegistry()) {
+        if (m.collectRecords == nullptr)
+            continue;
+        out += out.empty() ? "\"" : ", \"";
+        out.append(m.model).append("\"");
+    }
+    return out;
 }
 
 // The result as one JSON document, for a scheduler that reads it.
@@ -233,8 +239,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "uyarı: %s\n", w.toUtf8().constData());
     if (!collectsAny(loaded.values.readers))
         return settingsError(settingsFile,
-                             "bu sürümün aktarabildiği modelde (\"M1 (SBXPC)\", \"M2 (SB100DSP)\", "
-                             "\"Quorvex\", \"Nideka X 659 U\") terminal yok");
+                             "bu sürümün aktarabildiği modelde (" + collectedModels() + ") terminal yok");
     const bool del = deleteAfter.value_or(loaded.values.scSil);
 
     // Two runs over the same settings would write the same files and talk to

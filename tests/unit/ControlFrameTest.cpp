@@ -1,5 +1,5 @@
-#include "collect/ModelSlots.h"
-#include "collect/TransferRun.h"
+#include "drivers/ModelSlots.h"
+#include "commands/TransferRun.h"
 #include "support/FakeCommandHost.h"
 #include "support/RecordingControl.h"
 #include "support/SyncProbe.h"

@@ -1,4 +1,4 @@
-#include "collect/ModelSlots.h"
+#include "drivers/ModelSlots.h"
 #include "drivers/m1/M1Driver.h"
 #include "drivers/m2/M2Driver.h"
 #include "drivers/nideka/NidekaDriver.h"

@@ -1,6 +1,6 @@
 #include "drivers/m1/M1Driver.h"
 
-#include "collect/ModelSlots.h"
+#include "drivers/ModelSlots.h"
 #include "drivers/ControlSteps.h"
 
 namespace yoklama::m1 {

@@ -1,6 +1,6 @@
 #include "drivers/m2/M2Driver.h"
 
-#include "collect/ModelSlots.h"
+#include "drivers/ModelSlots.h"
 #include "drivers/FpClockSteps.h"
 
 namespace yoklama::m2 {

@@ -1,6 +1,6 @@
 #include "drivers/nideka/NidekaDriver.h"
 
-#include "collect/ModelSlots.h"
+#include "drivers/ModelSlots.h"
 #include "drivers/ControlSteps.h"
 
 namespace yoklama::nideka {

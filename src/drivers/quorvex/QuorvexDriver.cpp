@@ -1,6 +1,6 @@
 #include "drivers/quorvex/QuorvexDriver.h"
 
-#include "collect/ModelSlots.h"
+#include "drivers/ModelSlots.h"
 #include "drivers/FpClockSteps.h"
 #include "platform/Errors.h"
 

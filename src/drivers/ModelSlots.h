@@ -17,7 +17,11 @@ struct ModelSlots {
     std::unique_ptr<TFP_CLOCK> quorvex;
     std::unique_ptr<TFK524PXN> nideka;
 
-    bool allEmpty() const { return !m1 && !m2 && !quorvex && !nideka; }
+    bool allEmpty() const;
 };
+
+inline bool ModelSlots::allEmpty() const {
+    return !m1 && !m2 && !quorvex && !nideka;
+}
 
 } // namespace yoklama

@@ -1,0 +1,56 @@
+#include "drivers/ModelRegistry.h"
+
+#include "drivers/ModelSlots.h"
+#include "drivers/m1/M1Driver.h"
+#include "drivers/m2/M2Driver.h"
+#include "drivers/nideka/NidekaDriver.h"
+#include "drivers/quorvex/QuorvexDriver.h"
+#include "settings/ModelStrings.h"
+
+#include <array>
+
+namespace yoklama {
+namespace {
+
+// The clock of a Nideka terminal is set twice: through the M1 control, then its own.
+void nidekaSetClock(CommandHost& host, int index) {
+    m1::SetClock(host, index);
+    nideka::SetClock(host, index);
+}
+
+// FaceID terminals accept the door command and nothing happens.
+void acceptAndDoNothing(CommandHost&, int) {}
+
+// clang-format off
+const std::array<ModelEntry, 6> Registry = {{
+    {model::M1,           m1::CollectRecords,      m1::SetClock,      m1::OpenDoor,       nullptr,                       nullptr, nullptr,
+     [](const ModelSlots& s) { return s.m1 != nullptr; }},
+    {model::M2,           m2::CollectRecords,      m1::SetClock,      m2::OpenDoor,       nullptr,                       nullptr, nullptr,
+     [](const ModelSlots& s) { return s.m2 != nullptr; }},
+    {model::Quorvex,      quorvex::CollectRecords, quorvex::SetClock, quorvex::OpenDoor,  quorvex::DeleteAdministrators, nullptr, nullptr,
+     [](const ModelSlots& s) { return s.quorvex != nullptr; }},
+    // Finger Keeper terminals are listed and kept; their driver is not part of this build yet.
+    {model::FingerKeeper, nullptr,                 nullptr,           nullptr,            nullptr,                       nullptr, nullptr,
+     nullptr},
+    {model::Nideka,       nideka::CollectRecords,  nidekaSetClock,    nullptr,            nullptr,                       nullptr, nullptr,
+     [](const ModelSlots& s) { return s.nideka != nullptr; }},
+    {model::FaceID,       nullptr,                 m1::SetClock,      acceptAndDoNothing, nullptr,                       nullptr, nullptr,
+     nullptr},
+}};
+// clang-format on
+
+} // namespace
+
+std::span<const ModelEntry> modelRegistry() {
+    return Registry;
+}
+
+const ModelEntry* findModel(std::string_view modelString) {
+    for (const ModelEntry& e : Registry) {
+        if (e.model == modelString)
+            return &e;
+    }
+    return nullptr;
+}
+
+} // namespace yoklama

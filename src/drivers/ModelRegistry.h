@@ -1,0 +1,34 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace yoklama {
+class CommandHost;
+struct ModelSlots;
+
+// A driver sequence over the terminal at a table index.
+using Sequence = void (*)(CommandHost& host, int index);
+
+// One terminal model: its model string and what its driver offers. An empty
+// entry means the model has no such sequence; the commands skip it silently.
+struct ModelEntry {
+    std::string_view model; // compared exactly, case-sensitively, with the whole TReader::model
+    Sequence collectRecords = nullptr;
+    Sequence setClock = nullptr;
+    Sequence openDoor = nullptr;
+    Sequence deleteAdministrators = nullptr;
+    Sequence readEnrolData = nullptr;
+    Sequence writeEnrolData = nullptr;
+    // Whether the model's slot holds a control or object (null: no slot yet).
+    bool (*slotHeld)(const ModelSlots& slots) = nullptr;
+};
+
+// Every model, in the order the commands compare the model strings. Adding a
+// model is one driver folder and one line of this table.
+std::span<const ModelEntry> modelRegistry();
+
+// The entry of a model string, or null for a model this build does not know.
+const ModelEntry* findModel(std::string_view model);
+
+} // namespace yoklama

@@ -1,0 +1,72 @@
+#include "drivers/ModelRegistry.h"
+#include "drivers/ModelSlots.h"
+#include "settings/ModelStrings.h"
+#include "support/FakeCommandHost.h"
+#include "support/RecordingControl.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace yoklama {
+namespace {
+
+using ::testing::ElementsAre;
+
+TEST(ModelRegistryTest, EveryModelStringHasItsEntryMatchedExactly) {
+    ASSERT_EQ(modelRegistry().size(), model::All.size());
+    for (const auto m : model::All) {
+        const ModelEntry* e = findModel(m);
+        ASSERT_NE(e, nullptr) << m;
+        EXPECT_EQ(e->model, m);
+    }
+    for (const char* near : {"m1 (sbxpc)", "M1 (SBXPC) ", " Quorvex", "Nideka", "", "FaceID"})
+        EXPECT_EQ(findModel(near), nullptr) << '"' << near << '"';
+}
+
+// What the commands walk: the sequences each model offers, and none where it
+// has none.
+TEST(ModelRegistryTest, SequencesOfEachModel) {
+    const struct {
+        std::string_view model;
+        bool collect, clock, door, admins;
+    } rows[] = {
+        {model::M1, true, true, true, false},      {model::M2, true, true, true, false},
+        {model::Quorvex, true, true, true, true},  {model::FingerKeeper, false, false, false, false},
+        {model::Nideka, true, true, false, false}, {model::FaceID, false, true, true, false},
+    };
+    for (const auto& r : rows) {
+        const ModelEntry* e = findModel(r.model);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->collectRecords != nullptr, r.collect) << r.model;
+        EXPECT_EQ(e->setClock != nullptr, r.clock) << r.model;
+        EXPECT_EQ(e->openDoor != nullptr, r.door) << r.model;
+        EXPECT_EQ(e->deleteAdministrators != nullptr, r.admins) << r.model;
+    }
+}
+
+// A Nideka terminal's clock goes through the M1 control first, then its own;
+// M2 and FaceID terminals take the M1 sequence.
+TEST(ModelRegistryTest, ClockSequencesBorrowTheM1One) {
+    std::vector<std::string> events;
+    test::RecordingFactory factory{events};
+    test::FakeCommandHost host{factory, events};
+    host.table = {TReader{1, "127.0.0.1", 4370, 1, 0, std::string(model::Nideka)}};
+    findModel(model::Nideka)->setClock(host, 0);
+    EXPECT_THAT(events, ElementsAre("create", "ConnectNetwork(1,&127.0.0.1,4370,0)", "SyncTerminalClock(1)",
+                                    "status(Ok.)", "CloseConnection()", "create", "CloseConnection()",
+                                    "ConnectNetwork(127.0.0.1,4370,0)", "SelectDevice(1,3,38400)",
+                                    "SyncTerminalClock(1)", "status(Ok.)", "CloseConnection()"));
+    for (const auto m : {model::M2, model::FaceID}) {
+        events.clear();
+        host.table[0].model = std::string(m);
+        findModel(m)->setClock(host, 0);
+        EXPECT_EQ(events.at(1), "ConnectNetwork(1,&127.0.0.1,4370,0)") << m;
+    }
+    events.clear();
+    findModel(model::FaceID)->openDoor(host, 0);
+    EXPECT_TRUE(events.empty()) << "accepted, nothing happens";
+    EXPECT_TRUE(host.held.allEmpty());
+}
+
+} // namespace
+} // namespace yoklama
