@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace yoklama::platform {
@@ -12,7 +13,7 @@ class RunLock {
 public:
     enum class Result { Locked, HeldByAnother, Failed };
 
-    RunLock() = default;
+    RunLock();
     ~RunLock();
     RunLock(const RunLock&) = delete;
     RunLock& operator=(const RunLock&) = delete;
@@ -26,7 +27,8 @@ public:
     const std::string& error() const { return m_error; }
 
 private:
-    int m_fd = -1;
+    struct Impl; // the open lock
+    std::unique_ptr<Impl> m_impl;
     std::filesystem::path m_path;
     std::string m_error;
 };

@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace yoklama::platform {
 
@@ -14,7 +15,7 @@ namespace yoklama::platform {
 // reason.
 class SharedAppendFile {
 public:
-    SharedAppendFile() = default;
+    SharedAppendFile();
     ~SharedAppendFile();
     SharedAppendFile(const SharedAppendFile&) = delete;
     SharedAppendFile& operator=(const SharedAppendFile&) = delete;
@@ -24,8 +25,8 @@ public:
     // line was left unfinished (by a crash or another program) gets a line end
     // first, so that nothing appended here runs on from it.
     void open(const QString& path);
-    bool isOpen() const { return m_fd >= 0; }
-    const QString& path() const { return m_path; }
+    bool isOpen() const;
+    const QString& path() const;
 
     // Appends the bytes, all or nothing: when the system takes only part of them
     // the file is cut back to its length before the call.
@@ -42,11 +43,8 @@ private:
     [[noreturn]] void fail(const char* action, int err);
     void cutBack();
 
-    int m_fd = -1;
-    QString m_path;
-    bool m_regular = false;
-    bool m_created = false;
-    std::int64_t m_size = 0; // length of the file after the last whole append
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
 };
 
 } // namespace yoklama::platform

@@ -8,9 +8,15 @@
 
 namespace yoklama::platform {
 
+struct RunLock::Impl {
+    int fd = -1;
+};
+
+RunLock::RunLock() : m_impl(std::make_unique<Impl>()) {}
+
 RunLock::~RunLock() {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (m_impl->fd >= 0)
+        ::close(m_impl->fd);
 }
 
 RunLock::Result RunLock::tryLock(const std::filesystem::path& settingsFile) {
@@ -33,7 +39,7 @@ RunLock::Result RunLock::tryLock(const std::filesystem::path& settingsFile) {
         m_error = std::strerror(e);
         return Result::Failed;
     }
-    m_fd = fd;
+    m_impl->fd = fd;
     return Result::Locked;
 }
 

@@ -13,14 +13,33 @@
 
 namespace yoklama::platform {
 
+struct SharedAppendFile::Impl {
+    int fd = -1;
+    QString path;
+    bool regular = false;
+    bool created = false;
+    std::int64_t size = 0; // length of the file after the last whole append
+};
+
+SharedAppendFile::SharedAppendFile() : m_impl(std::make_unique<Impl>()) {}
+
 SharedAppendFile::~SharedAppendFile() {
     abandon();
 }
 
+bool SharedAppendFile::isOpen() const {
+    return m_impl->fd >= 0;
+}
+
+const QString& SharedAppendFile::path() const {
+    return m_impl->path;
+}
+
 void SharedAppendFile::fail(const char* action, int err) {
-    throw IoError(QStringLiteral("%1 %2: %3")
-                      .arg(m_path, QString::fromUtf8(action), QString::fromLocal8Bit(std::strerror(err)))
-                      .toStdString());
+    throw IoError(
+        QStringLiteral("%1 %2: %3")
+            .arg(m_impl->path, QString::fromUtf8(action), QString::fromLocal8Bit(std::strerror(err)))
+            .toStdString());
 }
 
 namespace {
@@ -47,8 +66,8 @@ int writeAll(int fd, const char* data, std::size_t n) {
 
 void SharedAppendFile::open(const QString& path) {
     abandon();
-    m_path = path;
-    m_created = false;
+    m_impl->path = path;
+    m_impl->created = false;
     const QByteArray name = QFile::encodeName(path);
     // O_NONBLOCK: opening a FIFO without a reader must not hang the run.
     // Reading is asked for too, to find an unfinished last line; a file we
@@ -62,12 +81,12 @@ void SharedAppendFile::open(const QString& path) {
     if (fd < 0 && errno == ENOENT) {
         fd = ::open(name.constData(), flags | O_CREAT | O_EXCL, 0666);
         if (fd >= 0)
-            m_created = true;
+            m_impl->created = true;
         else if (errno == EEXIST) // someone created it in between
             fd = ::open(name.constData(), flags);
     }
     if (fd < 0 && errno == ENXIO) // a FIFO or device with nobody at the other end
-        throw IoError(QStringLiteral("%1 açılamadı: normal bir dosya değil").arg(m_path).toStdString());
+        throw IoError(QStringLiteral("%1 açılamadı: normal bir dosya değil").arg(m_impl->path).toStdString());
     if (fd < 0)
         fail("açılamadı", errno);
     struct stat st {};
@@ -76,10 +95,10 @@ void SharedAppendFile::open(const QString& path) {
         ::close(fd);
         fail("açılamadı", e);
     }
-    m_regular = S_ISREG(st.st_mode);
-    if (!m_regular && !S_ISCHR(st.st_mode)) {
+    m_impl->regular = S_ISREG(st.st_mode);
+    if (!m_impl->regular && !S_ISCHR(st.st_mode)) {
         ::close(fd);
-        throw IoError(QStringLiteral("%1 açılamadı: normal bir dosya değil").arg(m_path).toStdString());
+        throw IoError(QStringLiteral("%1 açılamadı: normal bir dosya değil").arg(m_impl->path).toStdString());
     }
     // Lines go out one by one and must not be refused for want of room in a
     // device's queue: from here on the writes block as usual.
@@ -91,12 +110,12 @@ void SharedAppendFile::open(const QString& path) {
         ::close(fd);
         fail("açılamadı (dosya başka bir yazıcı tarafından kullanılıyor)", e);
     }
-    m_fd = fd;
-    m_size = m_regular ? static_cast<std::int64_t>(st.st_size) : 0;
-    if (m_size > 0 && (flags & O_RDWR) != 0) {
+    m_impl->fd = fd;
+    m_impl->size = m_impl->regular ? static_cast<std::int64_t>(st.st_size) : 0;
+    if (m_impl->size > 0 && (flags & O_RDWR) != 0) {
         // A last line without its line end would swallow our first line.
         char last = '\n';
-        if (::pread(fd, &last, 1, m_size - 1) != 1) {
+        if (::pread(fd, &last, 1, m_impl->size - 1) != 1) {
             const int e = errno;
             abandon();
             fail("okunamadı", e);
@@ -109,29 +128,29 @@ void SharedAppendFile::open(const QString& path) {
 }
 
 void SharedAppendFile::cutBack() {
-    if (m_regular)
-        (void)::ftruncate(m_fd, m_size);
+    if (m_impl->regular)
+        (void)::ftruncate(m_impl->fd, m_impl->size);
 }
 
 void SharedAppendFile::append(const char* data, std::size_t n) {
-    const int err = writeAll(m_fd, data, n);
+    const int err = writeAll(m_impl->fd, data, n);
     if (err != 0) {
         cutBack();
         fail("yazılamadı", err);
     }
-    m_size += static_cast<std::int64_t>(n);
+    m_impl->size += static_cast<std::int64_t>(n);
 }
 
 void SharedAppendFile::sync() {
-    if (m_fd < 0 || !m_regular)
+    if (m_impl->fd < 0 || !m_impl->regular)
         return;
-    if (::fdatasync(m_fd) != 0 && errno != EINVAL && errno != EROFS)
+    if (::fdatasync(m_impl->fd) != 0 && errno != EINVAL && errno != EROFS)
         fail("diske yazılamadı", errno);
-    if (!m_created)
+    if (!m_impl->created)
         return;
     // A file created in this run is only found after a power cut if its folder
     // entry reached the disk too.
-    const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
+    const QByteArray folder = QFile::encodeName(QFileInfo(m_impl->path).absolutePath());
     const int dfd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0)
         fail("klasörü diske yazılamadı", errno);
@@ -140,22 +159,22 @@ void SharedAppendFile::sync() {
     ::close(dfd);
     if (rc != 0 && e != EINVAL && e != EROFS)
         fail("klasörü diske yazılamadı", e);
-    m_created = false;
+    m_impl->created = false;
 }
 
 void SharedAppendFile::close() {
-    if (m_fd < 0)
+    if (m_impl->fd < 0)
         return;
-    const int fd = m_fd;
-    m_fd = -1;
+    const int fd = m_impl->fd;
+    m_impl->fd = -1;
     if (::close(fd) != 0 && errno != EINTR)
         fail("kapatılamadı", errno);
 }
 
 void SharedAppendFile::abandon() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
+    if (m_impl->fd >= 0) {
+        ::close(m_impl->fd);
+        m_impl->fd = -1;
     }
 }
 
