@@ -5,7 +5,9 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace yoklama {
 namespace {
@@ -81,11 +83,36 @@ ReaderGrid::ReaderGrid(QWidget* parent) : QTableWidget(parent) {
     setUpRows(1);
 }
 
+std::array<int, 7> ReaderGrid::columnWidthsFor(const QFontMetrics& fm) {
+    // The widths were made for an 8-point system font. With a larger font they
+    // grow together, keeping their proportions, until every header and the
+    // widest text a column shows fits whole (drawn 2 pixels in, 2 spare).
+    const QStringList widest = {QStringLiteral(" 9999"),
+                                QStringLiteral(" 255.255.255.255"),
+                                QStringLiteral(" 65535"),
+                                QString::fromLatin1(PasswordMask),
+                                QStringLiteral(" Finger Keeper 01"),
+                                QStringLiteral(" 9999"),
+                                QStringLiteral(" Aktarılacak Kayıt YOK.")};
+    double scale = 1.0;
+    for (int c = 0; c < 7; ++c) {
+        const int need =
+            std::max(fm.horizontalAdvance(headerTexts()[c]), fm.horizontalAdvance(widest[c])) + 4;
+        scale = std::max(scale, static_cast<double>(need) / ColumnWidths[static_cast<std::size_t>(c)]);
+    }
+    std::array<int, 7> out{};
+    for (std::size_t c = 0; c < out.size(); ++c)
+        out[c] = static_cast<int>(std::ceil(ColumnWidths[c] * scale));
+    return out;
+}
+
 void ReaderGrid::setUpRows(int count) {
     setRowCount(count);
     setColumnCount(7);
+    const auto widths = columnWidthsFor(fontMetrics());
     for (int c = 0; c < 7; ++c)
-        setColumnWidth(c, ColumnWidths[static_cast<std::size_t>(c)]);
+        setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+    verticalHeader()->setDefaultSectionSize(std::max(20, fontMetrics().height() + 4));
     setHorizontalHeaderLabels(headerTexts());
     if (currentRow() < 0 && count > 0)
         setCurrentCell(0, 0);

@@ -2,7 +2,9 @@
 
 #include "settings/TReader.h"
 
+#include <QFontMetrics>
 #include <QTableWidget>
+#include <array>
 
 namespace yoklama {
 
@@ -37,6 +39,9 @@ public:
     QColor rowColor(int row) const;
 
     static const QStringList& headerTexts();
+    // The column widths for a font: the original proportions, grown so that
+    // every header and every text a column shows fits whole.
+    static std::array<int, 7> columnWidthsFor(const QFontMetrics& fm);
 };
 
 } // namespace yoklama

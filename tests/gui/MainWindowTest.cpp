@@ -3,6 +3,7 @@
 #include "app/ReaderGrid.h"
 #include "controls/DirectoryEdit.h"
 #include "controls/TqvzEdit.h"
+#include "settings/ModelStrings.h"
 #include "support/GuiHelpers.h"
 #include "support/MainWindowFixture.h"
 
@@ -56,12 +57,29 @@ TEST_F(MainWindowTest, LoadSettingsFillsControlsAndGrid) {
     EXPECT_EQ(g->columnCount(), 7);
     const QStringList header = {" S.No",      "               IP",     "   Port", " Şifre", "         Model",
                                 "  Cihaz Id", "                 Durum"};
+    // The original widths, for an 8-point font: kept in proportion, grown with
+    // the font in use until every header shows whole.
     const int widths[] = {30, 100, 40, 30, 90, 50, 130};
+    const double scale = static_cast<double>(g->columnWidth(1)) / widths[1];
+    EXPECT_GE(scale, 1.0);
     for (int c = 0; c < 7; ++c) {
         EXPECT_EQ(g->cellText(c, 0), header[c]);
         EXPECT_EQ(g->horizontalHeaderItem(c)->text(), header[c]);
-        EXPECT_EQ(g->columnWidth(c), widths[c]);
+        EXPECT_NEAR(g->columnWidth(c), widths[c] * scale, 1.0) << "column " << c;
+        EXPECT_LE(g->fontMetrics().horizontalAdvance(header[c]) + 2, g->columnWidth(c)) << "header " << c;
     }
+    for (const auto m : model::All)
+        EXPECT_LE(g->fontMetrics().horizontalAdvance(
+                      " " + QString::fromUtf8(m.data(), static_cast<int>(m.size()))) +
+                      2,
+                  g->columnWidth(4))
+            << m;
+    // With a font as small as the one the widths were made for they stay as they were.
+    QFont small = g->font();
+    small.setPixelSize(6);
+    const auto original = ReaderGrid::columnWidthsFor(QFontMetrics(small));
+    EXPECT_EQ(std::vector<int>(original.begin(), original.end()),
+              std::vector<int>(std::begin(widths), std::end(widths)));
     const QStringList row1 = {" 7", " 127.0.0.1", " 4370", "********", " M1 (SBXPC)", " 3", ""};
     for (int c = 0; c < 7; ++c)
         EXPECT_EQ(g->cellText(c, 1), row1[c]) << "column " << c;
