@@ -214,13 +214,6 @@ int main(int argc, char** argv) {
         return usageError("ayar dosyası bulunamadı: " + settingsFile.toStdString());
     if (!info.isFile())
         return settingsError(settingsFile, "bir dosya değil");
-    {
-        // The profile layer reads an unreadable file as an empty one; a
-        // scheduled run must not take that for a site without terminals.
-        QFile probe(settingsFile);
-        if (!probe.open(QIODevice::ReadOnly))
-            return settingsError(settingsFile, "okunamadı: " + probe.errorString().toStdString());
-    }
 
     yoklama::LoadedSettings loaded;
     try {

@@ -82,20 +82,30 @@ bool copyRecords(CommandHost& host, const TReader& r, FrameSteps& steps, RecordS
 
 } // namespace
 
-std::string enableAfterwards(CommandHost& host, const TReader& r, FrameSteps& steps) {
-    if (steps.enableDevice() || !steps.disableTried())
-        return {};
-    // The connection is most likely gone (cut, timed out, an answer that could
-    // not be taken): nobody can clock in on a disabled terminal, so try once
-    // more over a new connection.
-    std::string text = steps.failure();
+std::string enableAfterwards(CommandHost& host, const TReader& r, FrameSteps& steps, bool caught) {
+    std::string text;
     try {
-        if (steps.reconnectAndEnable())
+        if (steps.enableDevice() || !steps.disableTried())
             return {};
+        // The connection is most likely gone (cut, timed out, an answer that
+        // could not be taken): nobody can clock in on a disabled terminal, so
+        // try once more over a new connection.
         text = steps.failure();
+        try {
+            if (steps.reconnectAndEnable())
+                return {};
+            text = steps.failure();
+        } catch (const std::exception& e) {
+            text = e.what();
+        } catch (...) {
+        }
     } catch (const std::exception& e) {
+        if (!caught)
+            throw;
         text = e.what();
     } catch (...) {
+        if (!caught)
+            throw;
     }
     std::string message = "terminal devre dışı kalmış olabilir";
     if (!text.empty())
@@ -172,15 +182,8 @@ void runControlFrame(CommandHost& host, int index, FrameSteps& steps) {
         host.setStatus(index, QStringLiteral("Fail."));
         // Put a terminal that was reached back into operation, so that nobody
         // is locked out of clocking in until it is restarted.
-        if (steps.hasInstance() && steps.connected()) {
-            try {
-                afterwards = enableAfterwards(host, r, steps);
-            } catch (const std::exception& e) {
-                afterwards = std::string("terminal devre dışı kalmış olabilir (") + e.what() + ")";
-                host.logLine(errorLine(r.IP, r.Port, afterwards));
-            } catch (...) {
-            }
-        }
+        if (steps.hasInstance() && steps.connected())
+            afterwards = enableAfterwards(host, r, steps, true);
     }
     std::string detail = why.detail(ok);
     if (!afterwards.empty())

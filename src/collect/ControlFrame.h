@@ -67,7 +67,8 @@ std::string errorLine(const QString& ip, int port, std::string_view message);
 // When the enable step fails on a terminal that may have been disabled, the
 // connection is opened once more for it; when that fails too, an error line says
 // that the terminal may still be disabled, and the same text is returned.
-// Exceptions of the first enable step are the caller's to handle.
-std::string enableAfterwards(CommandHost& host, const TReader& r, FrameSteps& steps);
+// Exceptions of the first enable step reach the caller unless caught is set;
+// a caught one is reported the same way, without a new connection.
+std::string enableAfterwards(CommandHost& host, const TReader& r, FrameSteps& steps, bool caught = false);
 
 } // namespace yoklama

@@ -34,21 +34,20 @@ void RecordSink::Open() {
 }
 
 void RecordSink::Write(std::string_view line) {
+    // The line and its CR LF go to each file in one write, from the stack: no
+    // record line is longer than MaxRecordLine.
     char buf[MaxRecordLine + 2];
-    std::string longLine;
-    const char* text = buf;
-    const std::size_t n = line.size() + 2;
+    std::string longer;
+    const char* whole = buf;
     if (line.size() <= MaxRecordLine) {
         std::memcpy(buf, line.data(), line.size());
-        buf[line.size()] = '\r';
-        buf[line.size() + 1] = '\n';
+        std::memcpy(buf + line.size(), "\r\n", 2);
     } else {
-        longLine.reserve(n);
-        longLine.append(line).append("\r\n");
-        text = longLine.data();
+        longer.append(line).append("\r\n");
+        whole = longer.data();
     }
-    m_data.append(text, n);
-    m_backup.append(text, n);
+    m_data.append(whole, line.size() + 2);
+    m_backup.append(whole, line.size() + 2);
     m_host.logLine(line);
 }
 

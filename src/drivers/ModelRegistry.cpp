@@ -41,6 +41,14 @@ const std::array<ModelEntry, 6> Registry = {{
 
 } // namespace
 
+bool ModelSlots::allEmpty() const {
+    for (const ModelEntry& e : Registry) {
+        if (e.slotHeld != nullptr && e.slotHeld(*this))
+            return false;
+    }
+    return true;
+}
+
 std::span<const ModelEntry> modelRegistry() {
     return Registry;
 }

@@ -17,11 +17,8 @@ struct ModelSlots {
     std::unique_ptr<TFP_CLOCK> quorvex;
     std::unique_ptr<TFK524PXN> nideka;
 
+    // Whether no model's slot holds anything (every slot the registry names).
     bool allEmpty() const;
 };
-
-inline bool ModelSlots::allEmpty() const {
-    return !m1 && !m2 && !quorvex && !nideka;
-}
 
 } // namespace yoklama

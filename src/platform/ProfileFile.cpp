@@ -77,13 +77,18 @@ struct ProfileFile::Impl {
     bool crlf = false;
     bool changed = false;
     long long nulOffset = -1;
+    std::string readError;
 };
 
 ProfileFile::ProfileFile(QString path) : m_path(std::move(path)), m_impl(std::make_unique<Impl>()) {
     m_impl->ini.SetSpaces(false);
     QFile file(m_path);
-    if (!QFileInfo(m_path).isFile() || !file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(m_path).isFile())
         return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_impl->readError = file.errorString().toStdString();
+        return;
+    }
     QByteArray bytes = file.readAll();
     // Nothing after a NUL byte reaches the reader; remember where, unless only
     // padding follows.
@@ -132,6 +137,10 @@ bool ProfileFile::isCut(const std::string& section, const std::string& key) cons
     const char* v = m_impl->ini.GetValue(section.c_str(), key.c_str(), nullptr);
     const auto cut = value(section, key);
     return v != nullptr && cut && cut->size() < std::strlen(v);
+}
+
+const std::string& ProfileFile::readError() const {
+    return m_impl->readError;
 }
 
 long long ProfileFile::nulOffset() const {

@@ -40,6 +40,9 @@ public:
     // real end (a damaged file), or -1. NUL bytes that only pad the end are
     // not counted.
     long long nulOffset() const;
+    // The system's reason when the file exists but could not be read (it then
+    // reads as empty); empty otherwise.
+    const std::string& readError() const;
     std::string readString(const std::string& section, const std::string& key, const std::string& def) const;
     // Decimal, or hexadecimal after "0x"/"0X"; anything else gives def.
     int readInteger(const std::string& section, const std::string& key, int def) const;

@@ -75,6 +75,9 @@ LoadedSettings readSettingsFile(const QString& file, const QString& exeFolder, p
     v.scSil = ini.readBool("OUTPUT", "scSil", false);
     v.desen = ini.readInteger("OUTPUT", "desen", 1);
 
+    if (!ini.readError().empty())
+        out.damage << QStringLiteral("%1 okunamadı: %2")
+                          .arg(QDir::toNativeSeparators(file), QString::fromStdString(ini.readError()));
     if (ini.nulOffset() >= 0)
         out.damage << QStringLiteral("%1: %2. baytta NUL (0) baytı var; dosyanın ondan sonrası okunamıyor.")
                           .arg(QDir::toNativeSeparators(file))

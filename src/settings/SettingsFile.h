@@ -55,7 +55,8 @@ struct LoadedSettings {
     // password then loads as 0 and its stored text is kept), and one for a key file
     // that was refused.
     QStringList warnings;
-    // What shows the file was not read as written: a NUL byte before its end
+    // What shows the file was not read as written: a file that exists and
+    // cannot be read (it reads as empty), a NUL byte before its end
     // (the reader stops there, so terminals after it load as defaults), an
     // output folder or file name cut at the length limit (the lines would go to
     // another file). The window shows these as warnings; a scheduled run refuses

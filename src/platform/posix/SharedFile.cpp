@@ -85,8 +85,12 @@ void SharedAppendFile::open(const QString& path) {
         else if (errno == EEXIST) // someone created it in between
             fd = ::open(name.constData(), flags);
     }
+    const auto notAFile = [this] {
+        return IoError(
+            QStringLiteral("%1 açılamadı: normal bir dosya değil").arg(m_impl->path).toStdString());
+    };
     if (fd < 0 && errno == ENXIO) // a FIFO or device with nobody at the other end
-        throw IoError(QStringLiteral("%1 açılamadı: normal bir dosya değil").arg(m_impl->path).toStdString());
+        throw notAFile();
     if (fd < 0)
         fail("açılamadı", errno);
     struct stat st {};
@@ -98,7 +102,7 @@ void SharedAppendFile::open(const QString& path) {
     m_impl->regular = S_ISREG(st.st_mode);
     if (!m_impl->regular && !S_ISCHR(st.st_mode)) {
         ::close(fd);
-        throw IoError(QStringLiteral("%1 açılamadı: normal bir dosya değil").arg(m_impl->path).toStdString());
+        throw notAFile();
     }
     // Lines go out one by one and must not be refused for want of room in a
     // device's queue: from here on the writes block as usual.
