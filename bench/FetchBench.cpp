@@ -154,7 +154,7 @@ BENCHMARK(BM_Control_FK524PXN)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FKAttend(benchmark::State& state) {
     platform::Library::Status status{};
-    auto lib = platform::Library::loadPath(QCoreApplication::applicationDirPath() + "/FKAttend.dll", &status);
+    auto lib = platform::Library::load("FKAttend.dll", &status);
     if (!lib) {
         state.SkipWithError("FKAttend.dll not loaded");
         return;

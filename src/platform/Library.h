@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QString>
+#include <filesystem>
 #include <memory>
-
-class QLibrary;
+#include <string>
+#include <string_view>
 
 namespace yoklama::platform {
 
@@ -12,12 +12,19 @@ class Library {
 public:
     enum class Status { Loaded, NotFound, CannotLoad };
 
+    // The folder of the running executable: the only place libraries are loaded
+    // from by bare name.
+    static std::filesystem::path executableFolder();
+
     // Loads a library by bare file name from the executable's folder only: never
     // from the current directory or a search path, where a planted file of the
     // same name would run its code in this process.
-    static std::unique_ptr<Library> load(const QString& fileName, Status* status, QString* error = nullptr);
-    // Loads exactly this path.
-    static std::unique_ptr<Library> loadPath(const QString& path, Status* status, QString* error = nullptr);
+    static std::unique_ptr<Library> load(std::string_view fileName, Status* status,
+                                         std::string* error = nullptr);
+    // Loads exactly this path. NotFound when no file is there; CannotLoad when
+    // one is and the platform refuses it (error: the platform's text, UTF-8).
+    static std::unique_ptr<Library> loadPath(const std::filesystem::path& path, Status* status,
+                                             std::string* error = nullptr);
 
     ~Library();
     Library(const Library&) = delete;
@@ -25,12 +32,12 @@ public:
 
     // The export's address, or null when the library does not export that name.
     void* resolve(const char* name) const;
-    const QString& path() const { return m_path; }
+    const std::filesystem::path& path() const;
 
 private:
-    Library(std::unique_ptr<QLibrary> lib, QString path);
-    std::unique_ptr<QLibrary> m_lib;
-    QString m_path;
+    struct Impl;
+    explicit Library(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m_impl;
 };
 
 } // namespace yoklama::platform

@@ -35,7 +35,7 @@ protected:
     std::unique_ptr<Library> lib;
     void SetUp() override {
         Library::Status status{};
-        lib = Library::loadPath(test::binDir() + "/FKAttend.dll", &status);
+        lib = Library::loadPath((test::binDir() + "/FKAttend.dll").toStdString(), &status);
         ASSERT_EQ(status, Library::Status::Loaded);
     }
     template <class F> F fn(const char* name) { return reinterpret_cast<F>(lib->resolve(name)); }
@@ -117,16 +117,16 @@ TEST_F(FKAttendTest, CollectsClocksAndKeepsTemplatesAgainstTermsim) {
 TEST(LibraryTest, NotFoundAndCannotLoadAreTold) {
     QTemporaryDir dir;
     Library::Status status{};
-    QString error;
-    EXPECT_EQ(Library::loadPath(dir.filePath("FKAttend.dll"), &status, &error), nullptr);
+    std::string error;
+    EXPECT_EQ(Library::loadPath(dir.filePath("FKAttend.dll").toStdString(), &status, &error), nullptr);
     EXPECT_EQ(status, Library::Status::NotFound);
     QFile bad(dir.filePath("FKAttend.dll"));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("not a library");
     bad.close();
-    EXPECT_EQ(Library::loadPath(dir.filePath("FKAttend.dll"), &status, &error), nullptr);
+    EXPECT_EQ(Library::loadPath(dir.filePath("FKAttend.dll").toStdString(), &status, &error), nullptr);
     EXPECT_EQ(status, Library::Status::CannotLoad);
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(error.empty());
 }
 
 // A library of the same name in the current directory is never loaded: only
@@ -143,13 +143,14 @@ TEST(LibraryTest, PlantedLibraryInTheCurrentDirectoryIsNeverLoaded) {
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
 
     Library::Status status{};
-    QString error;
+    std::string error;
     EXPECT_EQ(Library::load("planted.dll", &status, &error), nullptr);
-    EXPECT_EQ(status, Library::Status::NotFound) << error.toStdString();
+    EXPECT_EQ(status, Library::Status::NotFound) << error;
     const auto lib = Library::load("FKAttend.dll", &status, &error);
-    EXPECT_EQ(status, Library::Status::Loaded) << error.toStdString();
+    EXPECT_EQ(status, Library::Status::Loaded) << error;
     ASSERT_NE(lib, nullptr);
-    EXPECT_EQ(QFileInfo(lib->path()).absolutePath(), QFileInfo(test::binDir()).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(QString::fromStdString(lib->path().string())).absolutePath(),
+              QFileInfo(test::binDir()).absoluteFilePath());
     EXPECT_NE(lib->resolve("FK_ConnectNet"), nullptr);
     for (const char* outside : {"../FKAttend.dll", "./planted.dll"}) {
         EXPECT_EQ(Library::load(outside, &status, &error), nullptr) << outside;

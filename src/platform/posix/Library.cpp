@@ -1,0 +1,70 @@
+#include "platform/Library.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibrary>
+
+namespace yoklama::platform {
+
+struct Library::Impl {
+    QLibrary lib;
+    std::filesystem::path path;
+};
+
+Library::Library(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+std::filesystem::path Library::executableFolder() {
+    if (QCoreApplication::instance() == nullptr)
+        return {};
+    return std::filesystem::path(QCoreApplication::applicationDirPath().toStdU16String());
+}
+
+std::unique_ptr<Library> Library::load(std::string_view fileName, Status* status, std::string* error) {
+    const std::filesystem::path folder = executableFolder();
+    // A name with a folder in it could reach outside the executable's folder.
+    if (folder.empty() || fileName.empty() || fileName.find_first_of("/\\") != std::string_view::npos) {
+        *status = Status::NotFound;
+        if (error != nullptr)
+            *error = std::string(fileName) + " bulunamadı";
+        return nullptr;
+    }
+    return loadPath(folder / std::filesystem::path(std::u8string(fileName.begin(), fileName.end())), status,
+                    error);
+}
+
+std::unique_ptr<Library> Library::loadPath(const std::filesystem::path& path, Status* status,
+                                           std::string* error) {
+    const QString file = QString::fromStdU16String(path.u16string());
+    const QFileInfo info(file);
+    if (!info.isFile()) {
+        *status = Status::NotFound;
+        if (error != nullptr)
+            *error = path.string() + " bulunamadı";
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->lib.setFileName(info.absoluteFilePath());
+    impl->path = path;
+    if (!impl->lib.load()) {
+        *status = Status::CannotLoad;
+        if (error != nullptr)
+            *error = impl->lib.errorString().toStdString();
+        return nullptr;
+    }
+    *status = Status::Loaded;
+    return std::unique_ptr<Library>(new Library(std::move(impl)));
+}
+
+Library::~Library() {
+    m_impl->lib.unload();
+}
+
+void* Library::resolve(const char* name) const {
+    return reinterpret_cast<void*>(m_impl->lib.resolve(name));
+}
+
+const std::filesystem::path& Library::path() const {
+    return m_impl->path;
+}
+
+} // namespace yoklama::platform
