@@ -1,0 +1,27 @@
+#pragma once
+
+#include <ctime>
+#include <memory>
+#include <string>
+
+namespace yoklama::platform {
+
+// The computer's regional date and time settings, as its system gives them:
+// texts in UTF-8.
+class RegionalSettings {
+public:
+    virtual ~RegionalSettings() = default;
+    // The date and the time separator of the system's settings. A caller applies
+    // its own rule to a separator longer than one character or an empty one.
+    virtual std::string dateSeparator() const = 0;
+    virtual std::string timeSeparator() const = 0;
+    // A calendar time in the short date format and in the long time format.
+    virtual std::string shortDate(const std::tm& t) const = 0;
+    virtual std::string longTime(const std::tm& t) const = 0;
+};
+
+// The settings of the computer. Off Windows: the time locale of the
+// environment (LC_ALL, LC_TIME, LANG), its D_FMT and T_FMT.
+std::unique_ptr<RegionalSettings> makeRegionalSettings();
+
+} // namespace yoklama::platform
