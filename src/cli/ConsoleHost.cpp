@@ -1,5 +1,6 @@
 #include "cli/ConsoleHost.h"
 
+#include "collect/FingerKeeperFrame.h"
 #include "platform/Dispatch.h"
 
 #include <QThread>
@@ -15,9 +16,32 @@ ConsoleHost::ConsoleHost(SettingsValues settings, ReadMode mode, bool deleteAfte
 
 ConsoleHost::~ConsoleHost() = default;
 
+ConsoleHost::Outcome ConsoleHost::outcomeOf(const QString& status, const QString& detail) {
+    if (status.isEmpty())
+        return Outcome::NotRun;
+    if (status == QLatin1String("Ok.") || status == QString::fromUtf8(fkstatus::Copied) ||
+        status == QString::fromUtf8(fkstatus::ClockSet))
+        return detail.isEmpty() ? Outcome::Ok : Outcome::Warning;
+    // Shown both for a terminal with nothing to collect and for one that was
+    // never reached: the reason tells them apart.
+    if (status == QString::fromUtf8(fkstatus::NoRecords))
+        return detail.isEmpty() ? Outcome::Ok : Outcome::Failed;
+    return Outcome::Failed;
+}
+
+bool ConsoleHost::isProgress(const QString& status) {
+    return status == QString::fromUtf8(fkstatus::Connecting) ||
+           status == QString::fromUtf8(fkstatus::Copying) || status == QString::fromUtf8(fkstatus::Clearing);
+}
+
+std::size_t ConsoleHost::skippedRecords(int index) const {
+    const auto it = m_skipped.find(index);
+    return it == m_skipped.end() ? 0 : it->second;
+}
+
 void ConsoleHost::setStatus(int index, const QString& text) {
     m_status[index] = text;
-    if (!talksOnStdout())
+    if (!talksOnStdout() || (isProgress(text) && m_output != Output::Verbose))
         return;
     const TReader& r = m_settings.readers[static_cast<std::size_t>(index)];
     std::fprintf(m_out, "%3d  %s:%d  %s  %s\n", r.siraNo, r.IP.toUtf8().constData(), r.Port, r.model.c_str(),
@@ -45,7 +69,7 @@ void ConsoleHost::setStatusDetail(int index, const QString& detail) {
     m_details[index] = detail;
     if (detail.isEmpty())
         return;
-    if (status(index) == QLatin1String("Ok."))
+    if (outcome(index) == Outcome::Warning)
         ++m_warnings;
     const TReader& r = m_settings.readers[static_cast<std::size_t>(index)];
     std::fprintf(m_err, "yoklama-cli: %d. terminal %s:%d (%s): %s: %s\n", r.siraNo, r.IP.toUtf8().constData(),

@@ -22,6 +22,11 @@ public:
     // Quiet: only failures, their reasons and error lines, on standard error.
     // Json: as Quiet; the caller prints one JSON document at the end.
     enum class Output { Normal, Verbose, Quiet, Json };
+    // How a terminal ended, from its status text and the reason beside it.
+    enum class Outcome { NotRun, Ok, Warning, Failed };
+    static Outcome outcomeOf(const QString& status, const QString& detail);
+    // Whether a status text is shown while a terminal is still at work.
+    static bool isProgress(const QString& status);
 
     ConsoleHost(SettingsValues settings, ReadMode mode, bool deleteAfter, Output output,
                 std::unique_ptr<platform::ControlFactory> controls, std::FILE* out, std::FILE* err);
@@ -64,8 +69,12 @@ public:
     std::size_t errorLines() const { return m_errorLines; }
     // Terminals the run reached, in table order.
     int startedCount() const { return m_started; }
-    // Terminals that ended "Ok." with a warning (one that may be left disabled).
+    // Terminals that succeeded with a warning (one that may be left disabled).
     int warnings() const { return m_warnings; }
+    Outcome outcome(int index) const { return outcomeOf(status(index), statusDetail(index)); }
+    void setSkippedRecords(int index, std::size_t count) override { m_skipped[index] = count; }
+    // Records of a terminal that were read and left out of the files.
+    std::size_t skippedRecords(int index) const;
 
 private:
     bool talksOnStdout() const { return m_output == Output::Normal || m_output == Output::Verbose; }
@@ -82,6 +91,7 @@ private:
     std::map<int, QString> m_status;
     std::map<int, QString> m_details;
     std::map<int, std::size_t> m_lines;
+    std::map<int, std::size_t> m_skipped;
     std::size_t m_recordLines = 0;
     std::size_t m_errorLines = 0;
     int m_current = -1; // table index of the terminal being collected

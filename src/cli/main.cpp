@@ -44,7 +44,8 @@ const char* Help = "Kullanım: yoklama-cli collect [SEÇENEKLER]\n"
                    "Aynı ayar dosyasıyla ikinci bir aktarım, ilki sürerken başlamaz.\n"
                    "\n"
                    "Çıkış kodları:\n"
-                   "  0  her terminal \"Ok.\"\n"
+                   "  0  her terminal başarılı: \"Ok.\", \" Kayıtlar AKTARILDI.\" ya da bağlantısı\n"
+                   "     kurulup aktarılacak kaydı olmayan \" Aktarılacak Kayıt YOK.\"\n"
                    "  1  en az bir terminal başarısız (ya da devre dışı kalmış olabilir)\n"
                    "  2  kullanım veya ayar dosyası hatası\n"
                    "  3  aktarım bir hatayla durdu\n"
@@ -133,6 +134,11 @@ void printJson(const yoklama::ConsoleHost& host, const QString& settingsFile, in
                       {"model", QString::fromStdString(r.model)},
                       {"status", status.isEmpty() ? QJsonValue() : QJsonValue(status)},
                       {"lines", static_cast<qint64>(host.recordLines(i))}};
+        static const char* const Outcomes[] = {nullptr, "ok", "warning", "failed"};
+        const char* outcome = Outcomes[static_cast<int>(host.outcome(i))];
+        t["outcome"] = outcome == nullptr ? QJsonValue() : QJsonValue(QString::fromLatin1(outcome));
+        if (const std::size_t skipped = host.skippedRecords(i); skipped > 0)
+            t["skipped"] = static_cast<qint64>(skipped);
         const QString reason = host.statusDetail(i);
         t["reason"] = reason.isEmpty() ? QJsonValue() : QJsonValue(reason);
         terminals.append(t);
@@ -264,15 +270,20 @@ int main(int argc, char** argv) {
     int ok = 0, failed = 0, skipped = 0, notStarted = 0;
     const auto& table = host.terminalTable();
     for (int i = 0; i < static_cast<int>(table.size()); ++i) {
-        const QString s = host.status(i);
-        if (s.isEmpty() && host.stopRequested() && i >= host.startedCount()) {
-            ++notStarted;
-        } else if (s.isEmpty()) {
-            ++skipped;
-        } else if (s == "Ok.") {
+        switch (host.outcome(i)) {
+        case yoklama::ConsoleHost::Outcome::NotRun:
+            if (host.stopRequested() && i >= host.startedCount())
+                ++notStarted;
+            else
+                ++skipped;
+            break;
+        case yoklama::ConsoleHost::Outcome::Ok:
+        case yoklama::ConsoleHost::Outcome::Warning:
             ++ok;
-        } else {
+            break;
+        case yoklama::ConsoleHost::Outcome::Failed:
             ++failed;
+            break;
         }
     }
     if (talk)

@@ -3,12 +3,17 @@
 #include "settings/TReader.h"
 
 #include <QString>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
 #include <string_view>
 
 namespace yoklama {
 namespace platform {
 class ControlFactory;
-}
+class DebugOutput;
+class RegionalSettings;
+} // namespace platform
 struct ModelSlots;
 
 // What the commands need of the window, read at the moment they need it. The
@@ -16,7 +21,10 @@ struct ModelSlots;
 // memory.
 class CommandHost {
 public:
-    virtual ~CommandHost() = default;
+    CommandHost();
+    virtual ~CommandHost();
+    CommandHost(const CommandHost&) = delete;
+    CommandHost& operator=(const CommandHost&) = delete;
 
     virtual const TerminalTable& terminalTable() const = 0;
     // The status cell of the terminal at a table index.
@@ -49,6 +57,21 @@ public:
 
     virtual ModelSlots& modelSlots() = 0;
     virtual platform::ControlFactory& controls() = 0;
+
+    // Where run-time loaded terminal libraries are taken from: the executable's
+    // folder.
+    virtual std::filesystem::path libraryFolder() const;
+    // The debugger output that library wrappers trace their calls to.
+    virtual platform::DebugOutput& debugOutput();
+    // The computer's regional settings, for lines whose layout follows them.
+    virtual const platform::RegionalSettings& regionalSettings();
+    // Records a terminal handed out that no line shows (stamped too early to be
+    // real), counted for the operator; set once per terminal, before its detail.
+    virtual void setSkippedRecords(int /*index*/, std::size_t /*count*/) {}
+
+private:
+    std::unique_ptr<platform::DebugOutput> m_debugOutput;
+    std::unique_ptr<platform::RegionalSettings> m_regional;
 };
 
 } // namespace yoklama

@@ -82,7 +82,7 @@ bool copyRecords(CommandHost& host, const TReader& r, FrameSteps& steps, RecordS
 
 } // namespace
 
-std::string enableAfterwards(CommandHost& host, const TReader& r, FrameSteps& steps, bool caught) {
+std::string enableAfterwards(CommandHost& host, const TReader& r, ReenableSteps& steps, bool caught) {
     std::string text;
     try {
         if (steps.enableDevice() || !steps.disableTried())

@@ -13,30 +13,37 @@ class QString;
 namespace yoklama {
 class CommandHost;
 
-// The device-specific steps a control driver supplies to the collection frame.
-class FrameSteps {
+// What it takes to put a terminal back into operation after a command, and to
+// say why that failed.
+class ReenableSteps {
 public:
-    virtual ~FrameSteps() = default;
-
-    // Frees what the model's slot holds and creates a fresh control into it.
-    virtual void create() = 0;
-    // The chained connection steps, the last of which reads the record count.
-    virtual bool connectionSteps(std::int32_t& count) = 0;
-    // Whether the connection itself was opened.
-    virtual bool connected() const = 0;
+    virtual ~ReenableSteps() = default;
+    // Puts the terminal back into operation over the current connection.
+    virtual bool enableDevice() = 0;
     // Whether the step that takes the terminal out of operation was called: the
     // terminal may then be disabled until it is enabled again.
     virtual bool disableTried() const = 0;
     // The step that failed last, named for the operator, with the control's own
     // text of the failure where it gives one.
     virtual std::string failure() const = 0;
+    // Closes the connection, opens it again and puts the terminal back into
+    // operation: for a terminal left disabled by a connection that is gone.
+    virtual bool reconnectAndEnable() = 0;
+};
+
+// The device-specific steps a control driver supplies to the collection frame.
+class FrameSteps : public ReenableSteps {
+public:
+    // Frees what the model's slot holds and creates a fresh control into it.
+    virtual void create() = 0;
+    // The chained connection steps, the last of which reads the record count.
+    virtual bool connectionSteps(std::int32_t& count) = 0;
+    // Whether the connection itself was opened.
+    virtual bool connected() const = 0;
     // The control's own text of its last call when that call failed on its side
     // (empty otherwise, and always for a control that gives none): a read next
     // that ended the read may have failed to tell the terminal so.
     virtual std::string controlText() const = 0;
-    // Closes the connection, opens it again and puts the terminal back into
-    // operation: for a terminal left disabled by a connection that is gone.
-    virtual bool reconnectAndEnable() = 0;
     virtual bool beginReadNew() = 0;
     virtual bool readNextNew() = 0;
     virtual bool beginReadAll() = 0;
@@ -44,7 +51,6 @@ public:
     // Formats the record last read in the model's layout; returns the length.
     virtual std::size_t formatRecord(char* out) = 0;
     virtual bool clearRecords() = 0;
-    virtual bool enableDevice() = 0;
     virtual bool hasInstance() const = 0;
     // Disconnects, frees the control and empties the slot.
     virtual void disconnectAndFree() = 0;
@@ -69,6 +75,6 @@ std::string errorLine(const QString& ip, int port, std::string_view message);
 // that the terminal may still be disabled, and the same text is returned.
 // Exceptions of the first enable step reach the caller unless caught is set;
 // a caught one is reported the same way, without a new connection.
-std::string enableAfterwards(CommandHost& host, const TReader& r, FrameSteps& steps, bool caught = false);
+std::string enableAfterwards(CommandHost& host, const TReader& r, ReenableSteps& steps, bool caught = false);
 
 } // namespace yoklama

@@ -1,5 +1,9 @@
 #include "collect/RecordLine.h"
 
+#include "collect/OleDateTime.h"
+
+#include <cstring>
+
 namespace yoklama {
 namespace {
 
@@ -33,6 +37,63 @@ std::size_t formatRecordLine6(char* out, const RecordValues& v) {
 
 std::size_t formatRecordLine10(char* out, const RecordValues& v) {
     return formatNine(out, v, 10, 1);
+}
+
+namespace {
+
+std::size_t characters(std::string_view utf8) {
+    std::size_t n = 0;
+    for (unsigned char c : utf8)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+std::string separatorRule(std::string_view setting, const char* fallback) {
+    if (setting.empty())
+        return {};
+    return characters(setting) == 1 ? std::string(setting) : std::string(fallback);
+}
+
+char* appendText(char* p, const std::string& s) {
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+}
+
+} // namespace
+
+RegionalSeparators RegionalSeparators::fromSettings(std::string_view dateSetting,
+                                                    std::string_view timeSetting) {
+    RegionalSeparators s;
+    s.date = separatorRule(dateSetting, "/");
+    s.time = separatorRule(timeSetting, ":");
+    return s;
+}
+
+std::size_t formatRecordLineFK(char* out, const FingerKeeperRecord& r, const DateTimeParts& when,
+                               const RegionalSeparators& sep) {
+    char* p = out;
+    p = appendPadded(p, r.siraNo, 3);
+    *p++ = ',';
+    p = appendPadded(p, r.person, 10);
+    *p++ = ',';
+    p = appendPadded(p, r.siraNo, 1);
+    *p++ = ',';
+    p = appendPadded(p, when.year, 4);
+    p = appendText(p, sep.date);
+    p = appendPadded(p, when.month, 2);
+    p = appendText(p, sep.date);
+    p = appendPadded(p, when.day, 2);
+    *p++ = ',';
+    p = appendPadded(p, when.hour, 2);
+    p = appendText(p, sep.time);
+    p = appendPadded(p, when.minute, 2);
+    p = appendText(p, sep.time);
+    p = appendPadded(p, when.second, 2);
+    *p++ = ',';
+    p = appendPadded(p, r.second, 1);
+    *p++ = ',';
+    p = appendPadded(p, r.third, 1);
+    return static_cast<std::size_t>(p - out);
 }
 
 } // namespace yoklama

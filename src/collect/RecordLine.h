@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace yoklama {
@@ -39,5 +40,30 @@ inline char* appendPadded(char* out, std::int32_t value, int precision) {
 std::size_t formatRecordLine6(char* out, const RecordValues& v);
 // "%.3d,%.10d,%d,%.4d/%.2d/%.2d,%.2d:%.2d:%.2d"; returns the line's length.
 std::size_t formatRecordLine10(char* out, const RecordValues& v);
+
+struct DateTimeParts;
+
+// The separators of a Finger Keeper line's date and time, from the computer's
+// regional settings: a one-character setting is used as it is, a longer one
+// falls back to "/" and ":", an empty one prints nothing.
+struct RegionalSeparators {
+    std::string date = "/";
+    std::string time = ":";
+
+    static RegionalSeparators fromSettings(std::string_view dateSetting, std::string_view timeSetting);
+};
+
+// The six values of a Finger Keeper line.
+struct FingerKeeperRecord {
+    std::int32_t siraNo = 0;
+    std::int32_t person = 0;
+    std::int32_t second = 0; // the record's second value
+    std::int32_t third = 0;  // the record's third value
+};
+
+// "%.3d,%.10d,%.1d,%s,%d,%d" with the date-time rendered as
+// "yyyy/mm/dd,hh:nn:ss" in the regional separators; returns the line's length.
+std::size_t formatRecordLineFK(char* out, const FingerKeeperRecord& r, const DateTimeParts& when,
+                               const RegionalSeparators& sep);
 
 } // namespace yoklama

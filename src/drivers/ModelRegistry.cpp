@@ -1,6 +1,7 @@
 #include "drivers/ModelRegistry.h"
 
 #include "drivers/ModelSlots.h"
+#include "drivers/fingerkeeper/FingerKeeperDriver.h"
 #include "drivers/m1/M1Driver.h"
 #include "drivers/m2/M2Driver.h"
 #include "drivers/nideka/NidekaDriver.h"
@@ -29,9 +30,8 @@ const std::array<ModelEntry, 6> Registry = {{
      [](const ModelSlots& s) { return s.m2 != nullptr; }},
     {model::Quorvex,      quorvex::CollectRecords, quorvex::SetClock, quorvex::OpenDoor,  quorvex::DeleteAdministrators, nullptr, nullptr,
      [](const ModelSlots& s) { return s.quorvex != nullptr; }},
-    // Finger Keeper terminals are listed and kept; their driver is not part of this build yet.
-    {model::FingerKeeper, nullptr,                 nullptr,           nullptr,            nullptr,                       nullptr, nullptr,
-     nullptr},
+    {model::FingerKeeper, fingerkeeper::CollectRecords, fingerkeeper::SetClock, nullptr,  nullptr,                       nullptr, nullptr,
+     [](const ModelSlots& s) { return s.fingerKeeper != nullptr; }},
     {model::Nideka,       nideka::CollectRecords,  nidekaSetClock,    nullptr,            nullptr,                       nullptr, nullptr,
      [](const ModelSlots& s) { return s.nideka != nullptr; }},
     {model::FaceID,       nullptr,                 m1::SetClock,      acceptAndDoNothing, nullptr,                       nullptr, nullptr,

@@ -397,7 +397,7 @@ TEST_F(DurabilityTest, UntrustworthySettingsExitWithTwo) {
         {"nul after a terminal", QByteArray(NulLater, sizeof NulLater - 1), "NUL"},
         {"folder cut at the length limit", longFolder, "bayttan uzun"},
         {"no collected model",
-         "[READERS]\ncount=2\n[READER_1]\nmodel=FaceID HanVon\n[READER_2]\nmodel=Finger Keeper 01\n",
+         "[READERS]\ncount=2\n[READER_1]\nmodel=FaceID HanVon\n[READER_2]\nmodel=finger keeper 01\n",
          "terminal yok"},
     };
     for (const auto& c : cases) {

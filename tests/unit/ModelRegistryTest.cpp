@@ -31,7 +31,7 @@ TEST(ModelRegistryTest, SequencesOfEachModel) {
         bool collect, clock, door, admins;
     } rows[] = {
         {model::M1, true, true, true, false},      {model::M2, true, true, true, false},
-        {model::Quorvex, true, true, true, true},  {model::FingerKeeper, false, false, false, false},
+        {model::Quorvex, true, true, true, true},  {model::FingerKeeper, true, true, false, false},
         {model::Nideka, true, true, false, false}, {model::FaceID, false, true, true, false},
     };
     for (const auto& r : rows) {

@@ -1,0 +1,201 @@
+#include "collect/FingerKeeperFrame.h"
+
+#include "collect/CommandHost.h"
+#include "collect/OleDateTime.h"
+#include "collect/RecordLine.h"
+#include "collect/RecordSink.h"
+#include "platform/Errors.h"
+#include "platform/RegionalSettings.h"
+
+#include <QString>
+
+namespace yoklama {
+namespace {
+
+QString text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+// The first failure, and what the operator should know besides.
+class Reason {
+public:
+    void set(std::string text) {
+        if (m_text.empty() && !text.empty())
+            m_text = std::move(text);
+    }
+    void note(std::string text) {
+        if (text.empty())
+            return;
+        m_notes += (m_notes.empty() ? "" : "; ") + text;
+    }
+    bool empty() const { return m_text.empty(); }
+    std::string detail(bool failed) const {
+        std::string out = m_notes;
+        if (failed && !m_text.empty())
+            out += (out.empty() ? "" : "; ") + m_text;
+        return out;
+    }
+
+private:
+    std::string m_text;
+    std::string m_notes;
+};
+
+// The record loop: every record formatted, the ones stamped after 2000-01-01
+// 00:00:00 written, each line in both files before the next fetch.
+struct LoopResult {
+    bool ok = true;
+    std::size_t skipped = 0;
+};
+
+LoopResult copyRecords(CommandHost& host, const TReader& r, FingerKeeperSteps& steps, RecordSink& sink,
+                       FingerKeeperFetch& fetched, Reason& why) {
+    LoopResult result;
+    const platform::RegionalSettings& regional = host.regionalSettings();
+    const RegionalSeparators sep =
+        RegionalSeparators::fromSettings(regional.dateSeparator(), regional.timeSeparator());
+    try {
+        char line[MaxRecordLine];
+        bool more = true;
+        while (more) {
+            DateTimeParts when;
+            if (!splitOleDate(fetched.date, when))
+                throw Error("kaydın tarihi geçersiz (kişi " + std::to_string(fetched.person) + ")");
+            const FingerKeeperRecord values{r.siraNo, fetched.person, fetched.second, fetched.third};
+            const std::size_t n = formatRecordLineFK(line, values, when, sep);
+            if (laterThanYear2000(when)) {
+                sink.Write(std::string_view(line, n));
+                if (host.stopRequested())
+                    throw StopRequested("aktarım durduruldu; kalan kayıtlar terminalde");
+            } else {
+                ++result.skipped;
+            }
+            more = steps.readNext(fetched);
+        }
+    } catch (const std::exception& e) {
+        host.logLine(errorLine(r.IP, r.Port, e.what()));
+        why.set(e.what());
+        result.ok = false;
+    }
+    return result;
+}
+
+} // namespace
+
+void runFingerKeeperFrame(CommandHost& host, int index, FingerKeeperSteps& steps) {
+    const TReader r = host.terminalTable()[static_cast<std::size_t>(index)];
+    const QString noRecords = text(fkstatus::NoRecords);
+    Reason why;
+    host.setStatus(index, text(fkstatus::Connecting));
+
+    bool ok = false;
+    try {
+        ok = steps.create();
+        if (!ok)
+            why.set(steps.failure());
+    } catch (const std::exception& e) {
+        why.set(std::string("kütüphane nesnesi oluşturulamadı: ") + e.what());
+    } catch (...) {
+        why.set("kütüphane nesnesi oluşturulamadı");
+    }
+
+    // From here on an exception ends the whole run; the terminal is put back
+    // into operation and released before it goes on.
+    try {
+        std::int32_t count = 0;
+        bool connectionOk = false; // every connection step succeeded
+        if (ok) {
+            ok = steps.connect() && steps.disable();
+            if (ok) {
+                host.pumpMessages();
+                ok = steps.setClockToNow() && steps.recordCount(count);
+            }
+            if (!ok)
+                why.set(steps.failure());
+            connectionOk = ok;
+        }
+        if (!connectionOk)
+            count = 0;
+
+        std::size_t skipped = 0;
+        const bool read = (ok && count >= 1) || host.allRecordsChecked();
+        if (read) {
+            RecordSink sink(host);
+            sink.Open();
+            if (host.newRecordsChecked())
+                ok = steps.beginRead(true);
+            if (host.allRecordsChecked())
+                ok = steps.beginRead(false);
+            if (!ok)
+                why.set(steps.failure());
+            FingerKeeperFetch fetched;
+            const bool more = steps.readNext(fetched);
+            if (more) {
+                host.setStatus(index, text(fkstatus::Copying));
+                host.pumpMessages();
+                const LoopResult loop = copyRecords(host, r, steps, sink, fetched, why);
+                skipped = loop.skipped;
+                if (!loop.ok)
+                    ok = false;
+            } else {
+                host.setStatus(index, noRecords);
+            }
+            if (ok)
+                sink.Close(host.deleteChecked());
+            else
+                sink.Abandon();
+        } else if (count < 1) {
+            host.setStatus(index, noRecords);
+        }
+
+        bool cleared = false;
+        if (host.deleteChecked() && ok && host.status(index) != noRecords) {
+            if (connectionOk) {
+                host.setStatus(index, text(fkstatus::Clearing));
+                host.pumpMessages();
+                ok = steps.clearRecords();
+                cleared = ok;
+                if (!ok)
+                    why.set(steps.failure());
+                host.pumpMessages();
+            } else {
+                // Read over a connection whose own steps failed: the records may
+                // not all have come, so the terminal keeps its copy.
+                why.note("bağlantı adımları başarısız olduğu için kayıtlar terminalden silinmedi (" +
+                         why.detail(true) + ")");
+            }
+        } else if (ok && !connectionOk && !why.empty()) {
+            why.note(why.detail(true));
+        }
+        if (host.status(index) != noRecords)
+            host.setStatus(index, text(ok ? fkstatus::Copied : fkstatus::NoConnection));
+
+        if (skipped > 0) {
+            host.setSkippedRecords(index, skipped);
+            why.note("2000-01-01 00:00:00 veya öncesine tarihli " + std::to_string(skipped) +
+                     " kayıt dosyalara yazılmadı" + (cleared ? " ve terminalden silindi" : ""));
+        }
+        const bool failed = !ok || (host.status(index) == noRecords && !connectionOk);
+        std::string detail = why.detail(failed);
+
+        if (steps.hasInstance()) {
+            const std::string afterwards = enableAfterwards(host, r, steps);
+            if (!afterwards.empty())
+                detail += (detail.empty() ? "" : "; ") + afterwards;
+            steps.disconnectAndFree();
+        }
+        host.setStatusDetail(index, QString::fromStdString(detail));
+    } catch (const std::exception& e) {
+        why.set(e.what());
+        if (steps.hasInstance()) {
+            std::string afterwards = enableAfterwards(host, r, steps, true);
+            steps.disconnectAndFree();
+            if (!afterwards.empty())
+                why.note(afterwards);
+        }
+        host.setStatusDetail(index, QString::fromStdString(why.detail(true)));
+        throw;
+    }
+}
+
+} // namespace yoklama

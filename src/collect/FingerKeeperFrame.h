@@ -1,0 +1,60 @@
+#pragma once
+
+#include "collect/ControlFrame.h"
+
+#include <cstdint>
+
+namespace yoklama {
+class CommandHost;
+
+// One record as the Finger Keeper library hands it out.
+struct FingerKeeperFetch {
+    std::int32_t person = 0;
+    std::int32_t second = 0;
+    std::int32_t third = 0;
+    double date = 0; // automation date, local time
+};
+
+// The steps the Finger Keeper driver supplies to its collection frame. Every
+// step but create() talks to the library through the wrapper in the model's
+// slot, and returns false without a call when there is none.
+class FingerKeeperSteps : public ReenableSteps {
+public:
+    // Creates the wrapper into the model's slot; false when its library could not
+    // be loaded. May raise.
+    virtual bool create() = 0;
+    virtual bool hasInstance() const = 0;
+    virtual bool connect() = 0;
+    // Takes the terminal out of operation.
+    virtual bool disable() = 0;
+    // Sets the terminal's clock to the computer's local time.
+    virtual bool setClockToNow() = 0;
+    virtual bool recordCount(std::int32_t& count) = 0;
+    // Begins a read: new records only, or all of them.
+    virtual bool beginRead(bool newOnly) = 0;
+    // The next record; false when the terminal delivers no further one.
+    virtual bool readNext(FingerKeeperFetch& record) = 0;
+    virtual bool clearRecords() = 0;
+    // Disconnects, frees the wrapper and empties the slot.
+    virtual void disconnectAndFree() = 0;
+};
+
+// Collects one Finger Keeper terminal: connect, take it out of operation, set
+// its clock, read, write the record files, clear on success, and show each
+// stage in its status cell; the terminal is put back into operation and
+// released on every path. Records stamped at or before 2000-01-01 00:00:00 are
+// read but not written.
+void runFingerKeeperFrame(CommandHost& host, int index, FingerKeeperSteps& steps);
+
+// The status texts of the Finger Keeper sequences (UTF-8).
+namespace fkstatus {
+inline constexpr const char* Connecting = " Bağlanıyor...";
+inline constexpr const char* Copying = " Kayıtlar AKTARILIYOR.";
+inline constexpr const char* NoRecords = " Aktarılacak Kayıt YOK.";
+inline constexpr const char* Clearing = " Kayıtlar SİLİNİYOR.";
+inline constexpr const char* Copied = " Kayıtlar AKTARILDI.";
+inline constexpr const char* NoConnection = " Bağlantı YOK.";
+inline constexpr const char* ClockSet = " Saat & Tarih Ayarlandı.";
+} // namespace fkstatus
+
+} // namespace yoklama

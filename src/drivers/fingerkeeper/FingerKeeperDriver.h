@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+namespace yoklama {
+class CommandHost;
+
+// Sequences of "Finger Keeper 01" terminals.
+namespace fingerkeeper {
+
+// The arguments of every connection the system opens to such a terminal,
+// beside the terminal's own: the answer timeout in milliseconds, the fifth
+// argument, and the fixed seventh one.
+inline constexpr std::int32_t ConnectArg4 = 5000;
+inline constexpr std::int32_t ConnectArg5 = 0;
+inline constexpr std::int32_t ConnectArg7 = 1261;
+
+void CollectRecords(CommandHost& host, int index);
+// Sets the terminal's clock to the computer's; status " Saat & Tarih Ayarlandı."
+// or " Bağlantı YOK.".
+void SetClock(CommandHost& host, int index);
+
+} // namespace fingerkeeper
+} // namespace yoklama
