@@ -3,6 +3,7 @@
 #include "collect/CommandHost.h"
 #include "drivers/ModelSlots.h"
 #include "platform/Dispatch.h"
+#include "support/FixedPlatform.h"
 
 #include <QStringList>
 #include <map>
@@ -30,6 +31,10 @@ public:
     QString folder, file = "data.txt", bfolder, bfile = "backup.txt";
     int desenValue = 1;
     ModelSlots held;
+    FixedRegionalSettings regional;
+    RecordingTrace trace;
+    std::filesystem::path libraries; // empty: the executable's folder
+    std::map<int, std::size_t> skipped;
 
     const TerminalTable& terminalTable() const override { return table; }
     void setStatus(int index, const QString& text) override {
@@ -56,6 +61,12 @@ public:
     int desen() const override { return desenValue; }
     ModelSlots& modelSlots() override { return held; }
     platform::ControlFactory& controls() override { return m_controls; }
+    std::filesystem::path libraryFolder() const override {
+        return libraries.empty() ? CommandHost::libraryFolder() : libraries;
+    }
+    platform::DebugOutput& debugOutput() override { return trace; }
+    const platform::RegionalSettings& regionalSettings() override { return regional; }
+    void setSkippedRecords(int index, std::size_t count) override { skipped[index] = count; }
 
 private:
     platform::ControlFactory& m_controls;

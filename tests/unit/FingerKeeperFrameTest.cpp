@@ -1,0 +1,342 @@
+#include "collect/FingerKeeperFrame.h"
+#include "collect/OleDateTime.h"
+#include "drivers/ModelSlots.h"
+#include "platform/Errors.h"
+#include "support/FakeCommandHost.h"
+#include "support/RecordingControl.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <limits>
+#include <map>
+
+namespace yoklama {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using Events = std::vector<std::string>;
+
+const std::string Connecting = "status( Bağlanıyor...)";
+const std::string Copying = "status( Kayıtlar AKTARILIYOR.)";
+const std::string NoRecords = "status( Aktarılacak Kayıt YOK.)";
+const std::string Clearing = "status( Kayıtlar SİLİNİYOR.)";
+const std::string Copied = "status( Kayıtlar AKTARILDI.)";
+const std::string NoConnection = "status( Bağlantı YOK.)";
+
+double at(int y, int mo, int d, int h, int mi, int s) {
+    return toOleDate(DateTimeParts{y, mo, d, h, mi, s, 0});
+}
+
+// The library side as the frame sees it: every step logged into the host's
+// event list, results scripted by step name.
+class FakeSteps : public FingerKeeperSteps {
+public:
+    explicit FakeSteps(Events& events) : m_events(events) {}
+
+    std::map<std::string, bool> results; // missing: success
+    std::int32_t count = 2;
+    std::vector<FingerKeeperFetch> records;
+    bool loads = true;
+    bool createThrows = false;
+    bool instance = false;
+
+    bool create() override {
+        m_events.emplace_back("create");
+        if (createThrows)
+            throw std::bad_alloc();
+        instance = true;
+        return loads;
+    }
+    bool hasInstance() const override { return instance; }
+    bool connect() override { return call("connect"); }
+    bool disable() override {
+        m_disableTried = instance;
+        return call("disable");
+    }
+    bool setClockToNow() override { return call("setClock"); }
+    bool recordCount(std::int32_t& c) override {
+        const bool ok = call("count");
+        if (ok)
+            c = count;
+        return ok;
+    }
+    bool beginRead(bool newOnly) override {
+        m_next = 0;
+        m_reading = call(newOnly ? "beginRead(1)" : "beginRead(0)");
+        return m_reading;
+    }
+    bool readNext(FingerKeeperFetch& f) override {
+        if (!instance)
+            return false;
+        m_events.emplace_back("readNext");
+        if (!m_reading || m_next >= records.size())
+            return false;
+        f = records[m_next++];
+        return true;
+    }
+    bool clearRecords() override { return call("clear"); }
+    bool enableDevice() override { return call("enable"); }
+    bool disableTried() const override { return m_disableTried; }
+    std::string failure() const override { return m_failed.empty() ? "" : m_failed + " başarısız"; }
+    bool reconnectAndEnable() override { return call("reconnectAndEnable"); }
+    void disconnectAndFree() override {
+        m_events.emplace_back("disconnectAndFree");
+        instance = false;
+    }
+
+private:
+    bool call(const std::string& name) {
+        if (!instance)
+            return false;
+        m_events.push_back(name);
+        const auto it = results.find(name);
+        const bool ok = it == results.end() || it->second;
+        if (!ok)
+            m_failed = name;
+        return ok;
+    }
+    Events& m_events;
+    bool m_disableTried = false;
+    bool m_reading = false;
+    std::size_t m_next = 0;
+    std::string m_failed;
+};
+
+class FingerKeeperFrameTest : public ::testing::Test {
+public:
+    Events events;
+    test::RecordingFactory factory{events};
+    test::FakeCommandHost host{factory, events};
+    FakeSteps steps{events};
+    QTemporaryDir dir;
+
+    void SetUp() override {
+        host.folder = dir.path() + "/";
+        host.bfolder = dir.path() + "/";
+        host.table = {TReader{7, "127.0.0.1", 5005, 3, 0, "Finger Keeper 01"}};
+        steps.records = {{4711, 2, 1, at(2021, 3, 5, 8, 7, 9)}, {12, 15, 0, at(2021, 11, 10, 17, 30, 0)}};
+    }
+    void run() { runFingerKeeperFrame(host, 0, steps); }
+    QByteArray file(const char* name) const {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    std::string detail() const { return host.details.count(0) ? host.details.at(0).toStdString() : "<none>"; }
+};
+
+TEST_F(FingerKeeperFrameTest, NewRecordsInExactOrder) {
+    host.regional.date = ".";
+    run();
+    EXPECT_THAT(events, ElementsAre(Connecting, "create", "connect", "disable", "pump", "setClock", "count",
+                                    "beginRead(1)", "readNext", Copying, "pump", "readNext", "readNext",
+                                    Copied, "enable", "disconnectAndFree"));
+    const QByteArray lines = "007,0000004711,7,2021.03.05,08:07:09,2,1\r\n"
+                             "007,0000000012,7,2021.11.10,17:30:00,15,0\r\n";
+    EXPECT_EQ(file("data.txt"), lines);
+    EXPECT_EQ(file("backup.txt"), lines);
+    EXPECT_EQ(host.log.size(), 2u);
+    EXPECT_EQ(detail(), "");
+}
+
+TEST_F(FingerKeeperFrameTest, AllRecordsWithDeleteClearsBetweenPumps) {
+    host.fresh = false;
+    host.all = true;
+    host.del = true;
+    run();
+    EXPECT_THAT(events,
+                ElementsAre(Connecting, "create", "connect", "disable", "pump", "setClock", "count",
+                            "beginRead(0)", "readNext", Copying, "pump", "readNext", "readNext", Clearing,
+                            "pump", "clear", "pump", Copied, "enable", "disconnectAndFree"));
+}
+
+// Both files are opened before the first fetch and created even when nothing
+// follows; " Aktarılacak Kayıt YOK." then stands, and nothing is cleared.
+TEST_F(FingerKeeperFrameTest, AllRecordsOnAnEmptyTerminalCreatesBothFilesAndClearsNothing) {
+    steps.count = 0;
+    steps.records.clear();
+    host.fresh = false;
+    host.all = true;
+    host.del = true;
+    run();
+    EXPECT_THAT(events, ElementsAre(Connecting, "create", "connect", "disable", "pump", "setClock", "count",
+                                    "beginRead(0)", "readNext", NoRecords, "enable", "disconnectAndFree"));
+    EXPECT_EQ(file("data.txt"), "");
+    EXPECT_EQ(file("backup.txt"), "");
+    EXPECT_EQ(detail(), "");
+}
+
+TEST_F(FingerKeeperFrameTest, NewRecordsOnAnEmptyTerminalTouchesNoFile) {
+    steps.count = 0;
+    host.del = true;
+    run();
+    EXPECT_THAT(events, ElementsAre(Connecting, "create", "connect", "disable", "pump", "setClock", "count",
+                                    NoRecords, "enable", "disconnectAndFree"));
+    EXPECT_EQ(file("data.txt"), "<missing>");
+}
+
+// A record stamped exactly 2000-01-01 00:00:00 is read and left out; one a
+// second later is written. The operator is told how many were left out, and
+// that the terminal's copy went with the clear.
+TEST_F(FingerKeeperFrameTest, RecordsStampedUpToTheYear2000AreLeftOutAndCounted) {
+    steps.records = {{1, 0, 0, at(2000, 1, 1, 0, 0, 0)},
+                     {2, 0, 0, at(2000, 1, 1, 0, 0, 1)},
+                     {3, 0, 0, at(1999, 12, 31, 23, 59, 59)},
+                     {4, 0, 0, 0.0}};
+    host.del = true;
+    run();
+    EXPECT_EQ(file("data.txt"), "007,0000000002,7,2000/01/01,00:00:01,0,0\r\n");
+    EXPECT_EQ(host.skipped[0], 3u);
+    EXPECT_EQ(host.status(0), " Kayıtlar AKTARILDI.");
+    EXPECT_EQ(detail(), "2000-01-01 00:00:00 veya öncesine tarihli 3 kayıt dosyalara yazılmadı ve "
+                        "terminalden silindi");
+}
+
+// Each connection step ends the chain; the terminal was never read, so it shows
+// " Aktarılacak Kayıt YOK." with the reason, and it is put back into operation.
+TEST_F(FingerKeeperFrameTest, AFailedConnectionStepEndsTheChainWithAReason) {
+    const struct {
+        const char* step;
+        Events calls;
+    } cases[] = {
+        {"connect", {Connecting, "create", "connect", NoRecords, "enable", "disconnectAndFree"}},
+        {"disable", {Connecting, "create", "connect", "disable", NoRecords, "enable", "disconnectAndFree"}},
+        {"setClock",
+         {Connecting, "create", "connect", "disable", "pump", "setClock", NoRecords, "enable",
+          "disconnectAndFree"}},
+        {"count",
+         {Connecting, "create", "connect", "disable", "pump", "setClock", "count", NoRecords, "enable",
+          "disconnectAndFree"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        events.clear();
+        host.details.clear();
+        FakeSteps fresh(events);
+        fresh.records = {{4711, 2, 1, at(2021, 3, 5, 8, 7, 9)}};
+        fresh.results[c.step] = false;
+        host.del = true;
+        runFingerKeeperFrame(host, 0, fresh);
+        EXPECT_EQ(events, c.calls);
+        EXPECT_EQ(detail(), std::string(c.step) + " başarısız");
+        EXPECT_EQ(file("data.txt"), "<missing>");
+    }
+}
+
+// The all-records box reads even when a connection step failed (the wrapper
+// connects again on demand), but the terminal's copy is kept: its own steps
+// did not all succeed.
+TEST_F(FingerKeeperFrameTest, AllRecordsReadsAfterAFailedStepButNeverClears) {
+    steps.results["disable"] = false;
+    host.fresh = false;
+    host.all = true;
+    host.del = true;
+    run();
+    EXPECT_THAT(events,
+                ElementsAre(Connecting, "create", "connect", "disable", "beginRead(0)", "readNext", Copying,
+                            "pump", "readNext", "readNext", Copied, "enable", "disconnectAndFree"));
+    EXPECT_EQ(file("data.txt").count("\r\n"), 2);
+    EXPECT_THAT(detail(), HasSubstr("silinmedi"));
+    EXPECT_THAT(detail(), HasSubstr("disable başarısız"));
+}
+
+// A connection cut before the bulk answer: the read cannot begin, nothing is
+// read or cleared, and the reason says which step.
+TEST_F(FingerKeeperFrameTest, AReadThatCannotBeginLeavesTheTerminalAlone) {
+    steps.results["beginRead(1)"] = false;
+    host.del = true;
+    run();
+    EXPECT_THAT(events, ElementsAre(Connecting, "create", "connect", "disable", "pump", "setClock", "count",
+                                    "beginRead(1)", "readNext", NoRecords, "enable", "disconnectAndFree"));
+    EXPECT_EQ(detail(), "beginRead(1) başarısız");
+    EXPECT_EQ(file("data.txt"), "");
+}
+
+TEST_F(FingerKeeperFrameTest, AFailedClearShowsNoConnection) {
+    host.del = true;
+    steps.results["clear"] = false;
+    run();
+    EXPECT_EQ(host.status(0), " Bağlantı YOK.");
+    EXPECT_EQ(detail(), "clear başarısız");
+    EXPECT_EQ(file("data.txt").count("\r\n"), 2) << "the lines stay written";
+}
+
+// A write that fails inside the loop is caught for this terminal: the error
+// line, " Bağlantı YOK.", nothing cleared, and the run goes on.
+TEST_F(FingerKeeperFrameTest, AWriteFailureInTheLoopEndsThisTerminalOnly) {
+    host.folder = "/dev/";
+    host.file = "full";
+    host.del = true;
+    run();
+    EXPECT_EQ(host.status(0), " Bağlantı YOK.");
+    ASSERT_EQ(host.log.size(), 1u);
+    EXPECT_THAT(host.log[0], HasSubstr("Terminal : 127.0.0.1:5005, Hata : "));
+    EXPECT_EQ(std::count(events.begin(), events.end(), "clear"), 0);
+    EXPECT_EQ(events.back(), "disconnectAndFree");
+}
+
+TEST_F(FingerKeeperFrameTest, ADateThatIsNoDateIsAnErrorOfThisTerminal) {
+    steps.records = {{4711, 2, 1, std::numeric_limits<double>::quiet_NaN()}};
+    run();
+    EXPECT_EQ(host.status(0), " Bağlantı YOK.");
+    ASSERT_EQ(host.log.size(), 1u);
+    EXPECT_THAT(host.log[0], HasSubstr("tarihi geçersiz"));
+}
+
+// A file that cannot be opened ends the whole run, but only after the terminal
+// is back in operation and released.
+TEST_F(FingerKeeperFrameTest, AnUnopenableFileEndsTheRunAfterTheTerminalIsReleased) {
+    host.folder = dir.path() + "/missing/";
+    EXPECT_THROW(run(), IoError);
+    EXPECT_THAT(events, ElementsAre(Connecting, "create", "connect", "disable", "pump", "setClock", "count",
+                                    "enable", "disconnectAndFree"));
+    EXPECT_THAT(detail(), HasSubstr("missing"));
+}
+
+TEST_F(FingerKeeperFrameTest, ATerminalLeftDisabledIsEnabledOverANewConnectionOrReported) {
+    steps.results["enable"] = false;
+    run();
+    EXPECT_THAT(events, ElementsAre(Connecting, "create", "connect", "disable", "pump", "setClock", "count",
+                                    "beginRead(1)", "readNext", Copying, "pump", "readNext", "readNext",
+                                    Copied, "enable", "reconnectAndEnable", "disconnectAndFree"));
+    EXPECT_EQ(detail(), "");
+
+    events.clear();
+    steps.results["reconnectAndEnable"] = false;
+    run();
+    EXPECT_THAT(detail(), HasSubstr("terminal devre dışı kalmış olabilir"));
+}
+
+// Without a wrapper (creation raised) no step reaches the library; with the
+// all-records box both files are still opened and closed.
+TEST_F(FingerKeeperFrameTest, NoWrapperMeansNoStepButTheFilesOfTheAllRecordsBox) {
+    steps.createThrows = true;
+    host.fresh = false;
+    host.all = true;
+    run();
+    EXPECT_THAT(events, ElementsAre(Connecting, "create", NoRecords));
+    EXPECT_EQ(file("data.txt"), "");
+    EXPECT_THAT(detail(), HasSubstr("oluşturulamadı"));
+}
+
+TEST_F(FingerKeeperFrameTest, ALibraryThatDidNotLoadIsReleasedWithoutASingleStep) {
+    steps.loads = false;
+    run();
+    EXPECT_THAT(events, ElementsAre(Connecting, "create", NoRecords, "enable", "disconnectAndFree"));
+}
+
+TEST_F(FingerKeeperFrameTest, AStopEndsTheLoopAtALineAndClearsNothing) {
+    host.stopAfterLines = 1;
+    host.del = true;
+    run();
+    EXPECT_EQ(host.status(0), " Bağlantı YOK.");
+    EXPECT_EQ(file("data.txt").count("\r\n"), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "clear"), 0);
+}
+
+} // namespace
+} // namespace yoklama
