@@ -5,6 +5,7 @@
 // used. Date-times are OLE automation dates in local time.
 #include "wire/Session.h"
 
+#include <array>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -55,8 +56,35 @@ double oleDate(const wire::Record& r) {
 
 } // namespace
 
-FK_API FK_ConnectNet(int machine, const char* ip, int port, int timeoutMs, int /*arg5*/, int password,
-                     int /*arg7*/) {
+#if defined(YOKLAMA_FK_TEST_BUILD)
+// The test build keeps every connection attempt's arguments, so that a test can
+// see what a caller passed, in which order.
+namespace {
+std::vector<std::array<int, 6>> g_connectCalls;
+}
+
+// The attempt at index i (machine, port, argument 4, argument 5, password,
+// argument 7); 0 when there is none.
+FK_API FKTest_ConnectCall(int i, int* args) {
+    std::lock_guard lock(g_mutex);
+    if (i < 0 || static_cast<std::size_t>(i) >= g_connectCalls.size() || args == nullptr)
+        return 0;
+    std::copy(g_connectCalls[static_cast<std::size_t>(i)].begin(),
+              g_connectCalls[static_cast<std::size_t>(i)].end(), args);
+    return 1;
+}
+#endif
+
+FK_API FK_ConnectNet(int machine, const char* ip, int port, int timeoutMs, int arg5, int password, int arg7) {
+#if defined(YOKLAMA_FK_TEST_BUILD)
+    {
+        std::lock_guard lock(g_mutex);
+        g_connectCalls.push_back({machine, port, timeoutMs, arg5, password, arg7});
+    }
+#else
+    (void)arg5;
+    (void)arg7;
+#endif
     if (ip == nullptr)
         return 0;
     auto c = std::make_unique<Connection>();
@@ -87,10 +115,12 @@ FK_API FK_GetDeviceTime(int handle, double* date) {
     return c != nullptr && date != nullptr && c->session.getTime(c->device, date) ? 1 : 0;
 }
 
+#if !defined(YOKLAMA_FK_TEST_BUILD) // the test build lacks this export and FK_EmptyGeneralLogData
 FK_API FK_SetDeviceTime(int handle, double date) {
     Connection* c = find(handle);
     return c != nullptr && c->session.setTime(c->device, date) ? 1 : 0;
 }
+#endif
 
 FK_API FK_GetDeviceStatus(int handle, int item, int* value) {
     Connection* c = find(handle);
@@ -135,10 +165,12 @@ FK_API FK_GetGeneralLogData(int handle, int* person, int* verify, int* inout, do
     return 0;
 }
 
+#if !defined(YOKLAMA_FK_TEST_BUILD)
 FK_API FK_EmptyGeneralLogData(int handle) {
     Connection* c = find(handle);
     return c != nullptr && c->session.simple(wire::Op::ClearRecords, c->device) ? 1 : 0;
 }
+#endif
 
 FK_API FK_ReadAllUserID(int handle) {
     Connection* c = find(handle);
