@@ -48,14 +48,15 @@ private:
 // Writes a settings file with one M1 terminal at host:port whose record files go
 // to folder.
 inline void writeOneTerminalSettings(const QString& file, const QString& folder, const QString& host,
-                                     int port) {
+                                     int port, const QString& model = QStringLiteral("M1 (SBXPC)")) {
     QFile ini(file);
     ini.open(QIODevice::WriteOnly);
     ini.write(
         QStringLiteral("[READERS]\ncount=1\n[OUTPUT]\npath=%1/\nbackup=%1/\n[READER_1]\nsiraNo=1\nIP=%2\n"
-                       "Port=%3\ncihazId=1\nsifre=0\nmodel=M1 (SBXPC)\n")
+                       "Port=%3\ncihazId=1\nsifre=0\nmodel=%4\n")
             .arg(folder, host)
             .arg(port)
+            .arg(model)
             .toUtf8());
 }
 

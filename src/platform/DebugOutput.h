@@ -11,6 +11,8 @@ class DebugOutput {
 public:
     virtual ~DebugOutput() = default;
     virtual void write(std::string_view line) = 0;
+    // False when the lines would go nowhere: callers may skip making them.
+    virtual bool listening() const { return true; }
 };
 
 // The debugger output of this computer. Off Windows no debugger listens by

@@ -80,7 +80,8 @@ TFingerKeeper::~TFingerKeeper() {
 }
 
 void TFingerKeeper::trace(std::string_view operation, std::string_view message) const {
-    if (m_env.trace == nullptr)
+    // A line a record costs more than the record itself when nobody reads it.
+    if (m_env.trace == nullptr || !m_env.trace->listening())
         return;
     const std::tm t = platform::localTimeNow();
     const std::string sep = m_env.regional != nullptr

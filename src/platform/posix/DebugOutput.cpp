@@ -20,6 +20,7 @@ public:
 class NoListener final : public DebugOutput {
 public:
     void write(std::string_view) override {}
+    bool listening() const override { return false; }
 };
 
 } // namespace
