@@ -2,7 +2,9 @@
 #include "drivers/fingerkeeper/TFingerKeeper.h"
 #include "platform/Library.h"
 #include "support/CliFixture.h"
+#include "support/FakeCommandHost.h"
 #include "support/FixedPlatform.h"
+#include "support/RecordingControl.h"
 #include "support/Termsim.h"
 
 #include <QDir>
@@ -198,6 +200,79 @@ TEST_F(WrapperTest, AReadOnAConnectedWrapperTracesTwoLinesARecord) {
     // The destroy disconnects once more.
     EXPECT_THAT(messages("."), ElementsAre("[Lumetra.destroy]-" + Plus, "[Lumetra.disconnet]-" + Plus,
                                            "[Lumetra.disconnet]-" + Dash72, "[Lumetra.destroy]-" + Dash72));
+}
+
+// The clock sequence through the real library, in this process.
+class SetClockTest : public ::testing::Test {
+protected:
+    std::vector<std::string> events;
+    test::RecordingFactory factory{events};
+    test::FakeCommandHost host{factory, events};
+
+    void SetUp() override { host.libraries = binFolder(); }
+    void terminalAt(const Termsim& sim, int device) {
+        host.table = {TReader{1, sim.at(0).host, sim.at(0).port, device, 0, "Finger Keeper 01"}};
+    }
+    std::string detail() const { return host.details.count(0) ? host.details.at(0).toStdString() : "<none>"; }
+};
+
+TEST_F(SetClockTest, SetsTheClockAndPutsTheTerminalBackIntoOperation) {
+    Termsim sim({fkTerminal(4, {})});
+    ASSERT_TRUE(sim.started());
+    terminalAt(sim, 4);
+    fingerkeeper::SetClock(host, 0);
+    EXPECT_THAT(events, ElementsAre("status( Bağlanıyor...)", "pump", "status( Saat & Tarih Ayarlandı.)"));
+    EXPECT_EQ(detail(), "");
+    const QJsonObject s = sim.state(0);
+    EXPECT_EQ(s["clockSetCount"].toInt(), 1);
+    EXPECT_TRUE(s["enabled"].toBool());
+    EXPECT_TRUE(host.held.allEmpty());
+    // Every operation traced, the wrapper destroyed at the end.
+    ASSERT_FALSE(host.trace.lines.empty());
+    EXPECT_THAT(host.trace.lines.back(), HasSubstr("][Lumetra.destroy]-" + Dash72));
+}
+
+// No pump and no clock call when the connection or the disable failed; the
+// closing enable still runs (and connects once more for it).
+TEST_F(SetClockTest, FailuresEndWithNoConnectionAndAReason) {
+    const struct {
+        const char* name;
+        QJsonObject faults;
+        const char* reason;
+    } cases[] = {
+        {"unreachable", QJsonObject{{"refuse", true}}, "bağlantı başarısız"},
+        {"disable refused", QJsonObject{{"fail", QJsonArray{"enable"}}},
+         "terminali devre dışı bırakma başarısız"},
+        {"clock refused", QJsonObject{{"fail", QJsonArray{"setTime"}}}, "saat ayarı başarısız"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        Termsim sim({fkTerminal(4, {}, c.faults)});
+        ASSERT_TRUE(sim.started());
+        terminalAt(sim, 4);
+        fingerkeeper::SetClock(host, 0);
+        EXPECT_EQ(events.back(), "status( Bağlantı YOK.)");
+        EXPECT_EQ(std::count(events.begin(), events.end(), "pump"),
+                  std::string(c.name) == "clock refused" ? 1 : 0);
+        EXPECT_THAT(detail(), HasSubstr(c.reason));
+        EXPECT_TRUE(host.held.allEmpty());
+    }
+}
+
+TEST_F(SetClockTest, WithoutTheLibraryNoConnectionIsTriedAndTheTraceSaysWhy) {
+    QTemporaryDir empty;
+    host.libraries = std::filesystem::path(empty.path().toStdString());
+    Termsim sim({fkTerminal(4, {})});
+    ASSERT_TRUE(sim.started());
+    terminalAt(sim, 4);
+    fingerkeeper::SetClock(host, 0);
+    EXPECT_THAT(events, ElementsAre("status( Bağlanıyor...)", "status( Bağlantı YOK.)"));
+    EXPECT_THAT(detail(), HasSubstr("FKAttend.dll bulunamadı"));
+    ASSERT_GE(host.trace.lines.size(), 3u);
+    EXPECT_THAT(host.trace.lines[1], HasSubstr("][Lumetra.create]-FKAttend.dll bulunamadı."));
+    EXPECT_THAT(host.trace.lines[2], HasSubstr("][Lumetra.create]-" + std::string(75, '-')));
+    EXPECT_EQ(sim.state(0)["clockSetCount"].toInt(), 0);
 }
 
 // yoklama-cli against termsim: the whole frame through the real library.

@@ -183,3 +183,40 @@ TEST_F(TransferWindowTest, FailureReasonIsTheStatusTooltipAndCloseWaitsForTheRun
 
 } // namespace
 } // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+// A Finger Keeper terminal in the window: its own status texts, its lines in
+// the log panel, and the reason of one that cannot be reached as the tooltip.
+TEST_F(TransferWindowTest, FingerKeeperTerminalsShowTheirOwnStatusTexts) {
+    QJsonArray records;
+    records.append(
+        QJsonObject{{"person", 4711}, {"time", "2021-03-05T08:07:09"}, {"verify", 2}, {"inout", 1}});
+    Termsim sim(
+        {QJsonObject{{"family", "FKAttend"}, {"device", 1}, {"records", records}},
+         QJsonObject{{"family", "FKAttend"}, {"device", 1}, {"faults", QJsonObject{{"refuse", true}}}}});
+    ASSERT_TRUE(sim.started());
+    writeIni(
+        QStringLiteral("[READERS]\ncount=2\n[OUTPUT]\npath=%1/\nbackup=%1/\n"
+                       "[READER_1]\nsiraNo=1\nIP=127.0.0.1\nPort=%2\ncihazId=1\nmodel=Finger Keeper 01\n"
+                       "[READER_2]\nsiraNo=2\nIP=127.0.0.1\nPort=%3\ncihazId=1\nmodel=Finger Keeper 01\n")
+            .arg(dir.path())
+            .arg(sim.at(0).port)
+            .arg(sim.at(1).port)
+            .toUtf8());
+    auto w = makeWindow();
+    w->show();
+    QTest::mouseClick(w->langSbKayitlariAktar, Qt::LeftButton);
+    EXPECT_EQ(w->sgReaders->status(1), QString::fromUtf8(" Kayıtlar AKTARILDI."));
+    EXPECT_EQ(w->sgReaders->statusDetail(1), "");
+    EXPECT_EQ(w->sgReaders->status(2), QString::fromUtf8(" Aktarılacak Kayıt YOK."));
+    EXPECT_TRUE(w->sgReaders->statusDetail(2).contains(QString::fromUtf8("bağlantı başarısız")))
+        << w->sgReaders->statusDetail(2).toStdString();
+    ASSERT_EQ(w->mLog->lineCount(), 1);
+    EXPECT_TRUE(w->mLog->line(0).startsWith("001,0000004711,1,2021")) << w->mLog->line(0).toStdString();
+    EXPECT_TRUE(w->modelSlots().allEmpty());
+}
+
+} // namespace
+} // namespace yoklama
