@@ -366,6 +366,19 @@ TEST_F(FingerKeeperCliTest, StampsUpTo2000AreLeftOutAndReported) {
     EXPECT_THAT(r.err.toStdString(), HasSubstr("2 kayıt"));
 }
 
+// The fetch that ends a read of new records is where the terminal learns they
+// were taken. When telling it fails they come again with the next read: the
+// run must say so, as it does for the other models, not end clean twice.
+TEST_F(FingerKeeperCliTest, AFailedEndOfReadIsReportedBeforeTheRecordsComeAgain) {
+    Termsim sim({fkTerminal(1, array(Three), QJsonObject{{"fail", QJsonArray{"ackRead"}}})});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "Finger Keeper 01", 1, 0}});
+    const CliRun r = collect({"--new", "--no-delete"}, {"LC_ALL=C"});
+    EXPECT_EQ(sim.state(0)["readMark"].toInt(), 0);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_THAT(r.err.toStdString(), HasSubstr("Kayıtlar AKTARILDI.: "));
+}
+
 // The failures, each with its status, its reason on standard error, what was
 // written, and a terminal left enabled with its records.
 TEST_F(FingerKeeperCliTest, FailuresAreToldAndClearNothing) {

@@ -23,6 +23,7 @@ public:
     std::map<int, QString> statuses;
     std::map<int, QString> details;
     std::size_t stopAfterLines = 0; // a stop is asked once the log holds this many lines
+    bool stopAsked = false;         // a stop was asked before the command began
     std::vector<std::string> log;
     std::vector<int> rows;
     bool all = false;
@@ -49,7 +50,9 @@ public:
     void logLine(std::string_view line) override { log.emplace_back(line); }
     void setCurrentRow(int row) override { rows.push_back(row); }
     void pumpMessages() override { m_events.emplace_back("pump"); }
-    bool stopRequested() const override { return stopAfterLines > 0 && log.size() >= stopAfterLines; }
+    bool stopRequested() const override {
+        return stopAsked || (stopAfterLines > 0 && log.size() >= stopAfterLines);
+    }
     void sleepMs(int ms) override { m_events.push_back("sleep(" + std::to_string(ms) + ")"); }
     bool allRecordsChecked() const override { return all; }
     bool newRecordsChecked() const override { return fresh; }

@@ -338,5 +338,43 @@ TEST_F(FingerKeeperFrameTest, AStopEndsTheLoopAtALineAndClearsNothing) {
     EXPECT_EQ(std::count(events.begin(), events.end(), "clear"), 0);
 }
 
+// A stop asked while no line is written (the terminal holds only stamps of a
+// lost clock, or the stop comes after the last line) must still keep the
+// terminal's copy: the run ends with "stopped, the terminal was not cleared".
+TEST_F(FingerKeeperFrameTest, AStopAskedWhileNoLineIsWrittenClearsNothing) {
+    const struct {
+        const char* name;
+        std::vector<FingerKeeperFetch> records;
+    } cases[] = {
+        {"only old stamps", {{1, 0, 0, at(1999, 5, 5, 10, 0, 0)}, {2, 0, 0, at(2000, 1, 1, 0, 0, 0)}}},
+        {"new then old stamps", {{3, 0, 0, at(2021, 5, 5, 10, 0, 0)}, {4, 0, 0, at(1999, 5, 5, 10, 0, 0)}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        FakeSteps fresh(events);
+        fresh.records = c.records;
+        host.del = true;
+        host.stopAsked = true;
+        runFingerKeeperFrame(host, 0, fresh);
+        EXPECT_EQ(std::count(events.begin(), events.end(), "clear"), 0);
+        EXPECT_NE(host.status(0).toStdString(), " Kayıtlar AKTARILDI.");
+    }
+}
+
+// With every record asked for, the terminal said how many it holds: a read
+// that ends short of that number ended on a failed fetch, and clearing would
+// throw away the records that never came.
+TEST_F(FingerKeeperFrameTest, AnAllRecordsReadThatEndsShortOfTheCountClearsNothing) {
+    steps.count = 5; // two of them come
+    host.fresh = false;
+    host.all = true;
+    host.del = true;
+    run();
+    EXPECT_EQ(file("data.txt").count("\r\n"), 2);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "clear"), 0);
+    EXPECT_NE(detail(), "");
+}
+
 } // namespace
 } // namespace yoklama

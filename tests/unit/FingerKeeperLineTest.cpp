@@ -67,6 +67,17 @@ TEST(RegionalSeparatorsTest, OneCharacterAsItIsLongerFallsBackEmptyPrintsNothing
     }
 }
 
+// A regional separator is taken as it is when it is one character long; a line
+// break there would cut every record into several lines of the record files.
+TEST(RegionalSeparatorsTest, NoSettingBreaksARecordLine) {
+    const char* const breaks[] = {"\n", "\r", "\v", "\f"};
+    const DateTimeParts t{2021, 3, 5, 8, 7, 9, 0};
+    for (const char* b : breaks) {
+        const std::string l = line({1, 4711, 2, 1}, t, RegionalSeparators::fromSettings(b, b));
+        EXPECT_EQ(l.find_first_of("\r\n\v\f"), std::string::npos) << l;
+    }
+}
+
 // The library's dates are days + seconds / 86400 in binary floating point:
 // splitting by truncation would print about half of all seconds one early.
 TEST(OleDateTest, EverySecondOfADaySplitsBackToItself) {
