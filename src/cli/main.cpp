@@ -44,9 +44,11 @@ const char* Help = "Kullanım: yoklama-cli collect [SEÇENEKLER]\n"
                    "Aynı ayar dosyasıyla ikinci bir aktarım, ilki sürerken başlamaz.\n"
                    "\n"
                    "Çıkış kodları:\n"
-                   "  0  her terminal başarılı: \"Ok.\", \" Kayıtlar AKTARILDI.\" ya da bağlantısı\n"
-                   "     kurulup aktarılacak kaydı olmayan \" Aktarılacak Kayıt YOK.\"\n"
-                   "  1  en az bir terminal başarısız (ya da devre dışı kalmış olabilir)\n"
+                   "  0  her terminal uyarısız başarılı: \"Ok.\", \" Kayıtlar AKTARILDI.\" ya da\n"
+                   "     bağlantısı kurulup aktarılacak kaydı olmayan \" Aktarılacak Kayıt YOK.\"\n"
+                   "  1  en az bir terminal başarısız ya da uyarılı (devre dışı kalmış olabilir,\n"
+                   "     tarihi için yazılmayan ya da yeniden gelebilecek kayıtlar; standart hataya\n"
+                   "     yazılan satırına bakın)\n"
                    "  2  kullanım veya ayar dosyası hatası\n"
                    "  3  aktarım bir hatayla durdu\n"
                    "  4  bir sinyalle (SIGINT, SIGTERM, SIGHUP) durduruldu; o anki terminalin\n"
@@ -287,9 +289,11 @@ int main(int argc, char** argv) {
         }
     }
     if (talk)
-        std::printf(
-            "Özet: %zu terminal, %d Ok., %d Fail., %d atlandı; %zu kayıt satırı yazıldı, %zu hata satırı.\n",
-            table.size(), ok, failed, skipped, host.recordLines(), host.errorLines());
+        std::printf("Özet: %zu terminal, %d Ok. (%d uyarılı), %d Fail., %d atlandı; %zu kayıt satırı "
+                    "yazıldı, %zu hata "
+                    "satırı.\n",
+                    table.size(), ok, host.warnings(), failed, skipped, host.recordLines(),
+                    host.errorLines());
     const int code = host.stopRequested()                  ? ExitSignal
                      : failed == 0 && host.warnings() == 0 ? ExitOk
                                                            : ExitTerminalFailed;

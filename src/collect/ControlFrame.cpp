@@ -23,7 +23,7 @@ public:
     }
     void step(const FrameSteps& steps) { set(steps.failure()); }
     // Something the operator should know even when the terminal succeeds.
-    void note(std::string text) { m_note = std::move(text); }
+    void note(const std::string& text) { m_note += (m_note.empty() ? "" : "; ") + text; }
     // What goes beside the status: the note first, as it came first.
     std::string detail(bool ok) const {
         if (ok || m_text.empty())
@@ -38,7 +38,8 @@ private:
 
 // Copies the records of one read into the files; returns false when an error
 // ended it (the error line is then in the log panel).
-bool copyRecords(CommandHost& host, const TReader& r, FrameSteps& steps, RecordSink& sink, Reason& why) {
+bool copyRecords(CommandHost& host, const TReader& r, FrameSteps& steps, RecordSink& sink, Reason& why,
+                 std::int64_t& delivered) {
     // No message is processed inside the loop, so the boxes cannot change here.
     const bool all = host.allRecordsChecked();
     const bool fresh = host.newRecordsChecked();
@@ -50,6 +51,7 @@ bool copyRecords(CommandHost& host, const TReader& r, FrameSteps& steps, RecordS
             // Each line is in both files before the next fetch: the terminal may
             // count a record as delivered at any fetch.
             sink.Write(std::string_view(line, steps.formatRecord(line)));
+            ++delivered;
             if (host.stopRequested())
                 throw StopRequested("aktarım durduruldu; kalan kayıtlar terminalde");
             if (all)
@@ -119,6 +121,7 @@ void runControlFrame(CommandHost& host, int index, FrameSteps& steps) {
     bool ok = false;
     bool more = false;
     std::int32_t count = 0;
+    std::int64_t delivered = 0;
     RecordSink sink(host);
     Reason why;
 
@@ -149,7 +152,7 @@ void runControlFrame(CommandHost& host, int index, FrameSteps& steps) {
                 why.step(steps);
             if (more) {
                 sink.Open();
-                if (!copyRecords(host, r, steps, sink, why))
+                if (!copyRecords(host, r, steps, sink, why, delivered))
                     ok = false;
             } else if (steps.enableWhenNoFirstRecord()) {
                 steps.enableDevice();
@@ -169,9 +172,21 @@ void runControlFrame(CommandHost& host, int index, FrameSteps& steps) {
     const bool counted = count > 0 || (steps.allRecordsForcesRead() && host.allRecordsChecked());
     const bool readMode = host.newRecordsChecked() || host.allRecordsChecked();
     if (ok && host.deleteChecked() && readMode && counted) {
-        ok = steps.clearRecords();
-        if (!ok)
-            why.step(steps);
+        if (host.stopRequested()) {
+            // Asked to stop after the last line: the terminal keeps its copy,
+            // as a stopped run promises.
+            ok = false;
+            why.set("aktarım durduruldu; kayıtlar terminalde");
+        } else if (host.allRecordsChecked() && delivered < count) {
+            // Every record was asked for: a read that ended short of the count
+            // the terminal gave ended on a failed fetch.
+            why.note("terminal " + std::to_string(count) + " kayıt bildirdi, " + std::to_string(delivered) +
+                     " kayıt geldi; kayıtlar terminalden silinmedi");
+        } else {
+            ok = steps.clearRecords();
+            if (!ok)
+                why.step(steps);
+        }
     }
     std::string afterwards;
     if (ok) {

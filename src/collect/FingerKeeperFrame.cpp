@@ -45,8 +45,11 @@ private:
 // 00:00:00 written, each line in both files before the next fetch.
 struct LoopResult {
     bool ok = true;
+    std::size_t delivered = 0; // records the terminal handed out
     std::size_t skipped = 0;
 };
+
+const char* const Stopped = "aktarım durduruldu; kalan kayıtlar terminalde";
 
 LoopResult copyRecords(CommandHost& host, const TReader& r, FingerKeeperSteps& steps, RecordSink& sink,
                        FingerKeeperFetch& fetched, Reason& why) {
@@ -63,15 +66,19 @@ LoopResult copyRecords(CommandHost& host, const TReader& r, FingerKeeperSteps& s
                 throw Error("kaydın tarihi geçersiz (kişi " + std::to_string(fetched.person) + ")");
             const FingerKeeperRecord values{r.siraNo, fetched.person, fetched.second, fetched.third};
             const std::size_t n = formatRecordLineFK(line, values, when, sep);
-            if (laterThanYear2000(when)) {
+            ++result.delivered;
+            if (laterThanYear2000(when))
                 sink.Write(std::string_view(line, n));
-                if (host.stopRequested())
-                    throw StopRequested("aktarım durduruldu; kalan kayıtlar terminalde");
-            } else {
+            else
                 ++result.skipped;
-            }
+            if (host.stopRequested())
+                throw StopRequested(Stopped);
             more = steps.readNext(fetched);
         }
+        // The fetch that ended the read is where a terminal learns its records
+        // were taken; if telling it failed, they come again with the next read.
+        if (const std::string end = steps.endOfReadText(); !end.empty())
+            why.note("okumanın sonu terminale bildirilemedi (" + end + "); bu kayıtlar yeniden gelebilir");
     } catch (const std::exception& e) {
         host.logLine(errorLine(r.IP, r.Port, e.what()));
         why.set(e.what());
@@ -118,6 +125,7 @@ void runFingerKeeperFrame(CommandHost& host, int index, FingerKeeperSteps& steps
             count = 0;
 
         std::size_t skipped = 0;
+        std::size_t delivered = 0;
         const bool read = (ok && count >= 1) || host.allRecordsChecked();
         if (read) {
             RecordSink sink(host);
@@ -135,6 +143,7 @@ void runFingerKeeperFrame(CommandHost& host, int index, FingerKeeperSteps& steps
                 host.pumpMessages();
                 const LoopResult loop = copyRecords(host, r, steps, sink, fetched, why);
                 skipped = loop.skipped;
+                delivered = loop.delivered;
                 if (!loop.ok)
                     ok = false;
             } else {
@@ -149,7 +158,17 @@ void runFingerKeeperFrame(CommandHost& host, int index, FingerKeeperSteps& steps
         }
 
         bool cleared = false;
-        if (host.deleteChecked() && ok && host.status(index) != noRecords) {
+        // Every record was asked for and the terminal said how many it holds: a
+        // read that ended short of that ended on a failed fetch.
+        const bool shortRead =
+            host.allRecordsChecked() && connectionOk && static_cast<std::int64_t>(delivered) < count;
+        if (host.deleteChecked() && ok && host.status(index) != noRecords && host.stopRequested()) {
+            ok = false;
+            why.set(Stopped);
+        } else if (host.deleteChecked() && ok && host.status(index) != noRecords && shortRead) {
+            why.note("terminal " + std::to_string(count) + " kayıt bildirdi, " + std::to_string(delivered) +
+                     " kayıt geldi; kayıtlar terminalden silinmedi");
+        } else if (host.deleteChecked() && ok && host.status(index) != noRecords) {
             if (connectionOk) {
                 host.setStatus(index, text(fkstatus::Clearing));
                 host.pumpMessages();

@@ -34,6 +34,10 @@ public:
     virtual bool beginRead(bool newOnly) = 0;
     // The next record; false when the terminal delivers no further one.
     virtual bool readNext(FingerKeeperFetch& record) = 0;
+    // What the library said when it ended the last read other than "no further
+    // record" (its end of the read may not have reached the terminal); empty
+    // otherwise.
+    virtual std::string endOfReadText() const { return {}; }
     virtual bool clearRecords() = 0;
     // Disconnects, frees the wrapper and empties the slot.
     virtual void disconnectAndFree() = 0;

@@ -51,6 +51,10 @@ std::size_t characters(std::string_view utf8) {
 std::string separatorRule(std::string_view setting, const char* fallback) {
     if (setting.empty())
         return {};
+    // A control character (a line break above all) would cut the record line.
+    const auto first = static_cast<unsigned char>(setting[0]);
+    if (first < 0x20 || first == 0x7F)
+        return fallback;
     return characters(setting) == 1 ? std::string(setting) : std::string(fallback);
 }
 

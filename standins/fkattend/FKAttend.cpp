@@ -158,11 +158,12 @@ FK_API FK_GetGeneralLogData(int handle, int* person, int* verify, int* inout, do
         return 1;
     }
     // Everything was handed out: only now do the new records count as collected.
+    // A result other than 1 and 0 ends the read too: -2 says the terminal
+    // could not be told, so the same records come with its next read.
     c->reading = false;
-    if (c->readNew)
-        c->session.ackRead(c->device, c->records.mark());
+    const bool told = !c->readNew || c->session.ackRead(c->device, c->records.mark());
     c->records.clear();
-    return 0;
+    return told ? 0 : -2;
 }
 
 #if !defined(YOKLAMA_FK_TEST_BUILD)

@@ -6,6 +6,7 @@
 #include "support/FixedPlatform.h"
 
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ public:
     std::map<int, QString> details;
     std::size_t stopAfterLines = 0; // a stop is asked once the log holds this many lines
     bool stopAsked = false;         // a stop was asked before the command began
+    std::function<bool()> stopWhen; // a stop is asked once this holds
     std::vector<std::string> log;
     std::vector<int> rows;
     bool all = false;
@@ -51,7 +53,7 @@ public:
     void setCurrentRow(int row) override { rows.push_back(row); }
     void pumpMessages() override { m_events.emplace_back("pump"); }
     bool stopRequested() const override {
-        return stopAsked || (stopAfterLines > 0 && log.size() >= stopAfterLines);
+        return stopAsked || (stopAfterLines > 0 && log.size() >= stopAfterLines) || (stopWhen && stopWhen());
     }
     void sleepMs(int ms) override { m_events.push_back("sleep(" + std::to_string(ms) + ")"); }
     bool allRecordsChecked() const override { return all; }

@@ -1,5 +1,5 @@
-#include "drivers/ModelSlots.h"
 #include "commands/TransferRun.h"
+#include "drivers/ModelSlots.h"
 #include "support/FakeCommandHost.h"
 #include "support/RecordingControl.h"
 #include "support/SyncProbe.h"
@@ -90,6 +90,32 @@ TEST_F(FrameTest, FailedClearMeansFail) {
     runTransfer(host);
     EXPECT_EQ(host.status(0), "Fail.");
     EXPECT_EQ(data().count("\r\n"), 2) << "the lines stay written";
+}
+
+// Two ways a terminal could lose records it never handed out: a stop asked
+// after the last line, and a read of all records that ends short of the count
+// the terminal gave (a failed fetch looks like the end of the records).
+TEST_F(FrameTest, NoClearAfterAStopOrAShortReadOfAllRecords) {
+    twoM1Records();
+    host.del = true;
+    // The stop comes while the fetch that ends the read is under way.
+    host.stopWhen = [&] { return std::count(events.begin(), events.end(), M1Fetch) >= 3; };
+    runTransfer(host);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "ClearRecordStore(1)"), 0);
+    EXPECT_EQ(host.status(0), "Fail.");
+    EXPECT_NE(host.details[0].indexOf("durduruldu"), -1) << host.details[0].toStdString();
+
+    events.clear();
+    host.stopWhen = nullptr;
+    twoM1Records();
+    factory.script.count = 5;
+    host.fresh = false;
+    host.all = true;
+    runTransfer(host);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "ClearRecordStore(1)"), 0);
+    EXPECT_EQ(host.status(0), "Ok.");
+    EXPECT_NE(host.details[0].indexOf("5 kayıt bildirdi, 2 kayıt geldi"), -1)
+        << host.details[0].toStdString();
 }
 
 // The terminal's own copy goes only when both record files, and the folders of

@@ -79,6 +79,8 @@ public:
         f = records[m_next++];
         return true;
     }
+    std::string endText;
+    std::string endOfReadText() const override { return endText; }
     bool clearRecords() override { return call("clear"); }
     bool enableDevice() override { return call("enable"); }
     bool disableTried() const override { return m_disableTried; }
@@ -374,6 +376,20 @@ TEST_F(FingerKeeperFrameTest, AnAllRecordsReadThatEndsShortOfTheCountClearsNothi
     EXPECT_EQ(file("data.txt").count("\r\n"), 2);
     EXPECT_EQ(std::count(events.begin(), events.end(), "clear"), 0);
     EXPECT_NE(detail(), "");
+}
+
+} // namespace
+} // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+TEST_F(FingerKeeperFrameTest, AnEndOfReadTheTerminalMayNotHaveHeardIsAWarning) {
+    steps.endText = "FK_GetGeneralLogData sonucu -2";
+    run();
+    EXPECT_EQ(host.status(0), " Kayıtlar AKTARILDI.");
+    EXPECT_THAT(detail(),
+                HasSubstr("okumanın sonu terminale bildirilemedi (FK_GetGeneralLogData sonucu -2)"));
 }
 
 } // namespace

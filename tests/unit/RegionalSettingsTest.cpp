@@ -29,7 +29,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SeparatorCase{"%d - %m - %Y", "?"}, SeparatorCase{"%d%m%Y", "?"},
                       SeparatorCase{"%H", "?"}, SeparatorCase{"", "?"},
                       // A literal per cent sign is text, not a conversion.
-                      SeparatorCase{"%d%%%m", "%"}, SeparatorCase{"%%d.%m/%Y", "/"}));
+                      SeparatorCase{"%d%%%m", "%"}, SeparatorCase{"%%d.%m/%Y", "/"},
+                      // A line break or another control character is never one.
+                      SeparatorCase{"%d\n%m\n%Y", "?"}, SeparatorCase{"%H\r%M", "?"}));
 
 TEST(ExpandTimeFormatTest, SpellsOutCompositesAndDropsModifiers) {
     EXPECT_EQ(posix::expandTimeFormat("%T"), "%H:%M:%S");

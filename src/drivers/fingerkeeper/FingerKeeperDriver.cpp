@@ -47,8 +47,15 @@ public:
         return step("okuma başlatma", [&] { return m_slot->readAllGLogData(newOnly ? 1 : 0); });
     }
     bool readNext(FingerKeeperFetch& f) override {
-        return m_slot != nullptr && m_slot->getAllGLogData(f.person, f.second, f.third, f.date);
+        if (m_slot == nullptr)
+            return false;
+        if (m_slot->getAllGLogData(f.person, f.second, f.third, f.date))
+            return true;
+        if (m_slot->lastResult() != 0)
+            m_endText = "FK_GetGeneralLogData sonucu " + std::to_string(m_slot->lastResult());
+        return false;
     }
+    std::string endOfReadText() const override { return m_endText; }
     bool clearRecords() override {
         return step("kayıt silme", [&] { return m_slot->clearGLogData(); });
     }
@@ -87,6 +94,7 @@ private:
     std::unique_ptr<TFingerKeeper>& m_slot;
     bool m_disableTried = false;
     std::string m_failure;
+    std::string m_endText;
 };
 
 } // namespace

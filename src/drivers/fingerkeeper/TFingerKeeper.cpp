@@ -139,6 +139,7 @@ bool TFingerKeeper::connect() {
 template <class Fn, class Call>
 bool TFingerKeeper::flagOperation(std::string_view operation, Entry e, Call call) {
     open(operation);
+    m_lastResult = 0;
     const int dashes =
         operation == "Lumetra.readAllGLogData" || operation == "Lumetra.saatTarihYaz" ? 73 : 72;
     if (!m_connected)
@@ -155,6 +156,7 @@ bool TFingerKeeper::flagOperation(std::string_view operation, Entry e, Call call
         return false;
     }
     const int result = call(fn);
+    m_lastResult = result;
     if (result != 1)
         m_lastFailure = std::string(ExportNames[e]) + " sonucu " + std::to_string(result);
     close(operation, dashes);

@@ -79,6 +79,9 @@ public:
     bool hasEntry(Entry e) const { return m_entryPoints[e] != nullptr; }
     // Why the last operation failed, for the operator (the trace says less).
     const std::string& lastFailure() const { return m_lastFailure; }
+    // What the library returned to the last flag-returning operation (0 when
+    // that operation did not reach it).
+    std::int32_t lastResult() const { return m_lastResult; }
 
 private:
     void trace(std::string_view operation, std::string_view message) const;
@@ -101,6 +104,7 @@ private:
     std::int32_t m_connectionHandle = 0;
     bool m_connected = false;
     std::string m_lastFailure;
+    std::int32_t m_lastResult = 0;
 };
 
 } // namespace yoklama

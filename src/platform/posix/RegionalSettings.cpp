@@ -78,7 +78,9 @@ std::string separatorOf(std::string_view format, std::string_view fallback) {
         if (conversions == 1)
             text += c;
     }
-    if (conversions < 2 || utf8Characters(text) != 1)
+    // A control character is no separator: it would cut a line in two.
+    if (conversions < 2 || utf8Characters(text) != 1 || static_cast<unsigned char>(text[0]) < 0x20 ||
+        text[0] == 0x7F)
         return std::string(fallback);
     return text;
 }
