@@ -4,6 +4,7 @@
 #include "app/LogPanel.h"
 #include "app/ReaderGrid.h"
 #include "app/TfrmInsertEditReader.h"
+#include "commands/CommandRuns.h"
 #include "commands/TransferRun.h"
 #include "controls/DirectoryEdit.h"
 #include "controls/TqvzEdit.h"
@@ -238,8 +239,7 @@ void TfrmMain::buildUi() {
     enrLay->addWidget(mParmakIzi, 1);
 
     // Commands whose work is not part of this build yet stay disabled.
-    for (auto* b : {langSbSaatTarihAyarla, langFreeSbOpenDoor, langSbYoneticiSil, SbOku, sbYaz,
-                    langSbCsvDenDonustur, sbCsvAc, sbTxtAc}) {
+    for (auto* b : {SbOku, sbYaz, langSbCsvDenDonustur, sbCsvAc, sbTxtAc}) {
         b->setEnabled(false);
         b->setProperty("notBuilt", true);
         b->setToolTip(QStringLiteral("Bu sürümde yok"));
@@ -255,6 +255,12 @@ void TfrmMain::buildUi() {
     });
     connect(langSbKayitlariAktar, &QToolButton::clicked, this,
             [this] { guarded([this] { langSbKayitlariAktarClick(); }); });
+    connect(langSbSaatTarihAyarla, &QToolButton::clicked, this,
+            [this] { guarded([this] { langSbSaatTarihAyarlaClick(); }); });
+    connect(langFreeSbOpenDoor, &QToolButton::clicked, this,
+            [this] { guarded([this] { langFreeSbOpenDoorClick(); }); });
+    connect(langSbYoneticiSil, &QToolButton::clicked, this,
+            [this] { guarded([this] { langSbYoneticiSilClick(); }); });
     connect(langSbKapat, &QToolButton::clicked, this, &QWidget::close);
     connect(cbSil, &QCheckBox::toggled, this, [this] { guarded([this] { cbSilClick(); }); });
     connect(cbTumKayitlar, &QCheckBox::toggled, this, [this] { guarded([this] { cbTumKayitlarClick(); }); });
@@ -307,6 +313,19 @@ void TfrmMain::runBusy(const std::function<void()>& command) {
 
 void TfrmMain::langSbKayitlariAktarClick() {
     runBusy([this] { runTransfer(*this); });
+}
+
+void TfrmMain::langSbSaatTarihAyarlaClick() {
+    // The Finger Keeper sequence lets the window repaint: busy, like a transfer.
+    runBusy([this] { runSetClock(*this); });
+}
+
+void TfrmMain::langFreeSbOpenDoorClick() {
+    runBusy([this] { runOpenDoor(*this); });
+}
+
+void TfrmMain::langSbYoneticiSilClick() {
+    runBusy([this] { runDeleteAdministrators(*this, sgReaders->currentGridRow()); });
 }
 
 void TfrmMain::setStatus(int index, const QString& text) {

@@ -124,6 +124,9 @@ public:
     void FormShow();
     void imgLogoDblClick();
     void langSbKayitlariAktarClick();
+    void langSbSaatTarihAyarlaClick();
+    void langFreeSbOpenDoorClick();
+    void langSbYoneticiSilClick();
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -4,6 +4,7 @@
 #include "collect/ControlFrame.h"
 #include "platform/Dispatch.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -73,21 +74,55 @@ protected:
     std::string m_failedText;
 };
 
+// Names the steps of a short command sequence, so that a failure says which
+// one failed and with the control's own text.
+class StepNotes {
+public:
+    explicit StepNotes(std::function<std::string()> controlText) : m_controlText(std::move(controlText)) {}
+    bool operator()(const char* name, bool ok) {
+        if (!ok && m_failure.empty()) {
+            m_failure = std::string(name) + " başarısız";
+            if (const std::string t = m_controlText(); !t.empty())
+                m_failure += ": " + t;
+        }
+        return ok;
+    }
+    const std::string& failure() const { return m_failure; }
+
+private:
+    std::function<std::string()> m_controlText;
+    std::string m_failure;
+};
+
 // The shape of the short command sequences (clock, door, administrators): free
 // the slot, create a control, run the chain with every exception caught as a
-// failure, write "Ok." or "Fail.", then close and free.
+// failure, write "Ok." or "Fail." and the reason, then close and free.
 template <class Wrapper, class Chain>
 void runCommandSequence(CommandHost& host, int index, std::unique_ptr<Wrapper>& slot, Chain chain) {
     const TReader r = host.terminalTable()[static_cast<std::size_t>(index)];
     bool ok = false;
+    std::string why;
+    StepNotes steps([&slot] { return slot ? slot->failureText() : std::string(); });
     try {
         slot.reset();
-        slot = std::make_unique<Wrapper>(host.controls().create(QString::fromLatin1(Wrapper::ClassId)));
-        ok = chain(*slot, r);
+        try {
+            slot = std::make_unique<Wrapper>(host.controls().create(QString::fromLatin1(Wrapper::ClassId)));
+        } catch (const std::exception& e) {
+            why = std::string("denetim oluşturulamadı: ") + e.what();
+            throw;
+        }
+        ok = chain(*slot, r, steps);
+    } catch (const std::exception& e) {
+        ok = false;
+        if (why.empty())
+            why = e.what();
     } catch (...) {
         ok = false;
     }
+    if (!ok && why.empty())
+        why = steps.failure().empty() ? "bilinmeyen hata" : steps.failure();
     host.setStatus(index, ok ? QStringLiteral("Ok.") : QStringLiteral("Fail."));
+    host.setStatusDetail(index, ok ? QString() : QString::fromStdString(why));
     if (slot) {
         slot->CloseConnection();
         slot.reset();

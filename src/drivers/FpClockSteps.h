@@ -50,12 +50,12 @@ protected:
 // Door sequence of both: command 1, a second's wait, command 4.
 template <class Wrapper>
 void openDoorOneThenFour(CommandHost& host, int index, std::unique_ptr<Wrapper>& slot) {
-    runCommandSequence(host, index, slot, [&host](Wrapper& c, const TReader& r) {
-        bool ok = c.ConnectNetwork(r.IP, r.Port, r.sifre) && c.SelectDevice(r.cihazId) &&
-                  c.DoorCommand(r.cihazId, 1);
+    runCommandSequence(host, index, slot, [&host](Wrapper& c, const TReader& r, StepNotes& s) {
+        bool ok = s("bağlantı", c.ConnectNetwork(r.IP, r.Port, r.sifre)) &&
+                  s("cihaz seçimi", c.SelectDevice(r.cihazId)) && s("kapı açma", c.DoorCommand(r.cihazId, 1));
         host.sleepMs(1000);
         if (ok)
-            ok = c.DoorCommand(r.cihazId, 4);
+            ok = s("kapı açma", c.DoorCommand(r.cihazId, 4));
         return ok;
     });
 }

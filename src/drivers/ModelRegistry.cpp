@@ -61,4 +61,9 @@ const ModelEntry* findModel(std::string_view modelString) {
     return nullptr;
 }
 
+Sequence clockSequenceFor(std::string_view modelString) {
+    const ModelEntry* e = findModel(modelString);
+    return e != nullptr && e->setClock != nullptr ? e->setClock : m1::SetClock;
+}
+
 } // namespace yoklama

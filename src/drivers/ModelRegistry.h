@@ -31,4 +31,8 @@ std::span<const ModelEntry> modelRegistry();
 // The entry of a model string, or null for a model this build does not know.
 const ModelEntry* findModel(std::string_view model);
 
+// The clock sequence of a model string: its entry's, and the M1 one for a
+// model without its own, an unlisted string and the empty string.
+Sequence clockSequenceFor(std::string_view model);
+
 } // namespace yoklama

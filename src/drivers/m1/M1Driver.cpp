@@ -1,7 +1,7 @@
 #include "drivers/m1/M1Driver.h"
 
-#include "drivers/ModelSlots.h"
 #include "drivers/ControlSteps.h"
+#include "drivers/ModelSlots.h"
 
 namespace yoklama::m1 {
 namespace {
@@ -43,14 +43,16 @@ void CollectRecords(CommandHost& host, int index) {
 }
 
 void SetClock(CommandHost& host, int index) {
-    runCommandSequence(host, index, host.modelSlots().m1, [](TSBXPC& c, const TReader& r) {
-        return c.ConnectNetwork(r.cihazId, r.IP, r.Port, r.sifre) && c.SyncTerminalClock(r.cihazId);
+    runCommandSequence(host, index, host.modelSlots().m1, [](TSBXPC& c, const TReader& r, StepNotes& s) {
+        return s("bağlantı", c.ConnectNetwork(r.cihazId, r.IP, r.Port, r.sifre)) &&
+               s("saat ayarı", c.SyncTerminalClock(r.cihazId));
     });
 }
 
 void OpenDoor(CommandHost& host, int index) {
-    runCommandSequence(host, index, host.modelSlots().m1, [](TSBXPC& c, const TReader& r) {
-        return c.ConnectNetwork(r.cihazId, r.IP, r.Port, r.sifre) && c.DoorCommand(r.cihazId, 3);
+    runCommandSequence(host, index, host.modelSlots().m1, [](TSBXPC& c, const TReader& r, StepNotes& s) {
+        return s("bağlantı", c.ConnectNetwork(r.cihazId, r.IP, r.Port, r.sifre)) &&
+               s("kapı açma", c.DoorCommand(r.cihazId, 3));
     });
 }
 

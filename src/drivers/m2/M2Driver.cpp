@@ -1,7 +1,7 @@
 #include "drivers/m2/M2Driver.h"
 
-#include "drivers/ModelSlots.h"
 #include "drivers/FpClockSteps.h"
+#include "drivers/ModelSlots.h"
 
 namespace yoklama::m2 {
 namespace {

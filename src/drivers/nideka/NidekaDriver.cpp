@@ -1,7 +1,7 @@
 #include "drivers/nideka/NidekaDriver.h"
 
-#include "drivers/ModelSlots.h"
 #include "drivers/ControlSteps.h"
+#include "drivers/ModelSlots.h"
 
 namespace yoklama::nideka {
 namespace {
@@ -45,11 +45,13 @@ void CollectRecords(CommandHost& host, int index) {
 }
 
 void SetClock(CommandHost& host, int index) {
-    runCommandSequence(host, index, host.modelSlots().nideka, [](TFK524PXN& c, const TReader& r) {
-        c.CloseConnection();
-        return c.ConnectNetwork(r.IP, r.Port, r.sifre) && c.SelectDevice(r.cihazId, 3, 38400) &&
-               c.SyncTerminalClock(r.cihazId);
-    });
+    runCommandSequence(host, index, host.modelSlots().nideka,
+                       [](TFK524PXN& c, const TReader& r, StepNotes& s) {
+                           c.CloseConnection();
+                           return s("bağlantı", c.ConnectNetwork(r.IP, r.Port, r.sifre)) &&
+                                  s("cihaz seçimi", c.SelectDevice(r.cihazId, 3, 38400)) &&
+                                  s("saat ayarı", c.SyncTerminalClock(r.cihazId));
+                       });
 }
 
 } // namespace yoklama::nideka

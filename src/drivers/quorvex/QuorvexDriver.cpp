@@ -1,7 +1,7 @@
 #include "drivers/quorvex/QuorvexDriver.h"
 
-#include "drivers/ModelSlots.h"
 #include "drivers/FpClockSteps.h"
+#include "drivers/ModelSlots.h"
 #include "platform/Errors.h"
 
 namespace yoklama::quorvex {
@@ -35,10 +35,12 @@ void CollectRecords(CommandHost& host, int index) {
 }
 
 void SetClock(CommandHost& host, int index) {
-    runCommandSequence(host, index, host.modelSlots().quorvex, [](TFP_CLOCK& c, const TReader& r) {
-        return c.ConnectNetwork(r.IP, r.Port, r.sifre) && c.SelectDevice(r.cihazId) &&
-               c.SyncTerminalClock(r.cihazId);
-    });
+    runCommandSequence(host, index, host.modelSlots().quorvex,
+                       [](TFP_CLOCK& c, const TReader& r, StepNotes& s) {
+                           return s("bağlantı", c.ConnectNetwork(r.IP, r.Port, r.sifre)) &&
+                                  s("cihaz seçimi", c.SelectDevice(r.cihazId)) &&
+                                  s("saat ayarı", c.SyncTerminalClock(r.cihazId));
+                       });
 }
 
 void OpenDoor(CommandHost& host, int index) {
@@ -46,10 +48,12 @@ void OpenDoor(CommandHost& host, int index) {
 }
 
 void DeleteAdministrators(CommandHost& host, int index) {
-    runCommandSequence(host, index, host.modelSlots().quorvex, [](TFP_CLOCK& c, const TReader& r) {
-        return c.ConnectNetwork(r.IP, r.Port, r.sifre) && c.SelectDevice(r.cihazId) &&
-               c.ClearAdministrators(r.cihazId);
-    });
+    runCommandSequence(host, index, host.modelSlots().quorvex,
+                       [](TFP_CLOCK& c, const TReader& r, StepNotes& s) {
+                           return s("bağlantı", c.ConnectNetwork(r.IP, r.Port, r.sifre)) &&
+                                  s("cihaz seçimi", c.SelectDevice(r.cihazId)) &&
+                                  s("yönetici silme", c.ClearAdministrators(r.cihazId));
+                       });
 }
 
 } // namespace yoklama::quorvex

@@ -1,0 +1,43 @@
+#include "commands/CommandRuns.h"
+
+#include "collect/CommandHost.h"
+#include "drivers/ModelRegistry.h"
+
+namespace yoklama {
+namespace {
+
+// Walks the table once, the terminal count taken at the start; a stop asked
+// from outside ends the walk between terminals.
+template <class Pick> void walk(CommandHost& host, Pick pick) {
+    const auto n = static_cast<int>(host.terminalTable().size());
+    for (int i = 0; i < n && !host.stopRequested(); ++i) {
+        host.setCurrentRow(i + 1);
+        if (const Sequence s = pick(host.terminalTable()[static_cast<std::size_t>(i)].model))
+            s(host, i);
+    }
+}
+
+} // namespace
+
+void runSetClock(CommandHost& host) {
+    walk(host, [](const std::string& model) { return clockSequenceFor(model); });
+}
+
+void runOpenDoor(CommandHost& host) {
+    walk(host, [](const std::string& model) {
+        const ModelEntry* e = findModel(model);
+        return e != nullptr ? e->openDoor : nullptr;
+    });
+}
+
+void runDeleteAdministrators(CommandHost& host, int currentGridRow) {
+    const int index = currentGridRow > 0 ? currentGridRow - 1 : 0;
+    const auto& table = host.terminalTable();
+    if (index >= static_cast<int>(table.size()))
+        return;
+    const ModelEntry* e = findModel(table[static_cast<std::size_t>(index)].model);
+    if (e != nullptr && e->deleteAdministrators != nullptr)
+        e->deleteAdministrators(host, index);
+}
+
+} // namespace yoklama

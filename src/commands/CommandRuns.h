@@ -1,0 +1,19 @@
+#pragma once
+
+namespace yoklama {
+class CommandHost;
+
+// Sets the clock of every terminal, in table order, with the current row
+// following; a Nideka terminal gets the M1 sequence and then its own.
+void runSetClock(CommandHost& host);
+
+// Opens the door of every terminal whose model has a door sequence, in table
+// order, with the current row following; other terminals keep their status.
+void runOpenDoor(CommandHost& host);
+
+// Deletes the administrators of the terminal in the given grid row (row 0, the
+// header, stands for the first terminal), when its model offers that; no
+// question is asked.
+void runDeleteAdministrators(CommandHost& host, int currentGridRow);
+
+} // namespace yoklama
