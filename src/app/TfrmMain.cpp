@@ -4,6 +4,7 @@
 #include "app/LogPanel.h"
 #include "app/ReaderGrid.h"
 #include "app/TfrmInsertEditReader.h"
+#include "collect/EnrolPanel.h"
 #include "commands/CommandRuns.h"
 #include "commands/TransferRun.h"
 #include "controls/DirectoryEdit.h"
@@ -20,7 +21,9 @@
 #include <QImageReader>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QSplitter>
+#include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -239,7 +242,7 @@ void TfrmMain::buildUi() {
     enrLay->addWidget(mParmakIzi, 1);
 
     // Commands whose work is not part of this build yet stay disabled.
-    for (auto* b : {SbOku, sbYaz, langSbCsvDenDonustur, sbCsvAc, sbTxtAc}) {
+    for (auto* b : {langSbCsvDenDonustur, sbCsvAc, sbTxtAc}) {
         b->setEnabled(false);
         b->setProperty("notBuilt", true);
         b->setToolTip(QStringLiteral("Bu sürümde yok"));
@@ -261,6 +264,8 @@ void TfrmMain::buildUi() {
             [this] { guarded([this] { langFreeSbOpenDoorClick(); }); });
     connect(langSbYoneticiSil, &QToolButton::clicked, this,
             [this] { guarded([this] { langSbYoneticiSilClick(); }); });
+    connect(SbOku, &QToolButton::clicked, this, [this] { guarded([this] { SbOkuClick(); }); });
+    connect(sbYaz, &QToolButton::clicked, this, [this] { guarded([this] { sbYazClick(); }); });
     connect(langSbKapat, &QToolButton::clicked, this, &QWidget::close);
     connect(cbSil, &QCheckBox::toggled, this, [this] { guarded([this] { cbSilClick(); }); });
     connect(cbTumKayitlar, &QCheckBox::toggled, this, [this] { guarded([this] { cbTumKayitlarClick(); }); });
@@ -326,6 +331,62 @@ void TfrmMain::langFreeSbOpenDoorClick() {
 
 void TfrmMain::langSbYoneticiSilClick() {
     runBusy([this] { runDeleteAdministrators(*this, sgReaders->currentGridRow()); });
+}
+
+namespace {
+
+// The enrolment tab as the enrolment sequences see it.
+class WindowEnrolPanel final : public EnrolPanel {
+public:
+    WindowEnrolPanel(QLineEdit* person, QLineEdit* finger, QPlainTextEdit* memo)
+        : m_person(person), m_finger(finger), m_memo(memo) {}
+    std::string personText() const override { return m_person->text().toStdString(); }
+    std::string fingerText() const override { return m_finger->text().toStdString(); }
+    std::vector<std::string> memoLines() const override {
+        std::vector<std::string> out;
+        const QString text = m_memo->toPlainText();
+        if (text.isEmpty())
+            return out;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            out.push_back(line.toStdString());
+        return out;
+    }
+    void clearMemo() override { m_memo->clear(); }
+    void appendMemoLines(const std::vector<std::string>& lines) override {
+        if (lines.empty())
+            return;
+        QString text;
+        for (const auto& l : lines) {
+            if (!text.isEmpty())
+                text += QLatin1Char('\n');
+            text += QString::fromStdString(l);
+        }
+        if (m_memo->document()->isEmpty())
+            m_memo->setPlainText(text);
+        else
+            m_memo->appendPlainText(text);
+    }
+
+private:
+    QLineEdit* m_person;
+    QLineEdit* m_finger;
+    QPlainTextEdit* m_memo;
+};
+
+} // namespace
+
+void TfrmMain::SbOkuClick() {
+    runBusy([this] {
+        WindowEnrolPanel panel(edPersonel, edParmakNo, mParmakIzi);
+        runReadEnrolData(*this, panel, sgReaders->currentGridRow());
+    });
+}
+
+void TfrmMain::sbYazClick() {
+    runBusy([this] {
+        WindowEnrolPanel panel(edPersonel, edParmakNo, mParmakIzi);
+        runWriteEnrolData(*this, panel, sgReaders->currentGridRow());
+    });
 }
 
 void TfrmMain::setStatus(int index, const QString& text) {

@@ -127,6 +127,8 @@ public:
     void langSbSaatTarihAyarlaClick();
     void langFreeSbOpenDoorClick();
     void langSbYoneticiSilClick();
+    void SbOkuClick();
+    void sbYazClick();
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -30,14 +30,39 @@ void runOpenDoor(CommandHost& host) {
     });
 }
 
-void runDeleteAdministrators(CommandHost& host, int currentGridRow) {
-    const int index = currentGridRow > 0 ? currentGridRow - 1 : 0;
+namespace {
+
+// The terminal of the grid's current row: row 0 (the header) stands for the
+// first one. Null when the row is past the table.
+const ModelEntry* selected(CommandHost& host, int currentGridRow, int& index) {
+    index = currentGridRow > 0 ? currentGridRow - 1 : 0;
     const auto& table = host.terminalTable();
     if (index >= static_cast<int>(table.size()))
-        return;
-    const ModelEntry* e = findModel(table[static_cast<std::size_t>(index)].model);
+        return nullptr;
+    return findModel(table[static_cast<std::size_t>(index)].model);
+}
+
+} // namespace
+
+void runDeleteAdministrators(CommandHost& host, int currentGridRow) {
+    int index = 0;
+    const ModelEntry* e = selected(host, currentGridRow, index);
     if (e != nullptr && e->deleteAdministrators != nullptr)
         e->deleteAdministrators(host, index);
+}
+
+void runReadEnrolData(CommandHost& host, EnrolPanel& panel, int currentGridRow) {
+    int index = 0;
+    const ModelEntry* e = selected(host, currentGridRow, index);
+    if (e != nullptr && e->readEnrolData != nullptr)
+        e->readEnrolData(host, panel, index);
+}
+
+void runWriteEnrolData(CommandHost& host, EnrolPanel& panel, int currentGridRow) {
+    int index = 0;
+    const ModelEntry* e = selected(host, currentGridRow, index);
+    if (e != nullptr && e->writeEnrolData != nullptr)
+        e->writeEnrolData(host, panel, index);
 }
 
 } // namespace yoklama

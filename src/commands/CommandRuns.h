@@ -2,6 +2,7 @@
 
 namespace yoklama {
 class CommandHost;
+class EnrolPanel;
 
 // Sets the clock of every terminal, in table order, with the current row
 // following; a Nideka terminal gets the M1 sequence and then its own.
@@ -15,5 +16,11 @@ void runOpenDoor(CommandHost& host);
 // header, stands for the first terminal), when its model offers that; no
 // question is asked.
 void runDeleteAdministrators(CommandHost& host, int currentGridRow);
+
+// Reads the template of the terminal in the given grid row into the panel's
+// memo, or writes the memo to it, when its model offers enrolment; otherwise
+// nothing happens.
+void runReadEnrolData(CommandHost& host, EnrolPanel& panel, int currentGridRow);
+void runWriteEnrolData(CommandHost& host, EnrolPanel& panel, int currentGridRow);
 
 } // namespace yoklama

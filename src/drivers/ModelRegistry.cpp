@@ -24,11 +24,11 @@ void acceptAndDoNothing(CommandHost&, int) {}
 
 // clang-format off
 const std::array<ModelEntry, 6> Registry = {{
-    {model::M1,           m1::CollectRecords,      m1::SetClock,      m1::OpenDoor,       nullptr,                       nullptr, nullptr,
+    {model::M1,           m1::CollectRecords,      m1::SetClock,      m1::OpenDoor,       nullptr,                       m1::ReadEnrolData, m1::WriteEnrolData,
      [](const ModelSlots& s) { return s.m1 != nullptr; }},
     {model::M2,           m2::CollectRecords,      m1::SetClock,      m2::OpenDoor,       nullptr,                       nullptr, nullptr,
      [](const ModelSlots& s) { return s.m2 != nullptr; }},
-    {model::Quorvex,      quorvex::CollectRecords, quorvex::SetClock, quorvex::OpenDoor,  quorvex::DeleteAdministrators, nullptr, nullptr,
+    {model::Quorvex,      quorvex::CollectRecords, quorvex::SetClock, quorvex::OpenDoor,  quorvex::DeleteAdministrators, quorvex::ReadEnrolData, quorvex::WriteEnrolData,
      [](const ModelSlots& s) { return s.quorvex != nullptr; }},
     {model::FingerKeeper, fingerkeeper::CollectRecords, fingerkeeper::SetClock, nullptr,  nullptr,                       nullptr, nullptr,
      [](const ModelSlots& s) { return s.fingerKeeper != nullptr; }},

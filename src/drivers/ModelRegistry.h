@@ -5,10 +5,13 @@
 
 namespace yoklama {
 class CommandHost;
+class EnrolPanel;
 struct ModelSlots;
 
 // A driver sequence over the terminal at a table index.
 using Sequence = void (*)(CommandHost& host, int index);
+// An enrolment sequence: the terminal at a table index and the enrolment panel.
+using EnrolSequenceFn = void (*)(CommandHost& host, EnrolPanel& panel, int index);
 
 // One terminal model: its model string and what its driver offers. An empty
 // entry means the model has no such sequence; the commands skip it silently.
@@ -18,8 +21,8 @@ struct ModelEntry {
     Sequence setClock = nullptr;
     Sequence openDoor = nullptr;
     Sequence deleteAdministrators = nullptr;
-    Sequence readEnrolData = nullptr;
-    Sequence writeEnrolData = nullptr;
+    EnrolSequenceFn readEnrolData = nullptr;
+    EnrolSequenceFn writeEnrolData = nullptr;
     // Whether the model's slot holds a control or object (null: no slot yet).
     bool (*slotHeld)(const ModelSlots& slots) = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "commands/IntegerText.h"
+#include "collect/IntegerText.h"
 #include "platform/Errors.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,8 @@
 #include "drivers/m1/M1Driver.h"
 
+#include "collect/IntegerText.h"
 #include "drivers/ControlSteps.h"
+#include "drivers/EnrolSteps.h"
 #include "drivers/ModelSlots.h"
 
 namespace yoklama::m1 {
@@ -54,6 +56,43 @@ void OpenDoor(CommandHost& host, int index) {
         return s("bağlantı", c.ConnectNetwork(r.cihazId, r.IP, r.Port, r.sifre)) &&
                s("kapı açma", c.DoorCommand(r.cihazId, 3));
     });
+}
+
+void ReadEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
+    EnrolSequence<TSBXPC> s(host, index, host.modelSlots().m1);
+    try {
+        // The fields are read after the connection is opened, the download is
+        // tried even when it was not.
+        if (s.step("bağlantı", s.c().ConnectNetwork(s.dev(), s.r().IP, s.r().Port, s.r().sifre)))
+            s.disable();
+        const std::int32_t person = strToInt(panel.personText());
+        const std::int32_t finger = strToInt(panel.fingerText());
+        std::int32_t a = 0, b = 0;
+        platform::OleVariant data;
+        if (s.step("şablon indirme", s.c().DownloadEnrolData(s.dev(), person, s.dev(), finger, a, data, b)))
+            fillMemo(panel, data, 6916);
+    } catch (const std::exception& e) {
+        s.failed("şablon okunamadı", e);
+        throw;
+    }
+    s.finish(true, "şablon okunamadı");
+}
+
+void WriteEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
+    EnrolSequence<TSBXPC> s(host, index, host.modelSlots().m1);
+    try {
+        if (s.step("bağlantı", s.c().ConnectNetwork(s.dev(), s.r().IP, s.r().Port, s.r().sifre)))
+            s.disable();
+        std::vector<int> rejected;
+        platform::OleVariant data(buildTemplate(panel.memoLines(), &rejected));
+        if (!rejected.empty())
+            s.note(rejectedLinesText(rejected));
+        s.step("şablon yükleme", s.c().UploadEnrolData(s.dev(), 1, s.dev(), 0, 0, data, EnrolUploadConstant));
+    } catch (const std::exception& e) {
+        s.failed("şablon yazılamadı", e);
+        throw;
+    }
+    s.finish(true, "şablon yazılamadı");
 }
 
 } // namespace yoklama::m1

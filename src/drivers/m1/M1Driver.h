@@ -2,12 +2,18 @@
 
 namespace yoklama {
 class CommandHost;
+class EnrolPanel;
 
 // Sequences of "M1 (SBXPC)" terminals.
 namespace m1 {
 void CollectRecords(CommandHost& host, int index);
 void SetClock(CommandHost& host, int index);
 void OpenDoor(CommandHost& host, int index);
+// Reads the template of the person and finger of the panel's fields into its
+// memo (6917 lines).
+void ReadEnrolData(CommandHost& host, EnrolPanel& panel, int index);
+// Writes the memo's template (354 elements) as person 1, finger 0.
+void WriteEnrolData(CommandHost& host, EnrolPanel& panel, int index);
 } // namespace m1
 
 } // namespace yoklama

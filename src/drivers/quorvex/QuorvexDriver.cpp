@@ -1,5 +1,6 @@
 #include "drivers/quorvex/QuorvexDriver.h"
 
+#include "drivers/EnrolSteps.h"
 #include "drivers/FpClockSteps.h"
 #include "drivers/ModelSlots.h"
 #include "platform/Errors.h"
@@ -54,6 +55,50 @@ void DeleteAdministrators(CommandHost& host, int index) {
                                   s("cihaz seçimi", c.SelectDevice(r.cihazId)) &&
                                   s("yönetici silme", c.ClearAdministrators(r.cihazId));
                        });
+}
+
+void ReadEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
+    EnrolSequence<TFP_CLOCK> s(host, index, host.modelSlots().quorvex);
+    try {
+        bool ok = s.step("bağlantı", s.c().ConnectNetwork(s.r().IP, s.r().Port, s.r().sifre)) &&
+                  s.step("cihaz seçimi", s.c().SelectDevice(s.dev()));
+        if (ok) {
+            s.disable();
+            std::int32_t a = 0, b = 0;
+            platform::OleVariant data;
+            // Always person 1, finger 0: the panel's fields are not this model's.
+            ok = s.step("şablon indirme", s.c().DownloadEnrolData(s.dev(), 1, s.dev(), 0, a, data, b));
+            if (ok)
+                fillMemo(panel, data, TemplateElements - 1);
+        }
+    } catch (const std::exception& e) {
+        s.failed("şablon okunamadı", e);
+        throw;
+    }
+    // A terminal this sequence took out of operation goes back into it,
+    // whatever the download gave.
+    s.finish(false, "şablon okunamadı");
+}
+
+void WriteEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
+    EnrolSequence<TFP_CLOCK> s(host, index, host.modelSlots().quorvex);
+    bool written = false;
+    try {
+        if (s.step("bağlantı", s.c().ConnectNetwork(s.r().IP, s.r().Port, s.r().sifre)) &&
+            s.step("cihaz seçimi", s.c().SelectDevice(s.dev())))
+            s.disable();
+        std::vector<int> rejected;
+        platform::OleVariant data(buildTemplate(panel.memoLines(), &rejected));
+        if (!rejected.empty())
+            s.note(rejectedLinesText(rejected));
+        // Uploaded even when the connection failed.
+        written = s.step("şablon yükleme",
+                         s.c().UploadEnrolData(s.dev(), 1, s.dev(), 0, 0, data, EnrolUploadConstant));
+    } catch (const std::exception& e) {
+        s.failed("şablon yazılamadı", e);
+        throw;
+    }
+    s.finish(written, "şablon yazılamadı");
 }
 
 } // namespace yoklama::quorvex

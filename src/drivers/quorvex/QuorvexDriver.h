@@ -2,13 +2,18 @@
 
 namespace yoklama {
 class CommandHost;
+class EnrolPanel;
 
-// Sequences of "Quorvex" terminals (the enrolment sequences live with the panel).
+// Sequences of "Quorvex" terminals.
 namespace quorvex {
 void CollectRecords(CommandHost& host, int index);
 void SetClock(CommandHost& host, int index);
 void OpenDoor(CommandHost& host, int index);
 void DeleteAdministrators(CommandHost& host, int index);
+// Reads the template of person 1, finger 0 into the panel's memo (354 lines).
+void ReadEnrolData(CommandHost& host, EnrolPanel& panel, int index);
+// Writes the memo's template (354 elements) as person 1, finger 0.
+void WriteEnrolData(CommandHost& host, EnrolPanel& panel, int index);
 } // namespace quorvex
 
 } // namespace yoklama
