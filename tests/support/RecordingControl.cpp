@@ -86,6 +86,13 @@ platform::OleVariant RecordingControl::invoke(int dispId, std::span<platform::Ol
     m_lastFailed = !ok;
     if (ok && name == "ReadStatusValue")
         **args[2].get<std::int32_t*>() = m_script.count;
+    if (name == "UploadEnrolData") {
+        m_script.uploaded.clear();
+        if (auto* ref = args[5].get<platform::OleVariant*>(); ref != nullptr && *ref != nullptr)
+            if (auto* a = (*ref)->get<platform::VariantArray>())
+                for (const auto& v : a->items)
+                    m_script.uploaded.push_back(platform::toInt32(v));
+    }
     if (ok && name == "DownloadEnrolData") {
         platform::VariantArray a;
         for (auto v : m_script.enrol)

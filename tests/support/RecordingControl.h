@@ -27,6 +27,7 @@ struct ControlScript {
     std::vector<std::vector<std::int32_t>> records; // values delivered by each fetch
     std::size_t throwOnFetch = SIZE_MAX;            // the n-th fetch (0-based) throws
     std::vector<std::int32_t> enrol;                // DownloadEnrolData's array
+    std::vector<std::int32_t> uploaded;             // the last UploadEnrolData's array
     std::map<std::string, int> failCalls;           // whole call text -> how many times it fails first
     std::string failureText;                        // the control's own text of a failed call
 };
