@@ -1,10 +1,12 @@
 #include "app/LogPanel.h"
 #include "app/ReaderGrid.h"
+#include "controls/TqvzEdit.h"
 #include "support/MainWindowFixture.h"
 #include "support/Termsim.h"
 
 #include <QDir>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <cstring>
@@ -215,6 +217,111 @@ TEST_F(TransferWindowTest, FingerKeeperTerminalsShowTheirOwnStatusTexts) {
         << w->sgReaders->statusDetail(2).toStdString();
     ASSERT_EQ(w->mLog->lineCount(), 1);
     EXPECT_TRUE(w->mLog->line(0).startsWith("001,0000004711,1,2021")) << w->mLog->line(0).toStdString();
+    EXPECT_TRUE(w->modelSlots().allEmpty());
+}
+
+} // namespace
+} // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+// The enrolment tab against emulated terminals: a Quorvex template read into
+// the memo, changed, written back and read again; an M1 template of the
+// person and finger of the fields.
+TEST_F(TransferWindowTest, EnrolmentTemplatesGoThroughTheMemo) {
+    Termsim sim(
+        {QJsonObject{{"family", "FP_CLOCK"},
+                     {"device", 1},
+                     {"templates",
+                      QJsonArray{QJsonObject{{"person", 1}, {"finger", 0}, {"size", 354}, {"seed", 3}}}}},
+         QJsonObject{{"family", "SBXPC"},
+                     {"device", 1},
+                     {"templates",
+                      QJsonArray{QJsonObject{{"person", 7}, {"finger", 2}, {"size", 6917}, {"seed", 4}}}}}});
+    ASSERT_TRUE(sim.started());
+    writeIni(QStringLiteral("[READERS]\ncount=2\n[OUTPUT]\npath=%1/\nbackup=%1/\n"
+                            "[READER_1]\nsiraNo=1\nIP=127.0.0.1\nPort=%2\ncihazId=1\nmodel=Quorvex\n"
+                            "[READER_2]\nsiraNo=2\nIP=127.0.0.1\nPort=%3\ncihazId=1\nmodel=M1 (SBXPC)\n")
+                 .arg(dir.path())
+                 .arg(sim.at(0).port)
+                 .arg(sim.at(1).port)
+                 .toUtf8());
+    auto w = makeWindow();
+    w->show();
+    w->sgReaders->setCurrentGridRow(1);
+    QTest::mouseClick(w->SbOku, Qt::LeftButton);
+    QStringList lines = w->mParmakIzi->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 354);
+    lines[0] = "-12345";
+    lines[1] = "12a";
+    w->mParmakIzi->setPlainText(lines.join('\n'));
+    QTest::mouseClick(w->sbYaz, Qt::LeftButton);
+    EXPECT_TRUE(w->sgReaders->statusDetail(1).contains("0 gönderildi: 2"))
+        << w->sgReaders->statusDetail(1).toStdString();
+    w->mParmakIzi->clear();
+    QTest::mouseClick(w->SbOku, Qt::LeftButton);
+    const QStringList again = w->mParmakIzi->toPlainText().split('\n');
+    ASSERT_EQ(again.size(), 354);
+    EXPECT_EQ(again[0], "-12345");
+    EXPECT_EQ(again[1], "0");
+    EXPECT_EQ(again.mid(2), lines.mid(2));
+    EXPECT_TRUE(sim.state(0)["enabled"].toBool());
+
+    w->sgReaders->setCurrentGridRow(2);
+    w->edPersonel->setText("7");
+    w->edParmakNo->setText("2");
+    QTest::mouseClick(w->SbOku, Qt::LeftButton);
+    EXPECT_EQ(w->mParmakIzi->toPlainText().split('\n').size(), 6917);
+    EXPECT_TRUE(sim.state(1)["enabled"].toBool());
+    EXPECT_TRUE(w->modelSlots().allEmpty());
+}
+
+} // namespace
+} // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+TEST_F(TransferWindowTest, ClockAndDoorButtonsReachTheTerminals) {
+    Termsim sim({QJsonObject{{"family", "SBXPC"}, {"device", 1}},
+                 QJsonObject{{"family", "FKAttend"}, {"device", 1}},
+                 QJsonObject{{"family", "FP_CLOCK"}, {"device", 1}, {"admins", QJsonArray{1, 2}}}});
+    ASSERT_TRUE(sim.started());
+    writeIni(QStringLiteral("[READERS]\ncount=3\n[OUTPUT]\npath=%1/\nbackup=%1/\n"
+                            "[READER_1]\nsiraNo=1\nIP=127.0.0.1\nPort=%2\ncihazId=1\nmodel=M1 (SBXPC)\n"
+                            "[READER_2]\nsiraNo=2\nIP=127.0.0.1\nPort=%3\ncihazId=1\nmodel=Finger Keeper 01\n"
+                            "[READER_3]\nsiraNo=3\nIP=127.0.0.1\nPort=%4\ncihazId=1\nmodel=Quorvex\n")
+                 .arg(dir.path())
+                 .arg(sim.at(0).port)
+                 .arg(sim.at(1).port)
+                 .arg(sim.at(2).port)
+                 .toUtf8());
+    auto w = makeWindow();
+    w->show();
+    bool busyWhilePumping = false;
+    QTimer::singleShot(0, w.get(),
+                       [&] { busyWhilePumping = w->isBusy() && !w->langSbKayitlariAktar->isEnabled(); });
+    QTest::mouseClick(w->langSbSaatTarihAyarla, Qt::LeftButton);
+    EXPECT_TRUE(busyWhilePumping) << "the Finger Keeper clock lets the window repaint";
+    EXPECT_EQ(w->sgReaders->status(1), "Ok.");
+    EXPECT_EQ(w->sgReaders->status(2), QString::fromUtf8(" Saat & Tarih Ayarlandı."));
+    EXPECT_EQ(w->sgReaders->status(3), "Ok.");
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(sim.state(i)["clockSetCount"].toInt(), 1) << i;
+
+    w->sgReaders->setStatus(2, "eski");
+    QTest::mouseClick(w->langFreeSbOpenDoor, Qt::LeftButton);
+    EXPECT_EQ(sim.state(0)["doorCommands"].toArray(), QJsonArray{3});
+    EXPECT_EQ(w->sgReaders->status(2), "eski") << "no door on a Finger Keeper terminal";
+    EXPECT_EQ(w->sgReaders->currentGridRow(), 3);
+
+    w->sgReaders->setCurrentGridRow(1);
+    QTest::mouseClick(w->langSbYoneticiSil, Qt::LeftButton);
+    EXPECT_EQ(sim.state(2)["adminCount"].toInt(), 2) << "only the selected terminal, an M1 one";
+    w->sgReaders->setCurrentGridRow(3);
+    QTest::mouseClick(w->langSbYoneticiSil, Qt::LeftButton);
+    EXPECT_EQ(sim.state(2)["adminCount"].toInt(), 0);
     EXPECT_TRUE(w->modelSlots().allEmpty());
 }
 
