@@ -123,7 +123,7 @@ void ConsoleHost::reportIfSkipped() {
     if (m_current < 0 || m_status.count(m_current) != 0 || !talksOnStdout())
         return;
     const TReader& r = m_settings.readers[static_cast<std::size_t>(m_current)];
-    std::fprintf(m_out, "%3d  %s:%d  %s  (aktarım yok; atlandı)\n", r.siraNo, r.IP.toUtf8().constData(),
+    std::fprintf(m_out, "%3d  %s:%d  %s  (bu model için yok; atlandı)\n", r.siraNo, r.IP.toUtf8().constData(),
                  r.Port, r.model.c_str());
 }
 

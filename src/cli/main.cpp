@@ -1,5 +1,6 @@
 // yoklama-cli: the headless companion of the window, for scheduled collection.
 #include "cli/ConsoleHost.h"
+#include "commands/CommandRuns.h"
 #include "commands/TransferRun.h"
 #include "drivers/ModelRegistry.h"
 #include "platform/DataProtection.h"
@@ -21,10 +22,12 @@
 
 namespace {
 
-const char* Help = "Kullanım: yoklama-cli collect [SEÇENEKLER]\n"
+const char* Help = "Kullanım: yoklama-cli collect|clock|door [SEÇENEKLER]\n"
                    "\n"
-                   "Ayar dosyasındaki her terminalin kayıtlarını veri ve yedek dosyalarına aktarır,\n"
-                   "pencerenin \"Kayıtları Aktar\" düğmesiyle aynı işi yapar.\n"
+                   "collect: ayar dosyasındaki her terminalin kayıtlarını veri ve yedek dosyalarına\n"
+                   "aktarır, pencerenin \"Kayıtları Aktar\" düğmesiyle aynı işi yapar.\n"
+                   "clock: her terminalin saatini bilgisayarın saatine ayarlar (\"Saat & Tarih Ayarla\").\n"
+                   "door: kapısı açılabilen her terminalin kapısını açar (\"Kapıyı Aç\").\n"
                    "\n"
                    "Seçenekler:\n"
                    "  --settings DOSYA   ayar dosyası (--settings=DOSYA da olur; varsayılan: programın\n"
@@ -185,8 +188,9 @@ int main(int argc, char** argv) {
     const QStringList args = parser.positionalArguments();
     if (args.isEmpty())
         return usageError("bir komut gerekli");
-    if (args[0] != "collect")
-        return usageError("bilinmeyen komut: " + args[0].toStdString());
+    const QString command = args[0];
+    if (command != "collect" && command != "clock" && command != "door")
+        return usageError("bilinmeyen komut: " + command.toStdString());
     if (args.size() > 1)
         return usageError("fazla bağımsız değişken: " + args[1].toStdString());
     if (parser.isSet(newOpt) && parser.isSet(allOpt))
@@ -238,7 +242,7 @@ int main(int argc, char** argv) {
     }
     for (const auto& w : loaded.warnings)
         std::fprintf(stderr, "uyarı: %s\n", w.toUtf8().constData());
-    if (!collectsAny(loaded.values.readers))
+    if (command == "collect" && !collectsAny(loaded.values.readers))
         return settingsError(settingsFile,
                              "bu sürümün aktarabildiği modelde (" + collectedModels() + ") terminal yok");
     const bool del = deleteAfter.value_or(loaded.values.scSil);
@@ -260,10 +264,16 @@ int main(int argc, char** argv) {
     yoklama::ConsoleHost host(std::move(loaded.values), mode, del, output,
                               std::make_unique<yoklama::platform::ControlHost>(), stdout, stderr);
     try {
-        yoklama::runTransfer(host);
+        if (command == "clock")
+            yoklama::runSetClock(host);
+        else if (command == "door")
+            yoklama::runOpenDoor(host);
+        else
+            yoklama::runTransfer(host);
         host.finish();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "yoklama-cli: aktarım durdu: %s\n", e.what());
+        std::fprintf(stderr, "yoklama-cli: %s durdu: %s\n", command == "collect" ? "aktarım" : "komut",
+                     e.what());
         if (output == yoklama::ConsoleHost::Output::Json)
             printJson(host, settingsFile, ExitRunStopped, {});
         return ExitRunStopped;

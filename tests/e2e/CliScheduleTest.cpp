@@ -125,3 +125,37 @@ TEST_F(CliScheduleTest, SecondRunOverTheSameSettingsLeavesAtOnce) {
 
 } // namespace
 } // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+// The clock and door commands of the window, headless: every terminal's clock,
+// every door a model has, a reason for each failure.
+TEST_F(CliScheduleTest, ClockAndDoorCommands) {
+    test::Termsim sim(
+        {QJsonObject{{"family", "SBXPC"}, {"device", 1}}, QJsonObject{{"family", "FKAttend"}, {"device", 2}},
+         QJsonObject{{"family", "FK524PXN"}, {"device", 3}},
+         QJsonObject{{"family", "SBXPC"}, {"device", 4}, {"faults", QJsonObject{{"refuse", true}}}}});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}, {2, "Finger Keeper 01", 2, 1}, {3, "Nideka X 659 U", 3, 2}});
+    test::CliRun r = cli({"clock", "--settings", ini});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QString::fromUtf8(" Saat & Tarih Ayarlandı."))) << r.out.toStdString();
+    EXPECT_EQ(sim.state(0)["clockSetCount"].toInt(), 1);
+    EXPECT_EQ(sim.state(1)["clockSetCount"].toInt(), 1);
+    EXPECT_GE(sim.state(2)["clockSetCount"].toInt(), 1);
+
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}, {2, "Finger Keeper 01", 2, 1}, {4, "M1 (SBXPC)", 4, 3}});
+    r = cli({"door", "--settings", ini, "--json"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(sim.state(0)["doorCommands"].toArray(), QJsonArray{3});
+    const QJsonArray t = QJsonDocument::fromJson(r.out.toUtf8()).object()["terminals"].toArray();
+    ASSERT_EQ(t.size(), 3);
+    EXPECT_EQ(t[0].toObject()["status"].toString(), "Ok.");
+    EXPECT_TRUE(t[1].toObject()["status"].isNull()) << "no door on a Finger Keeper terminal";
+    EXPECT_EQ(t[2].toObject()["status"].toString(), "Fail.");
+    EXPECT_TRUE(t[2].toObject()["reason"].toString().contains(QString::fromUtf8("bağlantı başarısız")));
+}
+
+} // namespace
+} // namespace yoklama
