@@ -108,7 +108,7 @@ void fetchThrough(benchmark::State& state, const char* clsid, std::size_t termin
     const Reference& want = reference(terminal);
     for (auto _ : state) {
         auto c = host.create(clsid);
-        OleVariant ip(a.host);
+        OleVariant ip(a.host.toStdString());
         std::array<OleVariant, 4> m1{OleVariant(1), OleVariant(&ip), OleVariant(a.port), OleVariant(0)};
         std::array<OleVariant, 3> other{OleVariant(&ip), OleVariant(a.port), OleVariant(0)};
         const bool ok = m1Connect ? platform::toBool(c->invoke(51, m1))

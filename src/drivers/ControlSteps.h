@@ -19,7 +19,7 @@ public:
 
     void create() override {
         m_slot.reset();
-        m_slot = std::make_unique<Wrapper>(m_host.controls().create(QString::fromLatin1(Wrapper::ClassId)));
+        m_slot = std::make_unique<Wrapper>(m_host.controls().create(Wrapper::ClassId));
     }
     bool connected() const override { return m_connected; }
     bool disableTried() const override { return m_disableTried; }
@@ -106,7 +106,7 @@ void runCommandSequence(CommandHost& host, int index, std::unique_ptr<Wrapper>& 
     try {
         slot.reset();
         try {
-            slot = std::make_unique<Wrapper>(host.controls().create(QString::fromLatin1(Wrapper::ClassId)));
+            slot = std::make_unique<Wrapper>(host.controls().create(Wrapper::ClassId));
         } catch (const std::exception& e) {
             why = std::string("denetim oluşturulamadı: ") + e.what();
             throw;

@@ -21,7 +21,7 @@ public:
           m_slot(slot) {
         // An unregistered control raises here; nothing is held yet.
         m_slot.reset();
-        m_slot = std::make_unique<Wrapper>(host.controls().create(QString::fromLatin1(Wrapper::ClassId)));
+        m_slot = std::make_unique<Wrapper>(host.controls().create(Wrapper::ClassId));
     }
     ~EnrolSequence() { release(true); }
     EnrolSequence(const EnrolSequence&) = delete;

@@ -2,8 +2,8 @@
 
 #include "drivers/ControlWrapper.h"
 
-#include <QString>
 #include <cstdint>
+#include <string>
 
 namespace yoklama {
 
@@ -13,7 +13,7 @@ class FpClockFamily : public ControlWrapper<9> {
 public:
     using ControlWrapper<9>::ControlWrapper;
 
-    bool ConnectNetwork(QString ip, std::int32_t port, std::int32_t password) {
+    bool ConnectNetwork(std::string ip, std::int32_t port, std::int32_t password) {
         platform::OleVariant ipRef(std::move(ip));
         return callBool(43, &ipRef, port, password);
     }

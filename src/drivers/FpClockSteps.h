@@ -10,8 +10,8 @@ public:
     using ControlSteps<Wrapper>::ControlSteps;
 
     bool connectionSteps(std::int32_t& count) override {
-        this->m_connected =
-            this->step("bağlantı", this->c().ConnectNetwork(this->m_r.IP, this->m_r.Port, this->m_r.sifre));
+        this->m_connected = this->step("bağlantı", this->c().ConnectNetwork(this->m_r.IP.toStdString(),
+                                                                            this->m_r.Port, this->m_r.sifre));
         return this->m_connected && this->step("cihaz seçimi", this->c().SelectDevice(this->dev())) &&
                this->disable() &&
                this->step("kayıt sayısı okuma", this->c().ReadStatusValue(this->dev(), 6, count));
@@ -35,8 +35,8 @@ public:
 
 protected:
     bool reconnect() override {
-        return this->step("yeniden bağlantı",
-                          this->c().ConnectNetwork(this->m_r.IP, this->m_r.Port, this->m_r.sifre)) &&
+        return this->step("yeniden bağlantı", this->c().ConnectNetwork(this->m_r.IP.toStdString(),
+                                                                       this->m_r.Port, this->m_r.sifre)) &&
                this->step("cihaz seçimi", this->c().SelectDevice(this->dev()));
     }
 
@@ -51,7 +51,7 @@ protected:
 template <class Wrapper>
 void openDoorOneThenFour(CommandHost& host, int index, std::unique_ptr<Wrapper>& slot) {
     runCommandSequence(host, index, slot, [&host](Wrapper& c, const TReader& r, StepNotes& s) {
-        bool ok = s("bağlantı", c.ConnectNetwork(r.IP, r.Port, r.sifre)) &&
+        bool ok = s("bağlantı", c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
                   s("cihaz seçimi", c.SelectDevice(r.cihazId)) && s("kapı açma", c.DoorCommand(r.cihazId, 1));
         host.sleepMs(1000);
         if (ok)

@@ -2,10 +2,11 @@
 
 #include "platform/OleVariant.h"
 
-#include <QString>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace yoklama::platform {
 
@@ -24,14 +25,14 @@ public:
 class AutomationObject {
 public:
     virtual ~AutomationObject() = default;
-    virtual OleVariant call(const QString& member, std::span<OleVariant> args) = 0;
+    virtual OleVariant call(std::string_view member, std::span<OleVariant> args) = 0;
 };
 
 // Creates controls by class identifier.
 class ControlFactory {
 public:
     virtual ~ControlFactory() = default;
-    virtual std::unique_ptr<DispatchObject> create(const QString& clsid) = 0;
+    virtual std::unique_ptr<DispatchObject> create(std::string_view clsid) = 0;
 };
 
 // Creates the controls registered on this computer by class identifier, the way
@@ -45,18 +46,18 @@ public:
 class ControlHost final : public ControlFactory {
 public:
     // The registry beside the running executable ("controls.reg").
-    static QString defaultRegistry();
+    static std::filesystem::path defaultRegistry();
 
-    explicit ControlHost(QString registryFile = defaultRegistry());
+    explicit ControlHost(std::filesystem::path registryFile = defaultRegistry());
     ~ControlHost() override;
     ControlHost(const ControlHost&) = delete;
     ControlHost& operator=(const ControlHost&) = delete;
 
     // A fresh, unshown instance of the control. Raises DispatchError "class not
     // registered" for an unknown identifier (compared without case).
-    std::unique_ptr<DispatchObject> create(const QString& clsid) override;
+    std::unique_ptr<DispatchObject> create(std::string_view clsid) override;
     // A fresh automation object by ProgID (compared without case); raises as create.
-    std::unique_ptr<AutomationObject> createAutomation(const QString& progId);
+    std::unique_ptr<AutomationObject> createAutomation(std::string_view progId);
 
 private:
     struct Impl;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QString>
 #include <cstdint>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -31,17 +31,18 @@ struct VariantArray {
     int upperBound() const;
 };
 
-// An automation argument or result: empty, 32-bit integer, boolean, wide text,
-// date, a reference to the caller's integer or variant, or an array of variants.
+// An automation argument or result: empty, 32-bit integer, boolean, text, date,
+// a reference to the caller's integer or variant, or an array of variants. Text
+// is UTF-8 here; the platform converts it to and from its wide text at the call.
 class OleVariant {
 public:
-    using Value = std::variant<std::monostate, std::int32_t, VariantBool, QString, OleDate, std::int32_t*,
+    using Value = std::variant<std::monostate, std::int32_t, VariantBool, std::string, OleDate, std::int32_t*,
                                OleVariant*, VariantArray>;
 
     OleVariant() = default;
     OleVariant(std::int32_t v) : m_value(v) {}
     OleVariant(VariantBool v) : m_value(v) {}
-    OleVariant(QString v) : m_value(std::move(v)) {}
+    OleVariant(std::string v) : m_value(std::move(v)) {}
     OleVariant(OleDate v) : m_value(v) {}
     OleVariant(std::int32_t* ref) : m_value(ref) {}
     OleVariant(OleVariant* ref) : m_value(ref) {}

@@ -1,7 +1,6 @@
 // The four stand-in terminal controls, created by class identifier.
 #include "WireControl.h"
 
-#include <QString>
 #include <cstring>
 
 namespace standins {

@@ -42,11 +42,11 @@ std::int32_t Args::integer(std::size_t i) const {
     bad(i, "tamsayı");
 }
 
-QString Args::text(std::size_t i) const {
+const std::string& Args::text(std::size_t i) const {
     const OleVariant* v = &m_args[i];
     if (auto r = v->get<OleVariant*>())
         v = *r;
-    if (auto s = v->get<QString>())
+    if (auto s = v->get<std::string>())
         return *s;
     bad(i, "metin");
 }
@@ -153,9 +153,9 @@ void WireControl::enrolOps(int downloadId, int uploadId) {
     });
 }
 
-bool WireControl::connect(const QString& ip, std::int32_t port, std::int32_t password) {
+bool WireControl::connect(const std::string& ip, std::int32_t port, std::int32_t password) {
     m_readOpen = false;
-    return m_session.open(ip.toStdString(), port, m_family, password, answerTimeoutMs());
+    return m_session.open(ip, port, m_family, password, answerTimeoutMs());
 }
 
 void WireControl::disconnect() {

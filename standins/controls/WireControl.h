@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <span>
+#include <string>
 
 namespace standins {
 
@@ -20,7 +21,7 @@ class Args {
 public:
     Args(std::span<OleVariant> args, const char* method, std::size_t expected);
     std::int32_t integer(std::size_t i) const;
-    QString text(std::size_t i) const;
+    const std::string& text(std::size_t i) const;
     // A by-reference integer the method fills in.
     void setRef(std::size_t i, std::int32_t value) const;
     // Raises unless the arguments from first to last are integer references.
@@ -69,7 +70,7 @@ protected:
     // upload (device, person, device, finger, n, &data, n).
     void enrolOps(int downloadId, int uploadId);
 
-    bool connect(const QString& ip, std::int32_t port, std::int32_t password);
+    bool connect(const std::string& ip, std::int32_t port, std::int32_t password);
     void disconnect();
     bool startRead(std::int32_t device, bool newOnly);
     // The next record of the read, or null at its end (the read mark then moves

@@ -13,10 +13,10 @@ using platform::VariantArray;
 using test::terminal;
 using test::Termsim;
 
-const QString M1 = "{2894E36D-6941-48E0-ABF9-0D38241884FB}";
-const QString M2 = "{15DB6EAF-4D11-4ECF-A342-2A446B85A58B}";
-const QString Quorvex = "{87733ee1-d095-442b-a200-6de90c5c8318}"; // identifiers compare without case
-const QString Nideka = "{5AB97943-73D7-4385-BF44-5E4FFCFEBE8C}";
+const std::string M1 = "{2894E36D-6941-48E0-ABF9-0D38241884FB}";
+const std::string M2 = "{15DB6EAF-4D11-4ECF-A342-2A446B85A58B}";
+const std::string Quorvex = "{87733ee1-d095-442b-a200-6de90c5c8318}"; // identifiers compare without case
+const std::string Nideka = "{5AB97943-73D7-4385-BF44-5E4FFCFEBE8C}";
 
 // Calls one operation by dispatch id with the given arguments.
 struct Control {
@@ -34,7 +34,7 @@ struct Control {
 class StandinsTest : public ::testing::Test {
 protected:
     platform::ControlHost host;
-    Control make(const QString& clsid) { return Control{host.create(clsid)}; }
+    Control make(std::string_view clsid) { return Control{host.create(clsid)}; }
 };
 
 TEST_F(StandinsTest, M1ControlAnswersItsOperationTable) {
@@ -44,7 +44,7 @@ TEST_F(StandinsTest, M1ControlAnswersItsOperationTable) {
     Termsim sim({t});
     ASSERT_TRUE(sim.started());
     Control c = make(M1);
-    OleVariant ip(QString("127.0.0.1"));
+    OleVariant ip(std::string("127.0.0.1"));
     EXPECT_FALSE(c(51, 3, &ip, sim.at(0).port, 78)) << "wrong password";
     ASSERT_TRUE(c(51, 3, &ip, sim.at(0).port, 77));
     EXPECT_TRUE(c(25, 3));
@@ -107,7 +107,7 @@ TEST_F(StandinsTest, M1ControlAnswersItsOperationTable) {
 struct NineValueCase {
     const char* name;
     const char* family;
-    QString clsid;
+    std::string clsid;
 };
 void PrintTo(const NineValueCase& c, std::ostream* os) {
     *os << c.name;
@@ -123,7 +123,7 @@ TEST_P(NineValueControlTest, AnswersItsOperationTable) {
     Termsim sim({t, terminal(std::string(GetParam().family) == "SBXPC" ? "FP_CLOCK" : "SBXPC", 2, 1)});
     ASSERT_TRUE(sim.started());
     Control c = make(GetParam().clsid);
-    OleVariant ip(QString("127.0.0.1"));
+    OleVariant ip(std::string("127.0.0.1"));
     std::int32_t count = -1;
     std::int32_t v[9] = {};
     std::int32_t a = -1, b = -1;
@@ -192,7 +192,7 @@ TEST_F(StandinsTest, NidekaControl) {
     ASSERT_TRUE(sim.started());
     Control c = make(Nideka);
     c.close(41);
-    ASSERT_TRUE(c(42, QString("127.0.0.1"), sim.at(0).port, 0));
+    ASSERT_TRUE(c(42, std::string("127.0.0.1"), sim.at(0).port, 0));
     EXPECT_TRUE(c(40, 4, 3, 38400));
     EXPECT_TRUE(c(16, 4));
     EXPECT_TRUE(c(12, 4, 0));
@@ -229,7 +229,7 @@ TEST_F(StandinsTest, FaultsGiveFailuresAndTermsimKeepsServing) {
     refusing["faults"] = QJsonObject{{"refuse", true}};
     Termsim sim({failing, dropping, slow, refusing});
     ASSERT_TRUE(sim.started());
-    OleVariant ip(QString("127.0.0.1"));
+    OleVariant ip(std::string("127.0.0.1"));
 
     Control a = make(M1);
     ASSERT_TRUE(a(51, 1, &ip, sim.at(0).port, 0));
@@ -278,7 +278,7 @@ TEST_F(StandinsTest, AddressesBeyondLoopbackAreNeverContacted) {
     // Refused by the client before any packet: the reason is neither a refusal
     // by the other end nor a timeout.
     for (const char* addr : {"192.168.1.224", "10.0.0.1", "8.8.8.8", "example.com", "::ffff:192.168.1.224"}) {
-        OleVariant ip{QString(addr)};
+        OleVariant ip{std::string(addr)};
         EXPECT_FALSE(c(51, 1, &ip, 5005, 0)) << addr;
         EXPECT_EQ(c.obj->lastFailureText().rfind(std::string(addr) + " bu makinenin dışında", 0), 0u)
             << c.obj->lastFailureText();

@@ -2,7 +2,7 @@
 
 namespace yoklama::test {
 
-const DispatchNames& dispatchNames(const QString& clsid) {
+const DispatchNames& dispatchNames(std::string_view clsid) {
     static const DispatchNames m1 = {
         {51, "ConnectNetwork"},    {55, "CloseConnection"}, {22, "SetTerminalEnabled"},
         {25, "SyncTerminalClock"}, {19, "ReadStatusValue"}, {13, "StartNewRecordRead"},
@@ -20,9 +20,9 @@ const DispatchNames& dispatchNames(const QString& clsid) {
                                          {12, "SetTerminalEnabled"}, {13, "ReadStatusValue"},
                                          {9, "StartNewRecordRead"},  {10, "StartRecordRead"},
                                          {27, "FetchRecord"},        {35, "ClearRecordStore"}};
-    if (clsid.startsWith("{2894E36D"))
+    if (clsid.starts_with("{2894E36D"))
         return m1;
-    if (clsid.startsWith("{5AB97943"))
+    if (clsid.starts_with("{5AB97943"))
         return nideka;
     return fp;
 }
@@ -32,8 +32,8 @@ namespace {
 std::string show(const platform::OleVariant& v) {
     if (auto i = v.get<std::int32_t>())
         return std::to_string(*i);
-    if (auto s = v.get<QString>())
-        return s->toStdString();
+    if (auto s = v.get<std::string>())
+        return *s;
     if (v.get<std::int32_t*>())
         return "&";
     if (auto r = v.get<platform::OleVariant*>())

@@ -3,18 +3,18 @@
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
 
-#include <QString>
 #include <deque>
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace yoklama::test {
 
 // Dispatch ids of the four controls by operation name.
 using DispatchNames = std::map<int, std::string>;
-const DispatchNames& dispatchNames(const QString& clsid);
+const DispatchNames& dispatchNames(std::string_view clsid);
 
 // A fake terminal control that records every call with its arguments, e.g.
 // "ConnectNetwork(1,127.0.0.1,4370,0)", and answers from a script: results by
@@ -34,7 +34,7 @@ struct ControlScript {
 
 class RecordingControl : public platform::DispatchObject {
 public:
-    RecordingControl(const QString& clsid, ControlScript& script, std::vector<std::string>& events)
+    RecordingControl(std::string_view clsid, ControlScript& script, std::vector<std::string>& events)
         : m_names(dispatchNames(clsid)), m_script(script), m_events(events) {}
     platform::OleVariant invoke(int dispId, std::span<platform::OleVariant> args) override;
     std::string lastFailureText() const override {
@@ -57,9 +57,9 @@ public:
     ControlScript script;
     bool unregistered = false;
     int created = 0;
-    std::unique_ptr<platform::DispatchObject> create(const QString& clsid) override {
+    std::unique_ptr<platform::DispatchObject> create(std::string_view clsid) override {
         if (unregistered)
-            throw DispatchError("Sınıf kayıtlı değil: " + clsid.toStdString());
+            throw DispatchError("Sınıf kayıtlı değil: " + std::string(clsid));
         ++created;
         m_events.push_back("create");
         return std::make_unique<RecordingControl>(clsid, script, m_events);

@@ -13,7 +13,7 @@ public:
     Steps(CommandHost& host, int index) : ControlSteps(host, index, host.modelSlots().m1) {}
 
     bool connectionSteps(std::int32_t& count) override {
-        m_connected = step("bağlantı", c().ConnectNetwork(dev(), m_r.IP, m_r.Port, m_r.sifre));
+        m_connected = step("bağlantı", c().ConnectNetwork(dev(), m_r.IP.toStdString(), m_r.Port, m_r.sifre));
         return m_connected && step("saat ayarı", c().SyncTerminalClock(dev())) && disable() &&
                step("kayıt sayısı okuma", c().ReadStatusValue(dev(), 6, count));
     }
@@ -32,7 +32,7 @@ public:
 
 private:
     bool reconnect() override {
-        return step("yeniden bağlantı", c().ConnectNetwork(dev(), m_r.IP, m_r.Port, m_r.sifre));
+        return step("yeniden bağlantı", c().ConnectNetwork(dev(), m_r.IP.toStdString(), m_r.Port, m_r.sifre));
     }
     std::int32_t m_v[10] = {};
 };
@@ -46,14 +46,14 @@ void CollectRecords(CommandHost& host, int index) {
 
 void SetClock(CommandHost& host, int index) {
     runCommandSequence(host, index, host.modelSlots().m1, [](TSBXPC& c, const TReader& r, StepNotes& s) {
-        return s("bağlantı", c.ConnectNetwork(r.cihazId, r.IP, r.Port, r.sifre)) &&
+        return s("bağlantı", c.ConnectNetwork(r.cihazId, r.IP.toStdString(), r.Port, r.sifre)) &&
                s("saat ayarı", c.SyncTerminalClock(r.cihazId));
     });
 }
 
 void OpenDoor(CommandHost& host, int index) {
     runCommandSequence(host, index, host.modelSlots().m1, [](TSBXPC& c, const TReader& r, StepNotes& s) {
-        return s("bağlantı", c.ConnectNetwork(r.cihazId, r.IP, r.Port, r.sifre)) &&
+        return s("bağlantı", c.ConnectNetwork(r.cihazId, r.IP.toStdString(), r.Port, r.sifre)) &&
                s("kapı açma", c.DoorCommand(r.cihazId, 3));
     });
 }
@@ -63,7 +63,8 @@ void ReadEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
     try {
         // The fields are read after the connection is opened, the download is
         // tried even when it was not.
-        if (s.step("bağlantı", s.c().ConnectNetwork(s.dev(), s.r().IP, s.r().Port, s.r().sifre)))
+        if (s.step("bağlantı",
+                   s.c().ConnectNetwork(s.dev(), s.r().IP.toStdString(), s.r().Port, s.r().sifre)))
             s.disable();
         const std::int32_t person = strToInt(panel.personText());
         const std::int32_t finger = strToInt(panel.fingerText());
@@ -81,7 +82,8 @@ void ReadEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
 void WriteEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
     EnrolSequence<TSBXPC> s(host, index, host.modelSlots().m1);
     try {
-        if (s.step("bağlantı", s.c().ConnectNetwork(s.dev(), s.r().IP, s.r().Port, s.r().sifre)))
+        if (s.step("bağlantı",
+                   s.c().ConnectNetwork(s.dev(), s.r().IP.toStdString(), s.r().Port, s.r().sifre)))
             s.disable();
         std::vector<int> rejected;
         platform::OleVariant data(buildTemplate(panel.memoLines(), &rejected));

@@ -2,8 +2,8 @@
 
 #include "drivers/ControlWrapper.h"
 
-#include <QString>
 #include <cstdint>
+#include <string>
 
 namespace yoklama {
 
@@ -13,7 +13,7 @@ public:
     static constexpr const char* ClassId = "{2894E36D-6941-48E0-ABF9-0D38241884FB}";
     using ControlWrapper<10>::ControlWrapper;
 
-    bool ConnectNetwork(std::int32_t device, QString ip, std::int32_t port, std::int32_t password) {
+    bool ConnectNetwork(std::int32_t device, std::string ip, std::int32_t port, std::int32_t password) {
         platform::OleVariant ipRef(std::move(ip));
         return callBool(51, device, &ipRef, port, password);
     }

@@ -11,7 +11,7 @@ public:
     Steps(CommandHost& host, int index) : ControlSteps(host, index, host.modelSlots().nideka) {}
 
     bool connectionSteps(std::int32_t& count) override {
-        m_connected = step("bağlantı", c().ConnectNetwork(m_r.IP, m_r.Port, m_r.sifre));
+        m_connected = step("bağlantı", c().ConnectNetwork(m_r.IP.toStdString(), m_r.Port, m_r.sifre));
         return m_connected && step("cihaz seçimi", c().SelectDevice(dev(), 3, 38400)) &&
                step("saat ayarı", c().SyncTerminalClock(dev())) && disable() &&
                step("kayıt sayısı okuma", c().ReadStatusValue(dev(), 6, count));
@@ -31,7 +31,7 @@ public:
 
 private:
     bool reconnect() override {
-        return step("yeniden bağlantı", c().ConnectNetwork(m_r.IP, m_r.Port, m_r.sifre)) &&
+        return step("yeniden bağlantı", c().ConnectNetwork(m_r.IP.toStdString(), m_r.Port, m_r.sifre)) &&
                step("cihaz seçimi", c().SelectDevice(dev(), 3, 38400));
     }
     std::int32_t m_v[8] = {};
@@ -48,7 +48,7 @@ void SetClock(CommandHost& host, int index) {
     runCommandSequence(host, index, host.modelSlots().nideka,
                        [](TFK524PXN& c, const TReader& r, StepNotes& s) {
                            c.CloseConnection();
-                           return s("bağlantı", c.ConnectNetwork(r.IP, r.Port, r.sifre)) &&
+                           return s("bağlantı", c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
                                   s("cihaz seçimi", c.SelectDevice(r.cihazId, 3, 38400)) &&
                                   s("saat ayarı", c.SyncTerminalClock(r.cihazId));
                        });

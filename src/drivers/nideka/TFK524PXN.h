@@ -2,8 +2,8 @@
 
 #include "drivers/ControlWrapper.h"
 
-#include <QString>
 #include <cstdint>
+#include <string>
 
 namespace yoklama {
 
@@ -14,7 +14,7 @@ public:
     using ControlWrapper<8>::ControlWrapper;
 
     void CloseConnection() { call(41); }
-    bool ConnectNetwork(QString ip, std::int32_t port, std::int32_t password) {
+    bool ConnectNetwork(std::string ip, std::int32_t port, std::int32_t password) {
         return callBool(42, std::move(ip), port, password);
     }
     bool SelectDevice(std::int32_t device, std::int32_t a, std::int32_t b) {

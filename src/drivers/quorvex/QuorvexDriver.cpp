@@ -38,7 +38,7 @@ void CollectRecords(CommandHost& host, int index) {
 void SetClock(CommandHost& host, int index) {
     runCommandSequence(host, index, host.modelSlots().quorvex,
                        [](TFP_CLOCK& c, const TReader& r, StepNotes& s) {
-                           return s("bağlantı", c.ConnectNetwork(r.IP, r.Port, r.sifre)) &&
+                           return s("bağlantı", c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
                                   s("cihaz seçimi", c.SelectDevice(r.cihazId)) &&
                                   s("saat ayarı", c.SyncTerminalClock(r.cihazId));
                        });
@@ -51,7 +51,7 @@ void OpenDoor(CommandHost& host, int index) {
 void DeleteAdministrators(CommandHost& host, int index) {
     runCommandSequence(host, index, host.modelSlots().quorvex,
                        [](TFP_CLOCK& c, const TReader& r, StepNotes& s) {
-                           return s("bağlantı", c.ConnectNetwork(r.IP, r.Port, r.sifre)) &&
+                           return s("bağlantı", c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
                                   s("cihaz seçimi", c.SelectDevice(r.cihazId)) &&
                                   s("yönetici silme", c.ClearAdministrators(r.cihazId));
                        });
@@ -60,7 +60,7 @@ void DeleteAdministrators(CommandHost& host, int index) {
 void ReadEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
     EnrolSequence<TFP_CLOCK> s(host, index, host.modelSlots().quorvex);
     try {
-        bool ok = s.step("bağlantı", s.c().ConnectNetwork(s.r().IP, s.r().Port, s.r().sifre)) &&
+        bool ok = s.step("bağlantı", s.c().ConnectNetwork(s.r().IP.toStdString(), s.r().Port, s.r().sifre)) &&
                   s.step("cihaz seçimi", s.c().SelectDevice(s.dev()));
         if (ok) {
             s.disable();
@@ -84,7 +84,7 @@ void WriteEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
     EnrolSequence<TFP_CLOCK> s(host, index, host.modelSlots().quorvex);
     bool written = false;
     try {
-        if (s.step("bağlantı", s.c().ConnectNetwork(s.r().IP, s.r().Port, s.r().sifre)) &&
+        if (s.step("bağlantı", s.c().ConnectNetwork(s.r().IP.toStdString(), s.r().Port, s.r().sifre)) &&
             s.step("cihaz seçimi", s.c().SelectDevice(s.dev())))
             s.disable();
         std::vector<int> rejected;

@@ -13,12 +13,13 @@ struct ControlHost::Impl {
     QString registryFile;
 };
 
-QString ControlHost::defaultRegistry() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/controls.reg");
+std::filesystem::path ControlHost::defaultRegistry() {
+    return std::filesystem::path(
+        (QCoreApplication::applicationDirPath() + QStringLiteral("/controls.reg")).toStdU16String());
 }
 
-ControlHost::ControlHost(QString registryFile) : m_impl(std::make_unique<Impl>()) {
-    m_impl->registryFile = std::move(registryFile);
+ControlHost::ControlHost(std::filesystem::path registryFile) : m_impl(std::make_unique<Impl>()) {
+    m_impl->registryFile = QString::fromStdU16String(registryFile.u16string());
 }
 
 ControlHost::~ControlHost() = default;
@@ -68,9 +69,14 @@ DispatchError notRegistered(const QString& name) {
     return DispatchError(QStringLiteral("Sınıf kayıtlı değil: %1").arg(name).toStdString());
 }
 
+QString fromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 } // namespace
 
-std::unique_ptr<DispatchObject> ControlHost::create(const QString& clsid) {
+std::unique_ptr<DispatchObject> ControlHost::create(std::string_view clsidText) {
+    const QString clsid = fromUtf8(clsidText);
     auto create =
         reinterpret_cast<CreateControl>(registeredEntry(m_impl->registryFile, clsid, "YoklamaCreateControl"));
     if (create == nullptr)
@@ -81,7 +87,8 @@ std::unique_ptr<DispatchObject> ControlHost::create(const QString& clsid) {
     return obj;
 }
 
-std::unique_ptr<AutomationObject> ControlHost::createAutomation(const QString& progId) {
+std::unique_ptr<AutomationObject> ControlHost::createAutomation(std::string_view progIdText) {
+    const QString progId = fromUtf8(progIdText);
     auto create = reinterpret_cast<CreateAutomation>(
         registeredEntry(m_impl->registryFile, progId, "YoklamaCreateAutomation"));
     if (create == nullptr)
