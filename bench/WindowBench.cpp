@@ -13,6 +13,7 @@
 #include "commands/TransferRun.h"
 #include "platform/DataProtection.h"
 #include "platform/Dispatch.h"
+#include "seam/QtPath.h"
 #include "support/Termsim.h"
 
 #include <QElapsedTimer>
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
     // The window.
     bench::writeOneTerminalSettings(dir.filePath("yoklama.ini"), dir.path(), reader.IP, reader.Port);
     MainWindowOptions o{dir.filePath("yoklama.ini"), dir.path() + "/",
-                        platform::makeDataProtection(dir.filePath("key")), [](const QStringList&) {},
+                        platform::makeDataProtection(toPath(dir.filePath("key"))), [](const QStringList&) {},
                         nullptr};
     TfrmMain w(o);
     w.resize(1000, 700);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +28,6 @@ public:
 // keyFile (created on first use with mode 0600); an empty name means the file named
 // by YOKLAMA_KEY_FILE when that is set, else "yoklama/sifre.key" in the user's
 // configuration folder.
-std::unique_ptr<DataProtection> makeDataProtection(const QString& keyFile = {});
+std::unique_ptr<DataProtection> makeDataProtection(const std::filesystem::path& keyFile = {});
 
 } // namespace yoklama::platform

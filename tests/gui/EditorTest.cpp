@@ -2,6 +2,7 @@
 #include "app/TfrmInsertEditReader.h"
 #include "controls/TqvzEdit.h"
 #include "platform/Errors.h"
+#include "seam/QtPath.h"
 #include "settings/SettingsFile.h"
 #include "support/GuiHelpers.h"
 #include "support/MainWindowFixture.h"
@@ -205,7 +206,7 @@ class PasswordKeptTest : public test::MainWindowFixture,
 TEST_P(PasswordKeptTest, UnreadablePasswordSurvivesUntilTypedAnew) {
     const auto& c = GetParam();
     QTemporaryDir otherUser;
-    auto otherKey = platform::makeDataProtection(otherUser.filePath("key"));
+    auto otherKey = platform::makeDataProtection(toPath(otherUser.filePath("key")));
     const QByteArray foreign = QByteArray::fromStdString(otherKey->protect("4242"));
     writeIni("[READERS]\ncount=3\n"
              "[READER_1]\nsiraNo=1\nIP=127.0.0.1\nsifre=11\nmodel=M1 (SBXPC)\n"

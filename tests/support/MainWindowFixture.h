@@ -2,6 +2,7 @@
 
 #include "app/TfrmMain.h"
 #include "platform/DataProtection.h"
+#include "seam/QtPath.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,7 +15,8 @@ class MainWindowFixture : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString ini = dir.filePath("yoklama.ini");
-    std::shared_ptr<platform::DataProtection> protection = platform::makeDataProtection(dir.filePath("key"));
+    std::shared_ptr<platform::DataProtection> protection =
+        platform::makeDataProtection(toPath(dir.filePath("key")));
     QStringList warnings;
     std::shared_ptr<platform::ControlFactory> controls; // empty: the registered controls
 

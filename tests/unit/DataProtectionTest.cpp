@@ -1,5 +1,6 @@
 #include "platform/DataProtection.h"
 #include "platform/Errors.h"
+#include "seam/QtPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,7 @@ namespace {
 TEST(DataProtectionTest, RoundTripsAndCreatesAPrivateKeyOnFirstUse) {
     QTemporaryDir dir;
     const QString key = dir.filePath("sub/folder/sifre.key");
-    auto dp = makeDataProtection(key);
+    auto dp = makeDataProtection(toPath(key));
     EXPECT_FALSE(QFile::exists(key)) << "reading alone creates no key";
     EXPECT_FALSE(dp->unprotect("P1:AAAA").has_value());
 
@@ -31,13 +32,13 @@ TEST(DataProtectionTest, RoundTripsAndCreatesAPrivateKeyOnFirstUse) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     // A second instance for the same user reads what the first wrote.
-    EXPECT_EQ(makeDataProtection(key)->unprotect(b), "123456");
+    EXPECT_EQ(makeDataProtection(toPath(key))->unprotect(b), "123456");
 }
 
 TEST(DataProtectionTest, RejectsTamperedForeignAndMalformedValues) {
     QTemporaryDir dir;
-    auto dp = makeDataProtection(dir.filePath("k1"));
-    auto other = makeDataProtection(dir.filePath("k2"));
+    auto dp = makeDataProtection(toPath(dir.filePath("k1")));
+    auto other = makeDataProtection(toPath(dir.filePath("k2")));
     std::string v = dp->protect("42");
     EXPECT_FALSE(other->unprotect(v).has_value());
     std::string tampered = v;
@@ -79,7 +80,7 @@ TEST_P(KeyFileTest, RefusesTheKeyFileAndLeavesItAlone) {
     const auto& c = GetParam();
     QTemporaryDir dir;
     const QString key = dir.filePath("sifre.key");
-    const std::string stored = makeDataProtection(dir.filePath("real.key"))->protect("77");
+    const std::string stored = makeDataProtection(toPath(dir.filePath("real.key")))->protect("77");
     {
         QFile f(key);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -87,7 +88,7 @@ TEST_P(KeyFileTest, RefusesTheKeyFileAndLeavesItAlone) {
     }
     ASSERT_TRUE(QFile::setPermissions(key, c.permissions));
     const unsigned mode = modeOf(key);
-    auto dp = makeDataProtection(key);
+    auto dp = makeDataProtection(toPath(key));
     for (const auto& call : std::vector<std::function<void()>>{[&] { (void)dp->unprotect(stored); },
                                                                [&] { (void)dp->protect("1"); }}) {
         try {
@@ -126,7 +127,7 @@ TEST(DataProtectionTest, KeyFileNamedByTheEnvironmentServesEveryone) {
         << "nothing left beside it";
     // The explicit name reaches the same key: what the window stored, a scheduled
     // run reads.
-    EXPECT_EQ(makeDataProtection(key)->unprotect(stored), "2024");
+    EXPECT_EQ(makeDataProtection(toPath(key))->unprotect(stored), "2024");
 }
 
 } // namespace

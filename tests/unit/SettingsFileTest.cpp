@@ -1,6 +1,7 @@
 #include "settings/SettingsFile.h"
 #include "platform/DataProtection.h"
 #include "platform/Errors.h"
+#include "seam/QtPath.h"
 #include "settings/ModelStrings.h"
 
 #include <QFile>
@@ -15,7 +16,7 @@ protected:
     QTemporaryDir dir;
     QString ini = dir.filePath("yoklama.ini");
     QString exeFolder = dir.path() + "/";
-    std::unique_ptr<platform::DataProtection> dp = platform::makeDataProtection(dir.filePath("key"));
+    std::unique_ptr<platform::DataProtection> dp = platform::makeDataProtection(toPath(dir.filePath("key")));
 
     void write(const QByteArray& text) {
         QFile f(ini);
@@ -227,7 +228,7 @@ TEST_F(SettingsFileTest, UnreadablePasswordLoadsAsDefaultAndNamesTheTerminal) {
     writeSettingsFile(ini, sampleValues(), *dp);
     // Another user's key (or a lost one) cannot read the stored passwords.
     QTemporaryDir other;
-    auto otherDp = platform::makeDataProtection(other.filePath("key"));
+    auto otherDp = platform::makeDataProtection(toPath(other.filePath("key")));
     const auto s = readSettingsFile(ini, exeFolder, *otherDp);
     ASSERT_EQ(s.warnings.size(), 3);
     EXPECT_TRUE(s.warnings[1].contains("READER_2"));
@@ -258,7 +259,7 @@ TEST_F(SettingsFileTest, UnreadablePasswordsAreWrittenBackAsStoredUntilReplaced)
     ASSERT_EQ(original.size(), 3);
 
     QTemporaryDir other;
-    auto otherDp = platform::makeDataProtection(other.filePath("key"));
+    auto otherDp = platform::makeDataProtection(toPath(other.filePath("key")));
     auto s = readSettingsFile(ini, exeFolder, *otherDp);
     // Another user saves: a changed folder, a new terminal, the same passwords.
     s.values.path = "/baska/";
@@ -291,7 +292,7 @@ TEST_F(SettingsFileTest, RefusedKeyFileLoadsPasswordsAsUnreadableAndOverwritesNo
         QFile f(key);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    auto refused = platform::makeDataProtection(key);
+    auto refused = platform::makeDataProtection(toPath(key));
     auto s = readSettingsFile(ini, exeFolder, *refused);
     ASSERT_FALSE(s.warnings.isEmpty());
     EXPECT_TRUE(s.warnings[0].contains(key)) << s.warnings[0].toStdString();

@@ -1,6 +1,7 @@
 // Off Windows: libsodium secretbox with a per-user key file.
 #include "platform/DataProtection.h"
 #include "platform/Errors.h"
+#include "seam/QtPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -178,8 +179,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<DataProtection> makeDataProtection(const QString& keyFile) {
-    return std::make_unique<SodiumProtection>(keyFile.isEmpty() ? defaultKeyFile() : keyFile);
+std::unique_ptr<DataProtection> makeDataProtection(const std::filesystem::path& keyFile) {
+    return std::make_unique<SodiumProtection>(keyFile.empty() ? defaultKeyFile() : toQString(keyFile));
 }
 
 } // namespace yoklama::platform
