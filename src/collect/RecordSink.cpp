@@ -3,6 +3,7 @@
 #include "collect/CommandHost.h"
 #include "collect/RecordLine.h"
 #include "platform/Errors.h"
+#include "seam/QtPath.h"
 
 #include <QFileInfo>
 
@@ -15,9 +16,9 @@ namespace yoklama {
 void RecordSink::Open() {
     const QString data = m_host.dataFolder() + m_host.dataFileName();
     const QString backup = m_host.backupFolder() + m_host.backupFileName();
-    m_data.open(data);
+    m_data.open(toPath(data));
     try {
-        m_backup.open(backup);
+        m_backup.open(toPath(backup));
     } catch (const IoError&) {
         Abandon();
         // The lock says only that a writer holds the file; say which one.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 
 namespace yoklama::platform {
@@ -24,9 +24,9 @@ public:
     // blocks: a FIFO, a socket or a folder is refused at once. A file whose last
     // line was left unfinished (by a crash or another program) gets a line end
     // first, so that nothing appended here runs on from it.
-    void open(const QString& path);
+    void open(const std::filesystem::path& path);
     bool isOpen() const;
-    const QString& path() const;
+    const std::filesystem::path& path() const;
 
     // Appends the bytes, all or nothing: when the system takes only part of them
     // the file is cut back to its length before the call.

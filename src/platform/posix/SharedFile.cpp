@@ -2,11 +2,10 @@
 
 #include "platform/Errors.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +14,7 @@ namespace yoklama::platform {
 
 struct SharedAppendFile::Impl {
     int fd = -1;
-    QString path;
+    std::filesystem::path path;
     bool regular = false;
     bool created = false;
     std::int64_t size = 0; // length of the file after the last whole append
@@ -31,15 +30,12 @@ bool SharedAppendFile::isOpen() const {
     return m_impl->fd >= 0;
 }
 
-const QString& SharedAppendFile::path() const {
+const std::filesystem::path& SharedAppendFile::path() const {
     return m_impl->path;
 }
 
 void SharedAppendFile::fail(const char* action, int err) {
-    throw IoError(
-        QStringLiteral("%1 %2: %3")
-            .arg(m_impl->path, QString::fromUtf8(action), QString::fromLocal8Bit(std::strerror(err)))
-            .toStdString());
+    throw IoError(m_impl->path.string() + " " + action + ": " + std::strerror(err));
 }
 
 namespace {
@@ -64,30 +60,29 @@ int writeAll(int fd, const char* data, std::size_t n) {
 
 } // namespace
 
-void SharedAppendFile::open(const QString& path) {
+void SharedAppendFile::open(const std::filesystem::path& path) {
     abandon();
     m_impl->path = path;
     m_impl->created = false;
-    const QByteArray name = QFile::encodeName(path);
+    const char* name = m_impl->path.c_str();
     // O_NONBLOCK: opening a FIFO without a reader must not hang the run.
     // Reading is asked for too, to find an unfinished last line; a file we
     // may only write is taken as it is.
     int flags = O_RDWR | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    int fd = ::open(name.constData(), flags);
+    int fd = ::open(name, flags);
     if (fd < 0 && errno == EACCES) {
         flags = (flags & ~O_RDWR) | O_WRONLY;
-        fd = ::open(name.constData(), flags);
+        fd = ::open(name, flags);
     }
     if (fd < 0 && errno == ENOENT) {
-        fd = ::open(name.constData(), flags | O_CREAT | O_EXCL, 0666);
+        fd = ::open(name, flags | O_CREAT | O_EXCL, 0666);
         if (fd >= 0)
             m_impl->created = true;
         else if (errno == EEXIST) // someone created it in between
-            fd = ::open(name.constData(), flags);
+            fd = ::open(name, flags);
     }
     const auto notAFile = [this] {
-        return IoError(
-            QStringLiteral("%1 açılamadı: normal bir dosya değil").arg(m_impl->path).toStdString());
+        return IoError(m_impl->path.string() + " açılamadı: normal bir dosya değil");
     };
     if (fd < 0 && errno == ENXIO) // a FIFO or device with nobody at the other end
         throw notAFile();
@@ -154,8 +149,9 @@ void SharedAppendFile::sync() {
         return;
     // A file created in this run is only found after a power cut if its folder
     // entry reached the disk too.
-    const QByteArray folder = QFile::encodeName(QFileInfo(m_impl->path).absolutePath());
-    const int dfd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::absolute(m_impl->path, ec).parent_path();
+    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0)
         fail("klasörü diske yazılamadı", errno);
     const int rc = ::fsync(dfd);
