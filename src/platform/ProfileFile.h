@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,12 +24,12 @@ public:
     enum class Encoding { Utf8, Windows1254 };
 
     // Reads the file; a missing, unreadable or malformed file reads as empty.
-    explicit ProfileFile(QString path);
+    explicit ProfileFile(std::filesystem::path path);
     ~ProfileFile();
     ProfileFile(const ProfileFile&) = delete;
     ProfileFile& operator=(const ProfileFile&) = delete;
 
-    const QString& path() const { return m_path; }
+    const std::filesystem::path& path() const { return m_path; }
     Encoding encoding() const;
 
     // The value of the key, or nothing when section or key is missing.
@@ -63,10 +63,8 @@ public:
     void save();
 
 private:
-    void writeInPlace(const QByteArray& bytes);
-
     struct Impl;
-    QString m_path;
+    std::filesystem::path m_path;
     std::unique_ptr<Impl> m_impl;
 };
 

@@ -2,10 +2,10 @@
 
 #include <QDir>
 
-#include "platform/Ansi.h"
 #include "platform/DataProtection.h"
 #include "platform/Errors.h"
 #include "platform/ProfileFile.h"
+#include "seam/QtPath.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,12 +15,18 @@
 namespace yoklama {
 namespace {
 
-using platform::fromAnsi;
-using platform::toAnsi;
+// The profile file's values are UTF-8; invalid bytes (a file edited by hand)
+// become replacement characters, never a failure.
+QString fromProfile(const std::string& bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+std::string toProfile(const QString& text) {
+    return text.toStdString();
+}
 
 QString readText(const platform::ProfileFile& ini, const char* section, const char* key, const QString& def) {
     auto v = ini.value(section, key);
-    return v ? fromAnsi(*v) : def;
+    return v ? fromProfile(*v) : def;
 }
 
 std::string readerSection(std::size_t n) {
@@ -60,7 +66,7 @@ int readPassword(const platform::ProfileFile& ini, const std::string& section, p
 } // namespace
 
 LoadedSettings readSettingsFile(const QString& file, const QString& exeFolder, platform::DataProtection& dp) {
-    const platform::ProfileFile ini(file);
+    const platform::ProfileFile ini(toPath(file));
     LoadedSettings out;
     SettingsValues& v = out.values;
 
@@ -118,21 +124,21 @@ void writeSettingsFile(const QString& file, const SettingsValues& v, platform::D
     // A count above the limit would be saved and then cut at the next load.
     if (v.readers.size() > static_cast<std::size_t>(MaxTerminals))
         throw SettingsError(terminalLimitMessage().toStdString());
-    platform::ProfileFile ini(file);
+    platform::ProfileFile ini(toPath(file));
     ini.writeInteger("READERS", "count", static_cast<int>(v.readers.size()));
-    ini.writeString("OUTPUT", "path", toAnsi(v.path));
-    ini.writeString("OUTPUT", "pathFile", toAnsi(v.pathFile));
-    ini.writeString("OUTPUT", "backup", toAnsi(v.backup));
-    ini.writeString("OUTPUT", "backupFile", toAnsi(v.backupFile));
+    ini.writeString("OUTPUT", "path", toProfile(v.path));
+    ini.writeString("OUTPUT", "pathFile", toProfile(v.pathFile));
+    ini.writeString("OUTPUT", "backup", toProfile(v.backup));
+    ini.writeString("OUTPUT", "backupFile", toProfile(v.backupFile));
     ini.writeBool("OUTPUT", "scSil", v.scSil);
-    ini.writeString("INPUT", "csvFile", toAnsi(v.csvFile));
-    ini.writeString("INPUT", "txtFile", toAnsi(v.txtFile));
-    ini.writeString("INPUT", "csvFilePath", toAnsi(v.csvFilePath));
+    ini.writeString("INPUT", "csvFile", toProfile(v.csvFile));
+    ini.writeString("INPUT", "txtFile", toProfile(v.txtFile));
+    ini.writeString("INPUT", "csvFilePath", toProfile(v.csvFilePath));
     for (std::size_t n = 1; n <= v.readers.size(); ++n) {
         const std::string section = readerSection(n);
         const TReader& r = v.readers[n - 1];
         ini.writeInteger(section, "siraNo", r.siraNo);
-        ini.writeString(section, "IP", toAnsi(r.IP));
+        ini.writeString(section, "IP", toProfile(r.IP));
         ini.writeInteger(section, "Port", r.Port);
         ini.writeInteger(section, "cihazId", r.cihazId);
         const StoredPassword* stored = n <= v.passwords.size() ? &v.passwords[n - 1] : nullptr;

@@ -1,5 +1,6 @@
 #include "platform/ProfileFile.h"
 #include "platform/Errors.h"
+#include "seam/QtPath.h"
 #include "support/OrdinaryUser.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+using yoklama::toPath;
 using yoklama::platform::parseProfileInteger;
 using yoklama::platform::ProfileFile;
 
@@ -58,7 +60,7 @@ TEST(ProfileFileTest, NamesCompareWithoutCaseAndFirstDuplicateWins) {
     QTemporaryDir dir;
     const QString path = dir.filePath("a.ini");
     writeAll(path, "[Output]\nPATH = first \npath=second\n[READERS]\nCount=0x2\n");
-    ProfileFile ini(path);
+    ProfileFile ini(toPath(path));
     EXPECT_EQ(ini.readString("OUTPUT", "path", "d"), "first");
     EXPECT_EQ(ini.readInteger("readers", "COUNT", 1), 2);
     EXPECT_EQ(ini.readString("OUTPUT", "missing", "d"), "d");
@@ -69,7 +71,7 @@ TEST(ProfileFileTest, LongValuesComeBackWith2047Characters) {
     QTemporaryDir dir;
     const QString path = dir.filePath("a.ini");
     writeAll(path, "[S]\nk=" + QByteArray(5000, 'x') + "\nu=" + QByteArray(2046, 'y') + "\xC3\xA7\xC3\xA7\n");
-    ProfileFile ini(path);
+    ProfileFile ini(toPath(path));
     EXPECT_EQ(ini.readString("S", "k", ""), std::string(2047, 'x'));
     // A two-byte character cut in half at the limit is dropped whole.
     EXPECT_EQ(ini.readString("S", "u", ""), std::string(2046, 'y'));
@@ -81,7 +83,7 @@ TEST(ProfileFileTest, GarbageAndBinaryBytesReadWithoutHarm) {
     QByteArray junk("\xFF\xFE\x00garbage ]]] [[[\n=\n[S]\nk=\xE7\xFD\xF0\n[\nno equals\n", 40);
     junk += QByteArray(1000, '\0');
     writeAll(path, junk);
-    ProfileFile ini(path);
+    ProfileFile ini(toPath(path));
     EXPECT_EQ(ini.readInteger("S", "missing", 9), 9);
 }
 
@@ -90,12 +92,12 @@ TEST(ProfileFileTest, SaveKeepsKeysItDoesNotWriteAndReplacesTheFileWhole) {
     const QString path = dir.filePath("a.ini");
     writeAll(path, "[OUTPUT]\ndesen=2\n[READER_9]\nmodel=Quorvex\n");
     {
-        ProfileFile ini(path);
+        ProfileFile ini(toPath(path));
         ini.writeInteger("READERS", "count", 1);
         ini.writeString("output", "PATH", "/data/");
         ini.save();
     }
-    ProfileFile again(path);
+    ProfileFile again(toPath(path));
     EXPECT_EQ(again.readInteger("OUTPUT", "desen", 1), 2);
     EXPECT_EQ(again.readString("READER_9", "model", ""), "Quorvex");
     EXPECT_EQ(again.readString("OUTPUT", "path", ""), "/data/");
@@ -110,7 +112,7 @@ TEST(ProfileFileTest, SaveFailuresNameTheFile) {
     ASSERT_TRUE(QDir().mkpath(folder));
     writeAll(dir.filePath("plainfile"), "x");
     for (const QString& path : {folder, dir.filePath("plainfile/sub.ini")}) {
-        ProfileFile ini(path);
+        ProfileFile ini(toPath(path));
         ini.writeInteger("READERS", "count", 1);
         try {
             ini.save();
@@ -130,7 +132,7 @@ TEST(ProfileFileTest, FailedWriteLeavesTheOldFileIntact) {
     const QByteArray original = "[READERS]\ncount=1\n[OUTPUT]\npath=/old/\n";
     writeAll(path, original);
 
-    ProfileFile ini(path);
+    ProfileFile ini(toPath(path));
     const std::string value(100, 'v');
     for (int n = 0; n < 200; ++n)
         ini.writeString(std::string("S").append(std::to_string(n)), "k", value);
@@ -173,7 +175,7 @@ TEST_P(ProfileEncodingTest, KeepsTheEncodingOfTheFile) {
     const QString path = dir.filePath("a.ini");
     writeAll(path, c.file);
     {
-        ProfileFile ini(path);
+        ProfileFile ini(toPath(path));
         EXPECT_EQ(ini.encoding(), c.encoding);
         EXPECT_EQ(ini.readString("OUTPUT", "path", ""), c.path);
         // Writing back what was read changes nothing, to the byte.
@@ -184,7 +186,7 @@ TEST_P(ProfileEncodingTest, KeepsTheEncodingOfTheFile) {
     }
     EXPECT_EQ(readAll(path), c.file);
     {
-        ProfileFile ini(path);
+        ProfileFile ini(toPath(path));
         ini.writeString("OUTPUT", "path", "/yeni/");
         ini.save();
     }
@@ -210,7 +212,7 @@ TEST(ProfileFileTest, CodePage1254FileRefusesACharacterItCannotHold) {
     QTemporaryDir dir;
     const QString path = dir.filePath("a.ini");
     writeAll(path, TurkishWindowsFile);
-    ProfileFile ini(path);
+    ProfileFile ini(toPath(path));
     ini.writeString("READER_1", "model", "\xE6\x97\xA5\xE6\x9C\xAC"); // 日本
     try {
         ini.save();
@@ -235,7 +237,7 @@ TEST(ProfileFileTest, TheLengthLimitCountsTheBytesOfTheFile) {
     const QString path = dir.filePath("a.ini");
     // 3000 dotless i in code page 1254: one byte each in the file, two in UTF-8.
     writeAll(path, "[S]\nk=" + QByteArray(3000, '\xFD') + "\n");
-    ProfileFile ini(path);
+    ProfileFile ini(toPath(path));
     std::string expected;
     for (int n = 0; n < 2047; ++n)
         expected += "\xC4\xB1";
@@ -254,7 +256,7 @@ TEST(ProfileFileTest, ReadOnlyFolderIsWrittenInPlace) {
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
     {
         yoklama::test::AsOrdinaryUser user;
-        ProfileFile ini(path);
+        ProfileFile ini(toPath(path));
         ini.writeString("OUTPUT", "path", "/v/");
         ini.save();
     }
@@ -270,7 +272,7 @@ TEST(ProfileFileTest, ReadOnlyFolderIsWrittenInPlace) {
     tight.rlim_cur = 1024;
     {
         yoklama::test::AsOrdinaryUser user;
-        ProfileFile ini(path);
+        ProfileFile ini(toPath(path));
         ini.writeString("OUTPUT", "path", std::string(4000, 'p'));
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
         EXPECT_THROW(ini.save(), yoklama::IoError);
@@ -282,7 +284,7 @@ TEST(ProfileFileTest, ReadOnlyFolderIsWrittenInPlace) {
     QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadOther);
     {
         yoklama::test::AsOrdinaryUser user;
-        ProfileFile ini(path);
+        ProfileFile ini(toPath(path));
         ini.writeString("OUTPUT", "path", "/w/");
         EXPECT_THROW(ini.save(), yoklama::IoError);
     }

@@ -1,6 +1,7 @@
 #include "platform/ProfileFile.h"
 
 #include "platform/Errors.h"
+#include "seam/QtPath.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -66,6 +67,30 @@ void truncateUtf8(std::string& s, std::size_t maxBytes, std::size_t maxCodePoint
     s.resize(bytes);
 }
 
+// Rewrites the file where it stands, putting the old text back when the new
+// one cannot be written whole.
+void writeInPlace(const QString& path, const QByteArray& bytes) {
+    const auto fail = [&](const QString& reason) {
+        throw IoError(QStringLiteral("Ayar dosyası yazılamadı: %1 (%2)").arg(path, reason).toStdString());
+    };
+    QFile file(path);
+    // Unbuffered, so that a failed write leaves nothing behind to be written later.
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        fail(file.errorString());
+    const QByteArray old = file.readAll();
+    const bool written =
+        file.seek(0) && file.write(bytes) == bytes.size() && file.flush() && file.resize(bytes.size());
+    if (written)
+        return;
+    const QString reason = file.errorString();
+    // The old text fits where it stood before, so putting it back does not need
+    // the space that the new text lacked.
+    file.unsetError();
+    const bool restored =
+        file.seek(0) && file.write(old) == old.size() && file.flush() && file.resize(old.size());
+    fail(restored ? reason : QStringLiteral("%1; eski içerik de geri yazılamadı").arg(reason));
+}
+
 } // namespace
 
 struct ProfileFile::Impl {
@@ -80,10 +105,12 @@ struct ProfileFile::Impl {
     std::string readError;
 };
 
-ProfileFile::ProfileFile(QString path) : m_path(std::move(path)), m_impl(std::make_unique<Impl>()) {
+ProfileFile::ProfileFile(std::filesystem::path path)
+    : m_path(std::move(path)), m_impl(std::make_unique<Impl>()) {
     m_impl->ini.SetSpaces(false);
-    QFile file(m_path);
-    if (!QFileInfo(m_path).isFile())
+    const QString name = toQString(m_path);
+    QFile file(name);
+    if (!QFileInfo(name).isFile())
         return;
     if (!file.open(QIODevice::ReadOnly)) {
         m_impl->readError = file.errorString().toStdString();
@@ -181,10 +208,11 @@ void ProfileFile::writeBool(const std::string& section, const std::string& key, 
 }
 
 void ProfileFile::save() {
+    const QString name = toQString(m_path);
     const auto fail = [&](const QString& reason) {
-        throw IoError(QStringLiteral("Ayar dosyası yazılamadı: %1 (%2)").arg(m_path, reason).toStdString());
+        throw IoError(QStringLiteral("Ayar dosyası yazılamadı: %1 (%2)").arg(name, reason).toStdString());
     };
-    if (QFileInfo(m_path).isDir())
+    if (QFileInfo(name).isDir())
         fail(QStringLiteral("bir klasör"));
     if (!m_impl->changed)
         return;
@@ -205,7 +233,7 @@ void ProfileFile::save() {
         bytes.prepend(Utf8Signature);
     }
 
-    QSaveFile file(m_path);
+    QSaveFile file(name);
     if (file.open(QIODevice::WriteOnly)) {
         if (file.write(bytes) != bytes.size())
             fail(file.errorString());
@@ -216,33 +244,11 @@ void ProfileFile::save() {
     }
     // No new file can be made beside it (a read-only folder, a common hardening):
     // the file itself is then the only place to write.
-    const QFileInfo info(m_path);
+    const QFileInfo info(name);
     if (!info.isFile() || !info.isWritable() || QFileInfo(info.absolutePath()).isWritable())
         fail(file.errorString());
-    writeInPlace(bytes);
+    writeInPlace(name, bytes);
     m_impl->changed = false;
-}
-
-void ProfileFile::writeInPlace(const QByteArray& bytes) {
-    const auto fail = [&](const QString& reason) {
-        throw IoError(QStringLiteral("Ayar dosyası yazılamadı: %1 (%2)").arg(m_path, reason).toStdString());
-    };
-    QFile file(m_path);
-    // Unbuffered, so that a failed write leaves nothing behind to be written later.
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
-        fail(file.errorString());
-    const QByteArray old = file.readAll();
-    const bool written =
-        file.seek(0) && file.write(bytes) == bytes.size() && file.flush() && file.resize(bytes.size());
-    if (written)
-        return;
-    const QString reason = file.errorString();
-    // The old text fits where it stood before, so putting it back does not need
-    // the space that the new text lacked.
-    file.unsetError();
-    const bool restored =
-        file.seek(0) && file.write(old) == old.size() && file.flush() && file.resize(old.size());
-    fail(restored ? reason : QStringLiteral("%1; eski içerik de geri yazılamadı").arg(reason));
 }
 
 std::optional<int> parseProfileInteger(const std::string& text) {
