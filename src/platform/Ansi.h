@@ -1,19 +1,13 @@
 #pragma once
 
-#include <QString>
 #include <string>
+#include <string_view>
 
 namespace yoklama::platform {
 
-// Conversion between wide text and the system's 8-bit code page. On Windows that
-// is the ANSI code page; here it is the locale's, UTF-8. Invalid bytes never fail:
-// they become replacement characters.
-inline QString fromAnsi(const std::string& bytes) {
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-inline std::string toAnsi(const QString& text) {
-    return text.toStdString();
-}
+// Text for a library that takes the system's 8-bit code page: on Windows the
+// ANSI code page, where a character it cannot hold becomes '?'; here the
+// locale's, UTF-8, which holds every character.
+std::string toAnsi(std::string_view utf8);
 
 } // namespace yoklama::platform

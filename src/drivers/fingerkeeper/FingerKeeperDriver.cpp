@@ -21,8 +21,8 @@ public:
         m_slot = std::make_unique<TFingerKeeper>(TFingerKeeper::Environment{m_host.libraryFolder(),
                                                                             &m_host.debugOutput(),
                                                                             &m_host.regionalSettings()},
-                                                 m_r.cihazId, platform::toAnsi(m_r.IP), ConnectArg7, m_r.Port,
-                                                 ConnectArg4, ConnectArg5, m_r.sifre);
+                                                 m_r.cihazId, platform::toAnsi(m_r.IP.toStdString()),
+                                                 ConnectArg7, m_r.Port, ConnectArg4, ConnectArg5, m_r.sifre);
         if (m_slot->loadStatus() != 0) {
             m_failure = m_slot->lastFailure();
             return false;
