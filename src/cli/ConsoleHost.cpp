@@ -41,8 +41,14 @@ std::size_t ConsoleHost::skippedRecords(int index) const {
 
 void ConsoleHost::setStatus(int index, const QString& text) {
     m_status[index] = text;
-    if (!talksOnStdout() || (isProgress(text) && m_output != Output::Verbose))
-        return;
+    // A terminal's line is printed when it is done (a clock of a Nideka terminal
+    // passes two sequences, and the second one's outcome stands); --verbose
+    // shows every stage as it comes.
+    if (m_output == Output::Verbose)
+        printStatusLine(index, text);
+}
+
+void ConsoleHost::printStatusLine(int index, const QString& text) {
     const TReader& r = m_settings.readers[static_cast<std::size_t>(index)];
     std::fprintf(m_out, "%3d  %s:%d  %s  %s\n", r.siraNo, r.IP.toUtf8().constData(), r.Port, r.model.c_str(),
                  text.toUtf8().constData());
@@ -67,14 +73,6 @@ bool ConsoleHost::stopRequested() const {
 
 void ConsoleHost::setStatusDetail(int index, const QString& detail) {
     m_details[index] = detail;
-    if (detail.isEmpty())
-        return;
-    if (outcome(index) == Outcome::Warning)
-        ++m_warnings;
-    const TReader& r = m_settings.readers[static_cast<std::size_t>(index)];
-    std::fprintf(m_err, "yoklama-cli: %d. terminal %s:%d (%s): %s: %s\n", r.siraNo, r.IP.toUtf8().constData(),
-                 r.Port, r.model.c_str(), status(index).toUtf8().constData(), detail.toUtf8().constData());
-    std::fflush(m_err);
 }
 
 QString ConsoleHost::statusDetail(int index) const {
@@ -109,22 +107,38 @@ void ConsoleHost::logLine(std::string_view line) {
 }
 
 void ConsoleHost::setCurrentRow(int gridRow) {
-    reportIfSkipped();
+    reportEnded();
     m_current = gridRow - 1;
     m_started = std::max(m_started, gridRow);
 }
 
 void ConsoleHost::finish() {
-    reportIfSkipped();
+    reportEnded();
     m_current = -1;
 }
 
-void ConsoleHost::reportIfSkipped() {
-    if (m_current < 0 || m_status.count(m_current) != 0 || !talksOnStdout())
+void ConsoleHost::reportEnded() {
+    if (m_current < 0)
         return;
-    const TReader& r = m_settings.readers[static_cast<std::size_t>(m_current)];
-    std::fprintf(m_out, "%3d  %s:%d  %s  (bu model için yok; atlandı)\n", r.siraNo, r.IP.toUtf8().constData(),
-                 r.Port, r.model.c_str());
+    const int index = m_current;
+    m_current = -1;
+    const TReader& r = m_settings.readers[static_cast<std::size_t>(index)];
+    if (m_status.count(index) == 0) {
+        if (talksOnStdout())
+            std::fprintf(m_out, "%3d  %s:%d  %s  (bu model için yok; atlandı)\n", r.siraNo,
+                         r.IP.toUtf8().constData(), r.Port, r.model.c_str());
+        return;
+    }
+    if (m_output == Output::Normal)
+        printStatusLine(index, status(index));
+    const QString detail = statusDetail(index);
+    if (detail.isEmpty())
+        return;
+    if (outcome(index) == Outcome::Warning)
+        ++m_warnings;
+    std::fprintf(m_err, "yoklama-cli: %d. terminal %s:%d (%s): %s: %s\n", r.siraNo, r.IP.toUtf8().constData(),
+                 r.Port, r.model.c_str(), status(index).toUtf8().constData(), detail.toUtf8().constData());
+    std::fflush(m_err);
 }
 
 void ConsoleHost::pumpMessages() {

@@ -40,9 +40,9 @@ public:
     QString statusDetail(int index) const;
     bool stopRequested() const override;
     void logLine(std::string_view line) override;
-    // Moving to the next terminal reports the previous one if it was skipped.
+    // Moving to the next terminal reports the previous one.
     void setCurrentRow(int gridRow) override;
-    // Reports the last terminal if it was skipped; call after the run.
+    // Reports the last terminal; call after the run, also one an error ended.
     void finish();
     void pumpMessages() override;
     void sleepMs(int ms) override;
@@ -78,7 +78,10 @@ public:
 
 private:
     bool talksOnStdout() const { return m_output == Output::Normal || m_output == Output::Verbose; }
-    void reportIfSkipped();
+    // Reports the terminal that has just ended: its status line, or that it was
+    // skipped, and its reason on standard error.
+    void reportEnded();
+    void printStatusLine(int index, const QString& text);
 
     SettingsValues m_settings;
     ReadMode m_mode;

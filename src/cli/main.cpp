@@ -245,6 +245,10 @@ int main(int argc, char** argv) {
     if (command == "collect" && !collectsAny(loaded.values.readers))
         return settingsError(settingsFile,
                              "bu sürümün aktarabildiği modelde (" + collectedModels() + ") terminal yok");
+    // The table is never empty: a file that lists no terminal still gives one
+    // at the default address, which no command is to reach.
+    if (loaded.listedTerminals == 0)
+        return settingsError(settingsFile, "listelenmiş terminal yok (hiçbir terminal bölümünde IP yok)");
     const bool del = deleteAfter.value_or(loaded.values.scSil);
 
     // Two runs over the same settings would write the same files and talk to
@@ -272,6 +276,7 @@ int main(int argc, char** argv) {
             yoklama::runTransfer(host);
         host.finish();
     } catch (const std::exception& e) {
+        host.finish();
         std::fprintf(stderr, "yoklama-cli: %s durdu: %s\n", command == "collect" ? "aktarım" : "komut",
                      e.what());
         if (output == yoklama::ConsoleHost::Output::Json)

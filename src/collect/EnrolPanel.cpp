@@ -9,13 +9,17 @@ platform::VariantArray buildTemplate(const std::vector<std::string>& memoLines, 
     platform::VariantArray a;
     a.lowerBound = 0;
     a.items.reserve(TemplateElements);
+    // Blank lines at the end are nothing; a blank line before a number moves
+    // every later value by one, so it is reported like any line that is no number.
+    std::size_t used = memoLines.size();
+    while (used > 0 && memoLines[used - 1].find_first_not_of(" \t\r") == std::string::npos)
+        --used;
     for (int i = 0; i < TemplateElements; ++i) {
         std::int32_t v = 0;
-        if (static_cast<std::size_t>(i) < memoLines.size()) {
-            const std::string& line = memoLines[static_cast<std::size_t>(i)];
-            const auto parsed = parseInt32(line);
+        if (static_cast<std::size_t>(i) < used) {
+            const auto parsed = parseInt32(memoLines[static_cast<std::size_t>(i)]);
             v = parsed.value_or(0);
-            if (!parsed && !line.empty() && rejected != nullptr)
+            if (!parsed && rejected != nullptr)
                 rejected->push_back(i + 1);
         }
         a.items.emplace_back(v);

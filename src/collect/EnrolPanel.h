@@ -30,8 +30,9 @@ inline constexpr int TemplateElements = 354;
 
 // The template of the memo: 354 32-bit integers, element i from memo line i read
 // leniently (0 for a line that is no integer and for a missing line; lines after
-// the 354th are ignored). The 1-based numbers of non-empty lines that were no
-// integer go to rejected.
+// the 354th are ignored). The 1-based numbers of lines that were no
+// integer go to rejected (blank lines among the numbers too; blank lines at
+// the end are not counted).
 platform::VariantArray buildTemplate(const std::vector<std::string>& memoLines, std::vector<int>* rejected);
 
 // Puts the elements with index values 0 to last of a downloaded template into

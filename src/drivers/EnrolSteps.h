@@ -16,14 +16,18 @@ namespace yoklama {
 // outcome told in the status cell's tooltip; the status text stays.
 template <class Wrapper> class EnrolSequence {
 public:
-    EnrolSequence(CommandHost& host, int index, std::unique_ptr<Wrapper>& slot)
+    // Opens the connection again the way the sequence opened it, without the
+    // steps that change the terminal.
+    using Reconnect = bool (*)(Wrapper& c, const TReader& r);
+
+    EnrolSequence(CommandHost& host, int index, std::unique_ptr<Wrapper>& slot, Reconnect reconnect)
         : m_host(host), m_index(index), m_r(host.terminalTable()[static_cast<std::size_t>(index)]),
-          m_slot(slot) {
+          m_slot(slot), m_reconnect(reconnect) {
         // An unregistered control raises here; nothing is held yet.
         m_slot.reset();
         m_slot = std::make_unique<Wrapper>(host.controls().create(Wrapper::ClassId));
     }
-    ~EnrolSequence() { release(true); }
+    ~EnrolSequence() { release(); }
     EnrolSequence(const EnrolSequence&) = delete;
     EnrolSequence& operator=(const EnrolSequence&) = delete;
 
@@ -41,42 +45,73 @@ public:
         return ok;
     }
     void note(const std::string& text) { m_note += (m_note.empty() ? "" : "; ") + text; }
-    void disable() {
+    // Takes the terminal out of operation; from here on it is put back on
+    // every path.
+    bool disable() {
         m_disabled = true;
-        c().SetTerminalEnabled(dev(), 0);
+        return c().SetTerminalEnabled(dev(), 0);
     }
     // Enables the terminal (when enable says so, or when this sequence disabled
-    // it), disconnects and frees the control, and tells the outcome.
+    // it), disconnects and frees the control, and tells the outcome of this
+    // action in the tooltip (nothing when it went well: an earlier reason must
+    // not stay beside a good template).
     void finish(bool enable, const char* what) {
-        if (enable || m_disabled)
-            c().SetTerminalEnabled(dev(), 1);
-        release(false);
+        if (enable || m_disabled) {
+            const bool wasDisabled = m_disabled;
+            if (!c().SetTerminalEnabled(dev(), 1) && wasDisabled)
+                enableOverANewConnection();
+            m_disabled = false;
+        }
+        release();
         std::string detail = m_why.empty() ? m_note : std::string(what) + ": " + m_why;
         if (!m_why.empty() && !m_note.empty())
             detail += "; " + m_note;
-        if (!detail.empty())
-            m_host.setStatusDetail(m_index, QString::fromStdString(detail));
+        m_host.setStatusDetail(m_index, QString::fromStdString(detail));
     }
     // After an exception: the terminal back into operation when this sequence
-    // took it out, and the control freed; the exception goes on.
+    // took it out, and the control freed, before the exception goes on.
     void failed(const char* what, const std::exception& e) {
-        m_host.setStatusDetail(m_index, QString::fromStdString(std::string(what) + ": " + e.what()));
-        release(true);
+        std::string detail = std::string(what) + ": " + e.what();
+        if (m_disabled) {
+            bool enabled = false;
+            try {
+                enabled = c().SetTerminalEnabled(dev(), 1);
+            } catch (...) {
+            }
+            if (!enabled)
+                enableOverANewConnection();
+            m_disabled = false;
+        }
+        if (!m_note.empty())
+            detail += "; " + m_note;
+        m_host.setStatusDetail(m_index, QString::fromStdString(detail));
+        release();
     }
 
 private:
-    void release(bool quietly) {
+    // The old connection is most likely gone: one more try over a new one, and
+    // a word for the operator when that fails too.
+    void enableOverANewConnection() {
+        std::string text = m_slot->failureText();
+        try {
+            m_slot->CloseConnection();
+            if (m_reconnect(*m_slot, m_r) && m_slot->SetTerminalEnabled(dev(), 1))
+                return;
+            text = m_slot->failureText();
+        } catch (const std::exception& e) {
+            text = e.what();
+        } catch (...) {
+        }
+        note("terminal devre dışı kalmış olabilir" + (text.empty() ? std::string() : " (" + text + ")"));
+    }
+    void release() {
         if (!m_slot)
             return;
-        if (quietly) {
-            try {
-                if (m_disabled)
-                    m_slot->SetTerminalEnabled(dev(), 1);
-                m_slot->CloseConnection();
-            } catch (...) {
-            }
-        } else {
+        try {
+            if (m_disabled)
+                m_slot->SetTerminalEnabled(dev(), 1);
             m_slot->CloseConnection();
+        } catch (...) {
         }
         m_disabled = false;
         m_slot.reset();
@@ -86,6 +121,7 @@ private:
     const int m_index;
     const TReader m_r;
     std::unique_ptr<Wrapper>& m_slot;
+    Reconnect m_reconnect;
     bool m_disabled = false;
     std::string m_why;
     std::string m_note;

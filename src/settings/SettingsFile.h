@@ -51,6 +51,9 @@ struct SettingsValues {
 
 struct LoadedSettings {
     SettingsValues values;
+    // Terminals whose section gives an address: a file without any lists no
+    // terminal, whatever the defaults put in the table.
+    int listedTerminals = 0;
     // One text per terminal whose stored password could not be read back (the
     // password then loads as 0 and its stored text is kept), and one for a key file
     // that was refused.

@@ -159,3 +159,35 @@ TEST_F(CliScheduleTest, ClockAndDoorCommands) {
 
 } // namespace
 } // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+// A terminal is reported once, when it is done: the M1 step of a Nideka
+// terminal's clock fails on the emulator of that family, and the Nideka step's
+// "Ok." stands, so a quiet run says nothing. A file that lists no terminal is
+// refused before any command reaches the default address.
+TEST_F(CliScheduleTest, ATerminalIsReportedByItsLastOutcomeAndAnEmptyListIsRefused) {
+    test::Termsim sim({QJsonObject{{"family", "FK524PXN"}, {"device", 3}}});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{3, "Nideka X 659 U", 3, 0}});
+    test::CliRun r = cli({"clock", "--settings", ini, "-q"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "");
+    r = cli({"clock", "--settings", ini});
+    EXPECT_EQ(r.out.count("Nideka X 659 U"), 1) << r.out.toStdString();
+
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[READERS]\ncount=0\n");
+    f.close();
+    for (const char* command : {"clock", "door"}) {
+        r = cli({command, "--settings", ini});
+        EXPECT_EQ(r.exitCode, 2) << command;
+        EXPECT_TRUE(r.err.contains("terminal yok")) << r.err.toStdString();
+    }
+}
+
+} // namespace
+} // namespace yoklama

@@ -132,6 +132,16 @@ TEST_F(EnrolTest, QuorvexReadFailuresLeaveTheMemoAndTheTerminalInOperation) {
                                     "SetTerminalEnabled(4,0)", "DownloadEnrolData(4,1,4,0,&,&v,&)",
                                     "SetTerminalEnabled(4,1)", "CloseConnection()"));
     EXPECT_EQ(panel.memo, std::vector<std::string>{"eski"});
+
+    // The download is in the chain after taking the terminal out of operation.
+    events.clear();
+    factory.script.results.clear();
+    factory.script.failCalls["SetTerminalEnabled(4,0)"] = 1;
+    runReadEnrolData(host, panel, 2);
+    EXPECT_THAT(events,
+                ElementsAre("create", "ConnectNetwork(&127.0.0.1,4371,8)", "SelectDevice(4)",
+                            "SetTerminalEnabled(4,0)", "SetTerminalEnabled(4,1)", "CloseConnection()"));
+    EXPECT_EQ(detail(1), "şablon okunamadı: terminali devre dışı bırakma başarısız");
 }
 
 TEST_F(EnrolTest, WritesSend354LenientValuesAsPersonOneFingerZero) {
@@ -160,7 +170,7 @@ TEST_F(EnrolTest, WritesSend354LenientValuesAsPersonOneFingerZero) {
                 EXPECT_EQ(factory.script.uploaded[static_cast<std::size_t>(i)], v) << i;
             const int row = std::string(model) == "Quorvex" ? 1 : 0;
             if (c.rejected > 0)
-                EXPECT_EQ(detail(row), "2 satır sayı değil, 0 gönderildi: 2, 7");
+                EXPECT_EQ(detail(row), "3 satır sayı değil, 0 gönderildi: 2, 3, 7");
             else
                 EXPECT_EQ(detail(row), "");
             EXPECT_EQ(panel.memo, c.memo) << "a write leaves the memo";

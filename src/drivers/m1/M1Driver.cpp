@@ -58,8 +58,14 @@ void OpenDoor(CommandHost& host, int index) {
     });
 }
 
+namespace {
+bool reconnectForEnrol(TSBXPC& c, const TReader& r) {
+    return c.ConnectNetwork(r.cihazId, r.IP.toStdString(), r.Port, r.sifre);
+}
+} // namespace
+
 void ReadEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
-    EnrolSequence<TSBXPC> s(host, index, host.modelSlots().m1);
+    EnrolSequence<TSBXPC> s(host, index, host.modelSlots().m1, reconnectForEnrol);
     try {
         // The fields are read after the connection is opened, the download is
         // tried even when it was not.
@@ -80,7 +86,7 @@ void ReadEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
 }
 
 void WriteEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
-    EnrolSequence<TSBXPC> s(host, index, host.modelSlots().m1);
+    EnrolSequence<TSBXPC> s(host, index, host.modelSlots().m1, reconnectForEnrol);
     try {
         if (s.step("bağlantı",
                    s.c().ConnectNetwork(s.dev(), s.r().IP.toStdString(), s.r().Port, s.r().sifre)))

@@ -57,13 +57,19 @@ void DeleteAdministrators(CommandHost& host, int index) {
                        });
 }
 
+namespace {
+bool reconnectForEnrol(TFP_CLOCK& c, const TReader& r) {
+    return c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre) && c.SelectDevice(r.cihazId);
+}
+} // namespace
+
 void ReadEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
-    EnrolSequence<TFP_CLOCK> s(host, index, host.modelSlots().quorvex);
+    EnrolSequence<TFP_CLOCK> s(host, index, host.modelSlots().quorvex, reconnectForEnrol);
     try {
         bool ok = s.step("bağlantı", s.c().ConnectNetwork(s.r().IP.toStdString(), s.r().Port, s.r().sifre)) &&
                   s.step("cihaz seçimi", s.c().SelectDevice(s.dev()));
-        if (ok) {
-            s.disable();
+        // The download runs only on a terminal taken out of operation.
+        if (ok && s.step("terminali devre dışı bırakma", s.disable())) {
             std::int32_t a = 0, b = 0;
             platform::OleVariant data;
             // Always person 1, finger 0: the panel's fields are not this model's.
@@ -81,7 +87,7 @@ void ReadEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
 }
 
 void WriteEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
-    EnrolSequence<TFP_CLOCK> s(host, index, host.modelSlots().quorvex);
+    EnrolSequence<TFP_CLOCK> s(host, index, host.modelSlots().quorvex, reconnectForEnrol);
     bool written = false;
     try {
         if (s.step("bağlantı", s.c().ConnectNetwork(s.r().IP.toStdString(), s.r().Port, s.r().sifre)) &&
