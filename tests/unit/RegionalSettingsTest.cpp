@@ -41,6 +41,18 @@ TEST(ExpandTimeFormatTest, SpellsOutCompositesAndDropsModifiers) {
     EXPECT_EQ(posix::expandTimeFormat("trailing %"), "trailing %");
 }
 
+// 2021-03-05 08:07:09.
+std::tm march5th() {
+    std::tm t{};
+    t.tm_year = 121;
+    t.tm_mon = 2;
+    t.tm_mday = 5;
+    t.tm_hour = 8;
+    t.tm_min = 7;
+    t.tm_sec = 9;
+    return t;
+}
+
 // The environment's time locale decides, whatever the process's own locale is.
 class LocaleEnvironmentTest : public ::testing::Test {
 protected:
@@ -64,13 +76,7 @@ TEST_F(LocaleEnvironmentTest, CLocaleGivesSlashAndColon) {
     const auto s = makeRegionalSettings();
     EXPECT_EQ(s->dateSeparator(), "/");
     EXPECT_EQ(s->timeSeparator(), ":");
-    std::tm t{};
-    t.tm_year = 121;
-    t.tm_mon = 2;
-    t.tm_mday = 5;
-    t.tm_hour = 8;
-    t.tm_min = 7;
-    t.tm_sec = 9;
+    const std::tm t = march5th();
     EXPECT_EQ(s->shortDate(t), "03/05/21");
     EXPECT_EQ(s->longTime(t), "08:07:09");
 }
@@ -80,13 +86,7 @@ TEST_F(LocaleEnvironmentTest, TurkishGivesDashAndColon) {
     const auto s = makeRegionalSettings();
     EXPECT_EQ(s->dateSeparator(), "-") << "the install script generates tr_TR.UTF-8";
     EXPECT_EQ(s->timeSeparator(), ":");
-    std::tm t{};
-    t.tm_year = 121;
-    t.tm_mon = 2;
-    t.tm_mday = 5;
-    t.tm_hour = 8;
-    t.tm_min = 7;
-    t.tm_sec = 9;
+    const std::tm t = march5th();
     EXPECT_EQ(s->shortDate(t), "05-03-2021");
     EXPECT_EQ(s->longTime(t), "08:07:09");
 }
