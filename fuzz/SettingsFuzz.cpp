@@ -2,6 +2,7 @@
 // layer and the settings reader as the window and yoklama-cli read them.
 #include "platform/DataProtection.h"
 #include "platform/ProfileFile.h"
+#include "seam/QtPath.h"
 #include "settings/SettingsFile.h"
 
 #include <QCoreApplication>
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
         f.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
     }
-    yoklama::platform::ProfileFile profile(scratchFile());
+    yoklama::platform::ProfileFile profile(yoklama::toPath(scratchFile()));
     for (const char* section : {"READERS", "OUTPUT", "INPUT", "READER_1", "reader_2"}) {
         for (const char* key : {"count", "path", "desen", "scSil", "IP", "Port", "sifre", "model"}) {
             (void)profile.readString(section, key, "x");
