@@ -7,6 +7,7 @@ PACKAGES=(
     build-essential cmake ninja-build pkg-config git python3
     qt6-base-dev libgl1-mesa-dev
     libsodium-dev libsimpleini-dev
+    liborcus-dev libixion-dev libboost-dev libfreexl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth imagemagick xdotool
