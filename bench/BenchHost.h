@@ -24,6 +24,8 @@ public:
     QString status(int) const override { return lastStatus; }
     void setStatusDetail(int, const QString& d) override { lastDetail = d; }
     void logLine(std::string_view) override { ++logged; }
+    void clearLog() override {}
+    void warningBox(const QString&, const QString&) override {}
     void setCurrentRow(int) override {}
     void pumpMessages() override {}
     void sleepMs(int) override {}

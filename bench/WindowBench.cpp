@@ -9,8 +9,8 @@
 #include "app/TfrmMain.h"
 #include "app/YoklamaApplication.h"
 #include "collect/CommandHost.h"
-#include "drivers/ModelSlots.h"
 #include "commands/TransferRun.h"
+#include "drivers/ModelSlots.h"
 #include "platform/DataProtection.h"
 #include "platform/Dispatch.h"
 #include "seam/QtPath.h"
@@ -64,8 +64,11 @@ int main(int argc, char** argv) {
 
     // The window.
     bench::writeOneTerminalSettings(dir.filePath("yoklama.ini"), dir.path(), reader.IP, reader.Port);
-    MainWindowOptions o{dir.filePath("yoklama.ini"), dir.path() + "/",
-                        platform::makeDataProtection(toPath(dir.filePath("key"))), [](const QStringList&) {},
+    MainWindowOptions o{dir.filePath("yoklama.ini"),
+                        dir.path() + "/",
+                        platform::makeDataProtection(toPath(dir.filePath("key"))),
+                        [](const QStringList&) {},
+                        nullptr,
                         nullptr};
     TfrmMain w(o);
     w.resize(1000, 700);

@@ -9,6 +9,7 @@
 #include "commands/TransferRun.h"
 #include "controls/DirectoryEdit.h"
 #include "controls/TqvzEdit.h"
+#include "convert/Conversion.h"
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
 
@@ -56,6 +57,17 @@ QToolButton* speedButton(QWidget* parent, const char* name, const QString& capti
     return b;
 }
 
+// An open-file dialog of the window's own (not the desktop's), so that it
+// behaves the same on every platform and under the tests.
+QFileDialog* openDialog(QWidget* parent, const char* name, const QString& title, const QString& filter) {
+    auto* d = new QFileDialog(parent, title, QString(), filter);
+    d->setObjectName(QString::fromLatin1(name));
+    d->setFileMode(QFileDialog::ExistingFile);
+    d->setAcceptMode(QFileDialog::AcceptOpen);
+    d->setOption(QFileDialog::DontUseNativeDialog, true);
+    return d;
+}
+
 QLabel* modeLabel(QWidget* parent, const char* name, const QString& caption) {
     auto* l = new QLabel(caption, parent);
     l->setObjectName(QString::fromLatin1(name));
@@ -85,6 +97,8 @@ TfrmMain::TfrmMain(MainWindowOptions options, QWidget* parent)
     setObjectName(QStringLiteral("frmMain"));
     if (!m_options.controls)
         m_options.controls = std::make_shared<platform::ControlHost>();
+    if (!m_options.automation)
+        m_options.automation = std::make_shared<platform::ControlHost>();
     if (!m_options.warningSink) {
         m_options.warningSink = [this](const QStringList& w) {
             QTimer::singleShot(0, this, [this, w] {
@@ -211,6 +225,10 @@ void TfrmMain::buildUi() {
     convForm->addRow(QStringLiteral("Tablo dosyası"), withButton(edCsvDosyasi, sbCsvAc));
     convForm->addRow(QStringLiteral("Metin dosyası"), withButton(edTxtDosyasi, sbTxtAc));
     convForm->addRow(QString(), langSbCsvDenDonustur);
+    odCsvFile = openDialog(this, "odCsvFile", QStringLiteral("Tablo dosyasını seçin"),
+                           QStringLiteral("Tablo dosyaları (*.xlsx *.xls *.ods *.csv);;Tüm dosyalar (*)"));
+    odTxtFile = openDialog(this, "odTxtFile", QStringLiteral("Metin dosyasını seçin"),
+                           QStringLiteral("Metin dosyaları (*.txt);;Tüm dosyalar (*)"));
     left->addWidget(convBox);
     left->addStretch(1);
 
@@ -241,13 +259,6 @@ void TfrmMain::buildUi() {
     mParmakIzi->setObjectName(QStringLiteral("mParmakIzi"));
     enrLay->addWidget(mParmakIzi, 1);
 
-    // Commands whose work is not part of this build yet stay disabled.
-    for (auto* b : {langSbCsvDenDonustur, sbCsvAc, sbTxtAc}) {
-        b->setEnabled(false);
-        b->setProperty("notBuilt", true);
-        b->setToolTip(QStringLiteral("Bu sürümde yok"));
-    }
-
     connect(langSbYeni, &QToolButton::clicked, this, [this] { guarded([this] { langSbYeniClick(); }); });
     connect(langSbDuzelt, &QToolButton::clicked, this, [this] { guarded([this] { langSbDuzeltClick(); }); });
     connect(langSbSil, &QToolButton::clicked, this, [this] { guarded([this] { langSbSilClick(); }); });
@@ -266,6 +277,10 @@ void TfrmMain::buildUi() {
             [this] { guarded([this] { langSbYoneticiSilClick(); }); });
     connect(SbOku, &QToolButton::clicked, this, [this] { guarded([this] { SbOkuClick(); }); });
     connect(sbYaz, &QToolButton::clicked, this, [this] { guarded([this] { sbYazClick(); }); });
+    connect(langSbCsvDenDonustur, &QToolButton::clicked, this,
+            [this] { guarded([this] { langSbCsvDenDonusturClick(); }); });
+    connect(sbCsvAc, &QToolButton::clicked, this, [this] { guarded([this] { sbCsvAcClick(); }); });
+    connect(sbTxtAc, &QToolButton::clicked, this, [this] { guarded([this] { sbTxtAcClick(); }); });
     connect(langSbKapat, &QToolButton::clicked, this, &QWidget::close);
     connect(cbSil, &QCheckBox::toggled, this, [this] { guarded([this] { cbSilClick(); }); });
     connect(cbTumKayitlar, &QCheckBox::toggled, this, [this] { guarded([this] { cbTumKayitlarClick(); }); });
@@ -306,7 +321,7 @@ void TfrmMain::runBusy(const std::function<void()>& command) {
         QList<QToolButton*> buttons;
         ~Restore() {
             for (auto* b : buttons)
-                b->setEnabled(!b->property("notBuilt").toBool());
+                b->setEnabled(true);
             w->m_busy = false;
         }
     } restore{this, lockedButtons()};
@@ -331,6 +346,13 @@ void TfrmMain::langFreeSbOpenDoorClick() {
 
 void TfrmMain::langSbYoneticiSilClick() {
     runBusy([this] { runDeleteAdministrators(*this, sgReaders->currentGridRow()); });
+}
+
+void TfrmMain::langSbCsvDenDonusturClick() {
+    runBusy([this] {
+        runConversion(*this, *m_options.automation,
+                      ConversionInputs{edCsvDosyasi->text(), edTxtDosyasi->text()});
+    });
 }
 
 namespace {
@@ -387,6 +409,39 @@ void TfrmMain::sbYazClick() {
         WindowEnrolPanel panel(edPersonel, edParmakNo, mParmakIzi);
         runWriteEnrolData(*this, panel, sgReaders->currentGridRow());
     });
+}
+
+namespace {
+
+// Shows an open-file dialog in the folder; the chosen file's full path, or
+// nothing when the dialog was cancelled.
+QString chooseFile(QFileDialog* dialog, const QString& folder) {
+    dialog->setDirectory(folder);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return {};
+    return dialog->selectedFiles().constFirst();
+}
+
+} // namespace
+
+void TfrmMain::sbCsvAcClick() {
+    const QString file = chooseFile(odCsvFile, edCsvDosyaYolu->text());
+    if (!file.isEmpty())
+        edCsvDosyasi->setText(file);
+}
+
+void TfrmMain::sbTxtAcClick() {
+    const QString file = chooseFile(odTxtFile, edCsvDosyaYolu->text());
+    if (!file.isEmpty())
+        edTxtDosyasi->setText(file);
+}
+
+void TfrmMain::clearLog() {
+    mLog->clear();
+}
+
+void TfrmMain::warningBox(const QString& caption, const QString& text) {
+    QMessageBox::warning(this, caption, text, QMessageBox::Ok);
 }
 
 void TfrmMain::setStatus(int index, const QString& text) {

@@ -6,6 +6,7 @@
 #include "settings/TReader.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -18,6 +19,7 @@ namespace yoklama {
 namespace platform {
 class DataProtection;
 class ControlFactory;
+class AutomationFactory;
 } // namespace platform
 class ReaderGrid;
 class LogPanel;
@@ -35,6 +37,9 @@ struct MainWindowOptions {
     // Where terminal controls come from; empty: the controls registered on this
     // computer.
     std::shared_ptr<platform::ControlFactory> controls;
+    // Where the conversion's spreadsheet application comes from; empty: the
+    // automation servers registered on this computer.
+    std::shared_ptr<platform::AutomationFactory> automation;
 };
 
 // The main window: terminal list, output settings, collection modes, log panel and
@@ -56,6 +61,8 @@ public:
     QString status(int index) const override;
     void setStatusDetail(int index, const QString& detail) override;
     void logLine(std::string_view line) override;
+    void clearLog() override;
+    void warningBox(const QString& caption, const QString& text) override;
     void setCurrentRow(int gridRow) override;
     void pumpMessages() override;
     void sleepMs(int ms) override;
@@ -111,6 +118,8 @@ public:
     QToolButton* langSbCsvDenDonustur;
     QToolButton* sbCsvAc;
     QToolButton* sbTxtAc;
+    QFileDialog* odCsvFile;
+    QFileDialog* odTxtFile;
     QToolButton* langSbKapat;
     QToolButton* SpeedButton1;
 
@@ -129,6 +138,9 @@ public:
     void langSbYoneticiSilClick();
     void SbOkuClick();
     void sbYazClick();
+    void langSbCsvDenDonusturClick();
+    void sbCsvAcClick();
+    void sbTxtAcClick();
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -90,6 +90,11 @@ QString ConsoleHost::status(int index) const {
     return it == m_status.end() ? QString() : it->second;
 }
 
+void ConsoleHost::warningBox(const QString& caption, const QString& text) {
+    std::fprintf(m_err, "yoklama-cli: %s: %s\n", caption.toUtf8().constData(), text.toUtf8().constData());
+    std::fflush(m_err);
+}
+
 void ConsoleHost::logLine(std::string_view line) {
     // Record lines are pure ASCII digits and separators; anything else that
     // reaches the log is an error line.

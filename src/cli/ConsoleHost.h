@@ -40,6 +40,10 @@ public:
     QString statusDetail(int index) const;
     bool stopRequested() const override;
     void logLine(std::string_view line) override;
+    // What the console printed stays printed.
+    void clearLog() override {}
+    // A warning goes to standard error.
+    void warningBox(const QString& caption, const QString& text) override;
     // Moving to the next terminal reports the previous one.
     void setCurrentRow(int gridRow) override;
     // Reports the last terminal; call after the run, also one an error ended.

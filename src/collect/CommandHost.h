@@ -36,6 +36,11 @@ public:
     virtual void setStatusDetail(int index, const QString& detail) = 0;
     // Appends one whole line to the log panel.
     virtual void logLine(std::string_view line) = 0;
+    // Empties the log panel.
+    virtual void clearLog() = 0;
+    // A warning message box with an OK button over the window, answered before
+    // the command goes on.
+    virtual void warningBox(const QString& caption, const QString& text) = 0;
     // Makes grid row (table index + 1) the current row.
     virtual void setCurrentRow(int gridRow) = 0;
     // Lets the window process pending messages.

@@ -28,6 +28,13 @@ public:
     virtual OleVariant call(std::string_view member, std::span<OleVariant> args) = 0;
 };
 
+// Creates automation objects by ProgID.
+class AutomationFactory {
+public:
+    virtual ~AutomationFactory() = default;
+    virtual std::unique_ptr<AutomationObject> createAutomation(std::string_view progId) = 0;
+};
+
 // Creates controls by class identifier.
 class ControlFactory {
 public:
@@ -43,7 +50,7 @@ public:
 //   extern "C" yoklama::platform::DispatchObject* YoklamaCreateControl(const char* clsid);
 // and, for automation servers,
 //   extern "C" yoklama::platform::AutomationObject* YoklamaCreateAutomation(const char* progId);
-class ControlHost final : public ControlFactory {
+class ControlHost final : public ControlFactory, public AutomationFactory {
 public:
     // The registry beside the running executable ("controls.reg").
     static std::filesystem::path defaultRegistry();
@@ -57,7 +64,7 @@ public:
     // registered" for an unknown identifier (compared without case).
     std::unique_ptr<DispatchObject> create(std::string_view clsid) override;
     // A fresh automation object by ProgID (compared without case); raises as create.
-    std::unique_ptr<AutomationObject> createAutomation(std::string_view progId);
+    std::unique_ptr<AutomationObject> createAutomation(std::string_view progId) override;
 
 private:
     struct Impl;

@@ -81,8 +81,11 @@ std::int32_t toInt32(const OleVariant& v) {
         return **r;
     if (auto r = v.get<OleVariant*>())
         return toInt32(**r);
-    if (auto d = v.get<OleDate>()) {
-        const double x = std::nearbyint(d->days);
+    const double* number = v.get<double>();
+    if (auto d = v.get<OleDate>())
+        number = &d->days;
+    if (number != nullptr) {
+        const double x = std::nearbyint(*number);
         if (x >= std::numeric_limits<std::int32_t>::min() && x <= std::numeric_limits<std::int32_t>::max())
             return static_cast<std::int32_t>(x);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -8,6 +9,7 @@
 namespace yoklama::platform {
 
 class OleVariant;
+class AutomationObject;
 
 // A 16-bit automation boolean: any non-zero value is true.
 struct VariantBool {
@@ -32,12 +34,14 @@ struct VariantArray {
 };
 
 // An automation argument or result: empty, 32-bit integer, boolean, text, date,
-// a reference to the caller's integer or variant, or an array of variants. Text
-// is UTF-8 here; the platform converts it to and from its wide text at the call.
+// a reference to the caller's integer or variant, an array of variants, a
+// double-precision number, or an automation object (shared, as the object's
+// own reference count would be). Text is UTF-8 here; the platform converts it
+// to and from its wide text at the call.
 class OleVariant {
 public:
     using Value = std::variant<std::monostate, std::int32_t, VariantBool, std::string, OleDate, std::int32_t*,
-                               OleVariant*, VariantArray>;
+                               OleVariant*, VariantArray, double, std::shared_ptr<AutomationObject>>;
 
     OleVariant() = default;
     OleVariant(std::int32_t v) : m_value(v) {}
@@ -47,6 +51,8 @@ public:
     OleVariant(std::int32_t* ref) : m_value(ref) {}
     OleVariant(OleVariant* ref) : m_value(ref) {}
     OleVariant(VariantArray a) : m_value(std::move(a)) {}
+    OleVariant(double v) : m_value(v) {}
+    OleVariant(std::shared_ptr<AutomationObject> object) : m_value(std::move(object)) {}
 
     bool isEmpty() const { return std::holds_alternative<std::monostate>(m_value); }
     template <class T> bool holds() const { return std::holds_alternative<T>(m_value); }
@@ -65,6 +71,7 @@ inline int VariantArray::upperBound() const {
 
 // Conversions with the automation rules the callers rely on; a value of the wrong
 // kind raises DispatchError (or ConversionError for text that is not a number).
+// A number becomes the nearest integer, halves to the even one.
 std::int32_t toInt32(const OleVariant& v);
 bool toBool(const OleVariant& v);
 

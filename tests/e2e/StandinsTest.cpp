@@ -1,7 +1,11 @@
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
+#include "seam/QtPath.h"
 #include "support/Termsim.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -295,7 +299,15 @@ TEST_F(StandinsTest, DispatchErrors) {
     }
     EXPECT_THROW(host.create("{00000000-0000-0000-0000-000000000000}"), DispatchError);
     // A registered library without an automation server does not serve a ProgID.
-    EXPECT_THROW(host.createAutomation("Excel.Application"), DispatchError);
+    QTemporaryDir dir;
+    QFile reg(dir.filePath("controls.reg"));
+    ASSERT_TRUE(reg.open(QIODevice::WriteOnly));
+    reg.write(QStringLiteral("Excel.Application=%1/libyoklama_standin_controls.so\n")
+                  .arg(QCoreApplication::applicationDirPath())
+                  .toUtf8());
+    reg.close();
+    EXPECT_THROW(platform::ControlHost(toPath(reg.fileName())).createAutomation("Excel.Application"),
+                 DispatchError);
     Control c = make(M1);
     EXPECT_THROW(c(51, 1), DispatchError) << "wrong argument count";
     EXPECT_THROW(c(19, 1, 6, 0), DispatchError) << "a value where a reference belongs";

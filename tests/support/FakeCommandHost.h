@@ -50,6 +50,16 @@ public:
         return it == statuses.end() ? QString() : it->second;
     }
     void logLine(std::string_view line) override { log.emplace_back(line); }
+    void clearLog() override {
+        log.clear();
+        m_events.emplace_back("clearLog");
+    }
+    // Message boxes as "caption|text".
+    std::vector<std::string> warnings;
+    void warningBox(const QString& caption, const QString& text) override {
+        warnings.push_back((caption + "|" + text).toStdString());
+        m_events.emplace_back("warningBox");
+    }
     void setCurrentRow(int row) override { rows.push_back(row); }
     void pumpMessages() override { m_events.emplace_back("pump"); }
     bool stopRequested() const override {

@@ -18,7 +18,8 @@ protected:
     std::shared_ptr<platform::DataProtection> protection =
         platform::makeDataProtection(toPath(dir.filePath("key")));
     QStringList warnings;
-    std::shared_ptr<platform::ControlFactory> controls; // empty: the registered controls
+    std::shared_ptr<platform::ControlFactory> controls;      // empty: the registered controls
+    std::shared_ptr<platform::AutomationFactory> automation; // empty: the registered servers
 
     void writeIni(const QByteArray& text) {
         QFile f(ini);
@@ -30,8 +31,9 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     std::unique_ptr<TfrmMain> makeWindow() {
-        MainWindowOptions o{ini, dir.path() + "/", protection,
-                            [this](const QStringList& w) { warnings += w; }, controls};
+        MainWindowOptions o{ini,        dir.path() + "/",
+                            protection, [this](const QStringList& w) { warnings += w; },
+                            controls,   automation};
         return std::make_unique<TfrmMain>(o);
     }
 };

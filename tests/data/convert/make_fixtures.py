@@ -75,7 +75,8 @@ def write_zip(path, parts):
 
 # --- .xlsx -----------------------------------------------------------------
 
-def xlsx(path, sheets):
+def xlsx(path, sheets, damage=None):
+    """damage: a function over the list of parts, for the broken fixtures."""
     strings = []
 
     def sst(s):
@@ -167,12 +168,13 @@ def xlsx(path, sheets):
     body = "".join("<si><t>%s</t></si>" % xml_escape(s) for s in strings)
     shared += ('<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="%d" '
                'uniqueCount="%d">%s</sst>' % (len(strings), len(strings), body))
-    write_zip(path, [("[Content_Types].xml", content_types.encode(), False),
-                     ("_rels/.rels", rels.encode(), False),
-                     ("xl/workbook.xml", workbook.encode(), False),
-                     ("xl/_rels/workbook.xml.rels", workbook_rels.encode(), False),
-                     ("xl/styles.xml", styles.encode(), False),
-                     ("xl/sharedStrings.xml", shared.encode(), False)] + sheet_parts)
+    parts = [("[Content_Types].xml", content_types.encode(), False),
+             ("_rels/.rels", rels.encode(), False),
+             ("xl/workbook.xml", workbook.encode(), False),
+             ("xl/_rels/workbook.xml.rels", workbook_rels.encode(), False),
+             ("xl/styles.xml", styles.encode(), False),
+             ("xl/sharedStrings.xml", shared.encode(), False)] + sheet_parts
+    write_zip(path, damage(parts) if damage else parts)
 
 
 # --- .ods ------------------------------------------------------------------
@@ -389,6 +391,17 @@ def main():
     csv(os.path.join(HERE, "records.csv"), [HEADER] + SHEET)
     xlsx(os.path.join(HERE, "bad-cell.xlsx"), [("Kayıtlar", [HEADER] + BAD_CELL)])
     xlsx(os.path.join(HERE, "header-only.xlsx"), [("Kayıtlar", [HEADER])])
+
+    # Damaged packages that are still whole zip archives: the first sheet's
+    # XML cut in the middle of its rows, and the first sheet left out.
+    def cut_sheet(parts):
+        return [(n, d[:len(d) // 2] if n == "xl/worksheets/sheet1.xml" else d, st) for n, d, st in parts]
+
+    def drop_sheet(parts):
+        return [p for p in parts if p[0] != "xl/worksheets/sheet1.xml"]
+
+    xlsx(os.path.join(HERE, "broken-part.xlsx"), book, cut_sheet)
+    xlsx(os.path.join(HERE, "missing-part.xlsx"), book, drop_sheet)
 
 
 if __name__ == "__main__":

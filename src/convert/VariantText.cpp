@@ -1,0 +1,89 @@
+#include "convert/VariantText.h"
+
+#include "collect/OleDateTime.h"
+#include "platform/Errors.h"
+#include "platform/RegionalSettings.h"
+
+#include <charconv>
+#include <cmath>
+#include <ctime>
+
+namespace yoklama {
+namespace {
+
+using platform::OleVariant;
+
+// Up to 15 significant digits, trailing zeros dropped, an exponent only for
+// very large or very small numbers; from_chars's counterpart, so the process
+// locale (which the toolkit sets from the environment) never decides the
+// decimal point.
+std::string generalNumber(double x) {
+    if (x == 0) // also -0
+        return "0";
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 15);
+    std::string s(buf, ec == std::errc() ? end : buf);
+    for (char& c : s) {
+        if (c == 'e')
+            c = 'E';
+    }
+    return s;
+}
+
+std::tm calendarTime(double oleDate) {
+    // Rounded to the second first, as automation shows a date: 08:07:09.6 is
+    // 08:07:10.
+    const double whole = std::trunc(oleDate);
+    const double seconds = std::nearbyint(std::fabs(oleDate - whole) * 86400.0);
+    const double rounded = std::signbit(oleDate) ? whole - seconds / 86400.0 : whole + seconds / 86400.0;
+    DateTimeParts p;
+    if (!splitOleDate(rounded, p))
+        throw DispatchError("Tarih değeri geçerli bir tarih değil");
+    std::tm t{};
+    t.tm_year = p.year - 1900;
+    t.tm_mon = p.month - 1;
+    t.tm_mday = p.day;
+    t.tm_hour = p.hour;
+    t.tm_min = p.minute;
+    t.tm_sec = p.second;
+    const std::int64_t day = oleDayNumber(p.year, p.month, p.day);
+    // Day 0, 30 December 1899, was a Saturday.
+    t.tm_wday = static_cast<int>(((day % 7) + 7 + 6) % 7);
+    t.tm_yday = static_cast<int>(day - oleDayNumber(p.year, 1, 1));
+    t.tm_isdst = -1;
+    return t;
+}
+
+} // namespace
+
+OleVariant textVariant(std::string_view utf8) {
+    return OleVariant(std::string(utf8));
+}
+
+std::string variantText(const OleVariant& v, const platform::RegionalSettings& regional) {
+    if (v.isEmpty())
+        return {};
+    if (auto s = v.get<std::string>())
+        return *s;
+    if (auto i = v.get<std::int32_t>())
+        return std::to_string(*i);
+    if (auto d = v.get<double>())
+        return generalNumber(*d);
+    if (auto d = v.get<platform::OleDate>()) {
+        const std::tm t = calendarTime(d->days);
+        return regional.shortDate(t) + ' ' + regional.longTime(t);
+    }
+    if (auto b = v.get<platform::VariantBool>())
+        return *b ? "True" : "False";
+    if (auto r = v.get<std::int32_t*>())
+        return std::to_string(**r);
+    if (auto r = v.get<OleVariant*>())
+        return variantText(**r, regional);
+    throw DispatchError("Değişken metne dönüştürülemiyor");
+}
+
+std::int32_t textToInt32(std::string_view utf8) {
+    return platform::toInt32(textVariant(utf8));
+}
+
+} // namespace yoklama

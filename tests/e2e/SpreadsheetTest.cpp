@@ -1,0 +1,392 @@
+// The conversion against the real spreadsheet stand-in, loaded through the
+// registry beside the executables, on the committed fixtures of tests/data.
+#include "convert/Conversion.h"
+#include "convert/VariantText.h"
+#include "platform/Dispatch.h"
+#include "platform/Errors.h"
+#include "seam/QtPath.h"
+#include "support/FakeCommandHost.h"
+#include "support/RecordingControl.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace yoklama {
+namespace {
+
+using platform::OleVariant;
+
+QString fixture(const char* name) {
+    return QStringLiteral(YOKLAMA_TEST_DATA "/convert/") + QString::fromUtf8(name);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QByteArray crlf(const std::vector<const char*>& lines) {
+    QByteArray out;
+    for (const char* l : lines)
+        out += QByteArray(l) + "\r\n";
+    return out;
+}
+
+std::vector<std::string> strings(const std::vector<const char*>& lines) {
+    return {lines.begin(), lines.end()};
+}
+
+class SpreadsheetTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::vector<std::string> events;
+    test::RecordingFactory controls{events};
+    test::FakeCommandHost host{controls, events};
+    platform::ControlHost automation; // the registry beside the executable
+
+    void SetUp() override {
+        host.folder = dir.path() + "/";
+        host.bfolder = dir.path() + "/";
+        host.regional.datePattern = "%Y/%m/%d";
+    }
+    QString data() const { return dir.filePath("data.txt"); }
+    QString backup() const { return dir.filePath("backup.txt"); }
+    QString write(const char* name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        return f.fileName();
+    }
+};
+
+// The same first worksheet in every file kind; the second one is never read.
+// Row 7's person number is a formula saved with the result 9 (it would compute
+// 2): what was saved is what is read.
+struct FormatCase {
+    const char* file;
+    std::vector<const char*> lines;
+};
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.file;
+}
+
+const std::vector<const char*> SheetLines{"012,000345,12,2021/03/05,08:07:09",
+                                          "007,000012,07,2021/03/05 08:07:09",
+                                          "-005,000000,-05,44260.5",
+                                          "1234,1234567,1234,Ağustos öğleden sonra",
+                                          "003,004711,03,",
+                                          "002,000009,02,1999/12/31 23:59:59"};
+
+class FormatTest : public SpreadsheetTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(FormatTest, ConvertsTheFirstWorksheet) {
+    runConversion(host, automation, {fixture(GetParam().file), QString()});
+    EXPECT_EQ(readFile(data()), crlf(GetParam().lines));
+    EXPECT_EQ(readFile(backup()), readFile(data()));
+    EXPECT_EQ(host.log, strings(GetParam().lines));
+    EXPECT_TRUE(host.warnings.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FormatTest,
+    ::testing::Values(FormatCase{"records.xlsx", SheetLines}, FormatCase{"records.ods", SheetLines},
+                      FormatCase{"records.xls", SheetLines},
+                      // Text has no date cells: the dates stay the text they are.
+                      FormatCase{"records.csv",
+                                 {"012,000345,12,2021/03/05,08:07:09", "007,000012,07,2021-03-05 08:07:09",
+                                  "-005,000000,-05,44260.5", "1234,1234567,1234,Ağustos öğleden sonra",
+                                  "003,004711,03,", "002,000009,02,1999-12-31 23:59:59"}}),
+    [](const auto& p) {
+        std::string n = p.param.file;
+        n[n.find('.')] = '_';
+        return n;
+    });
+
+// A date cell takes the computer's short date and long time formats.
+struct LocaleCase {
+    const char* locale;
+    const char* row3;
+    const char* row7;
+};
+
+// A host with the computer's own regional settings.
+class EnvironmentHost final : public test::FakeCommandHost {
+public:
+    using FakeCommandHost::FakeCommandHost;
+    const platform::RegionalSettings& regionalSettings() override { return CommandHost::regionalSettings(); }
+};
+
+class DateLocaleTest : public SpreadsheetTest, public ::testing::WithParamInterface<LocaleCase> {
+protected:
+    EnvironmentHost environmentHost{controls, events};
+
+    void SetUp() override {
+        SpreadsheetTest::SetUp();
+        environmentHost.folder = host.folder;
+        environmentHost.bfolder = host.bfolder;
+        if (const char* old = std::getenv("LC_ALL"))
+            m_old = old;
+        m_had = std::getenv("LC_ALL") != nullptr;
+        // Read when the conversion first asks for the settings.
+        setenv("LC_ALL", GetParam().locale, 1);
+    }
+    void TearDown() override {
+        if (m_had)
+            setenv("LC_ALL", m_old.c_str(), 1);
+        else
+            unsetenv("LC_ALL");
+    }
+
+private:
+    std::string m_old;
+    bool m_had = false;
+};
+
+TEST_P(DateLocaleTest, DateCellsFollowTheRegionalFormats) {
+    for (const char* file : {"records.xlsx", "records.ods", "records.xls"}) {
+        QFile::remove(data());
+        runConversion(environmentHost, automation, {fixture(file), QString()});
+        const QList<QByteArray> lines = readFile(data()).split('\n');
+        ASSERT_GE(lines.size(), 6) << file;
+        EXPECT_EQ(lines[1], QByteArray(GetParam().row3) + "\r") << file;
+        EXPECT_EQ(lines[5], QByteArray(GetParam().row7) + "\r") << file;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, DateLocaleTest,
+                         ::testing::Values(LocaleCase{"C", "007,000012,07,03/05/21 08:07:09",
+                                                      "002,000009,02,12/31/99 23:59:59"},
+                                           LocaleCase{"tr_TR.UTF-8", "007,000012,07,05-03-2021 08:07:09",
+                                                      "002,000009,02,31-12-1999 23:59:59"}),
+                         [](const auto& p) { return std::string(p.param.locale[0] == 'C' ? "C" : "tr_TR"); });
+
+TEST_F(SpreadsheetTest, WithoutTheApplicationRegisteredTheTextIsStillConverted) {
+    // The registry of this computer without its "Excel.Application" line.
+    QByteArray registry;
+    for (const QByteArray& line : readFile(toQString(platform::ControlHost::defaultRegistry())).split('\n')) {
+        if (!line.startsWith("Excel.Application"))
+            registry += line + "\n";
+    }
+    ASSERT_TRUE(registry.contains("{2894E36D"));
+    platform::ControlHost withoutSpreadsheet(toPath(write("controls.reg", registry)));
+    const QString text =
+        write("kayitlar.txt", "Sıra\tTerminal\tPersonel\r\n1\t7\t12\t\t\t\t2021/03/05,08:07:09\r\n");
+
+    runConversion(host, withoutSpreadsheet, {fixture("records.xlsx"), text});
+    EXPECT_EQ(host.warnings,
+              std::vector<std::string>{std::string(NoSpreadsheetCaption) + "|" + NoSpreadsheetText});
+    EXPECT_EQ(readFile(data()), "007,000012,00,2021/03/05,08:07:09\r\n");
+    EXPECT_EQ(readFile(backup()), readFile(data()));
+}
+
+TEST_F(SpreadsheetTest, ABadCellNamesFileRowAndColumnAndEarlierLinesStay) {
+    write("data.txt", "eski satır\r\n");
+    const QString text = write("kayitlar.txt", "h\n1\t2\t3\n");
+    try {
+        runConversion(host, automation, {fixture("bad-cell.xlsx"), text});
+        FAIL() << "no error";
+    } catch (const ConversionError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  fixture("bad-cell.xlsx").toStdString() +
+                      " dönüştürülemedi: satır 4, sütun 3: '12a' geçerli bir tamsayı değil");
+    }
+    EXPECT_EQ(readFile(data()), "eski satır\r\n001,000100,01,a\r\n001,000101,01,b\r\n");
+    EXPECT_EQ(readFile(backup()), "001,000100,01,a\r\n001,000101,01,b\r\n");
+}
+
+TEST_F(SpreadsheetTest, AHeaderOnlySheetCreatesTheFilesAndClearsTheLog) {
+    host.log = {"önceki"};
+    runConversion(host, automation, {fixture("header-only.xlsx"), QString()});
+    EXPECT_EQ(readFile(data()), "");
+    EXPECT_EQ(readFile(backup()), "");
+    EXPECT_TRUE(host.log.empty());
+}
+
+// An input the application refuses ends the conversion before any file is
+// opened: the data file keeps what it had, the backup file is not created, and
+// the message names the input and says why.
+struct RefusedCase {
+    const char* name;
+    const char* file; // written into the temporary folder
+    std::function<QByteArray()> bytes;
+    const char* reason;
+};
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+QByteArray noise(int n, unsigned seed) {
+    std::mt19937 rng(seed);
+    QByteArray b(n, '\0');
+    for (char& c : b)
+        c = static_cast<char>(rng());
+    return b;
+}
+
+// records.xlsx with every central directory entry claiming 1.5 GB unpacked.
+QByteArray claimsHuge() {
+    QByteArray b = readFile(fixture("records.xlsx"));
+    for (qsizetype at = b.indexOf("PK\x01\x02"); at >= 0; at = b.indexOf("PK\x01\x02", at + 4)) {
+        b[at + 24] = '\0';
+        b[at + 25] = '\0';
+        b[at + 26] = '\0';
+        b[at + 27] = '\x60';
+    }
+    return b;
+}
+
+QByteArray withByte(QByteArray b, qsizetype at, char c) {
+    b[at] = c;
+    return b;
+}
+
+class RefusedTest : public SpreadsheetTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedTest, CreatesNoFileAndSaysWhy) {
+    const RefusedCase& c = GetParam();
+    const QString input = write(c.file, c.bytes());
+    write("data.txt", "eski\r\n");
+    const QString text = write("kayitlar.txt", "h\n1\t2\t3\n");
+    try {
+        runConversion(host, automation, {input, text});
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        const std::string what = e.what();
+        EXPECT_EQ(what.rfind(input.toStdString() + " açılamadı: ", 0), 0u) << what;
+        EXPECT_NE(what.find(c.reason), std::string::npos) << what;
+    }
+    EXPECT_EQ(readFile(data()), "eski\r\n");
+    EXPECT_FALSE(QFile::exists(backup()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, RefusedTest,
+    ::testing::Values(
+        RefusedCase{"truncatedXlsx", "kesik.xlsx",
+                    [] { return readFile(fixture("records.xlsx")).first(1500); }, "zip arşivi bozuk"},
+        RefusedCase{"garbageXlsx", "rastgele.xlsx", [] { return noise(3000, 1); }, "başlığı tanınmadı"},
+        RefusedCase{"garbageAfterZipMagic", "rastgele2.xlsx", [] { return "PK\x03\x04" + noise(3000, 2); },
+                    "zip arşivi bozuk"},
+        RefusedCase{"brokenXmlPart", "bozuk.xlsx", [] { return readFile(fixture("broken-part.xlsx")); },
+                    "xl/worksheets/sheet1.xml bölümü bozuk"},
+        RefusedCase{"missingPart", "eksik.xlsx", [] { return readFile(fixture("missing-part.xlsx")); },
+                    "xl/worksheets/sheet1.xml bölümü eksik"},
+        RefusedCase{"claimsToUnpackHuge", "bomba.xlsx", claimsHuge, "çok büyük"},
+        RefusedCase{"truncatedOds", "kesik.ods", [] { return readFile(fixture("records.ods")).first(700); },
+                    "zip arşivi bozuk"},
+        RefusedCase{"xlsWrongHeader", "baslik.xls",
+                    [] { return withByte(readFile(fixture("records.xls")), 0, 'X'); },
+                    "bir xls dosyası değil"},
+        RefusedCase{"xlsDamagedAllocationTable", "fat.xls",
+                    [] {
+                        QByteArray b = readFile(fixture("records.xls"));
+                        b.replace(512, 512, QByteArray(512, '\x7f'));
+                        return b;
+                    },
+                    "Excel 97-2003 dosyası okunamadı"},
+        RefusedCase{"truncatedXls", "kesik.xls", [] { return readFile(fixture("records.xls")).first(1000); },
+                    "Excel 97-2003 dosyası okunamadı"},
+        RefusedCase{"csvWithNul", "nul.csv", [] { return QByteArray("a,b\n1,\0,2\n", 10); },
+                    "2. satırda NUL"},
+        RefusedCase{"csvVeryLongLine", "uzun.csv", [] { return "a,b\n1," + QByteArray(70000, '7') + "\n"; },
+                    "2. satır çok uzun"},
+        RefusedCase{"csvUnclosedQuote", "tirnak.csv", [] { return QByteArray("a,b\n1,\"x\"\"y\n"); },
+                    "virgülle ayrılmış metin bozuk"},
+        RefusedCase{"unknownKind", "kayitlar.dat", [] { return QByteArray("a,b\n1,2\n"); },
+                    "biçimi tanınmadı"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(SpreadsheetTest, AHugeInputIsRefusedUnread) {
+    // Sparse: no disk is used for it.
+    const QString input = dir.filePath("buyuk.csv");
+    QFile f(input);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(300ll << 20));
+    f.close();
+    try {
+        runConversion(host, automation, {input, QString()});
+        FAIL() << "no error";
+    } catch (const DispatchError& e) {
+        EXPECT_NE(std::string(e.what()).find("çok büyük"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(QFile::exists(data()));
+}
+
+// The stand-in itself, called the way a client of the application would.
+class StandinTest : public SpreadsheetTest {
+protected:
+    std::unique_ptr<platform::AutomationObject> app = automation.createAutomation("excel.application");
+
+    std::shared_ptr<platform::AutomationObject> object(platform::AutomationObject& o, const char* member,
+                                                       std::vector<OleVariant> args = {}) {
+        OleVariant v = o.call(member, args);
+        auto p = v.get<std::shared_ptr<platform::AutomationObject>>();
+        EXPECT_TRUE(p != nullptr && *p) << member;
+        return p ? *p : nullptr;
+    }
+    std::shared_ptr<platform::AutomationObject> sheet(const char* file, std::int32_t n = 1) {
+        auto books = object(*app, "WORKBOOKS");
+        auto book = object(*books, "open", {textVariant(fixture(file).toStdString())});
+        return object(*book, "Worksheets", {OleVariant(n)});
+    }
+    OleVariant cell(platform::AutomationObject& s, std::int32_t r, std::int32_t c) {
+        std::vector<OleVariant> args{OleVariant(r), OleVariant(c)};
+        return s.call("Cells", args);
+    }
+    // A number cell's value; NaN for any other kind.
+    double number(platform::AutomationObject& s, std::int32_t r, std::int32_t c) {
+        const OleVariant v = cell(s, r, c);
+        const double* d = v.get<double>();
+        EXPECT_NE(d, nullptr) << "(" << r << "," << c << ") is " << variantText(v, host.regional);
+        return d != nullptr ? *d : std::nan("");
+    }
+};
+
+TEST_F(StandinTest, CellsComeAsTheirKind) {
+    auto s = sheet("records.xlsx");
+    EXPECT_EQ(number(*s, 2, 2), 12.0);
+    EXPECT_EQ(variantText(cell(*s, 2, 9), host.regional), "2021/03/05,08:07:09");
+    EXPECT_NEAR(cell(*s, 3, 9).get<platform::OleDate>()->days, 44260.0 + 29229.0 / 86400.0, 1e-9);
+    EXPECT_TRUE(cell(*s, 6, 9).isEmpty());
+    EXPECT_TRUE(cell(*s, 100000, 200).isEmpty());
+    EXPECT_EQ(variantText(cell(*s, 1, 1), host.regional), "Sıra");
+    auto rows = object(*object(*s, "usedrange"), "Rows");
+    EXPECT_EQ(platform::toInt32(rows->call("COUNT", {})), 7);
+}
+
+TEST_F(StandinTest, TheSecondWorksheetIsThere) {
+    auto s = sheet("records.ods", 2);
+    EXPECT_EQ(number(*s, 2, 2), 99.0);
+    EXPECT_EQ(variantText(s->call("Name", {}), host.regional), "Diğer");
+}
+
+TEST_F(StandinTest, RefusesWhatItDoesNotServe) {
+    auto s = sheet("records.xlsx");
+    EXPECT_THROW(cell(*s, 0, 1), DispatchError);
+    EXPECT_THROW(cell(*s, 1, 16385), DispatchError);
+    EXPECT_THROW(s->call("Cells", {}), DispatchError) << "argument count";
+    EXPECT_THROW(s->call("Evaluate", {}), DispatchError) << "unknown member";
+    auto books = object(*app, "Workbooks");
+    auto book = object(*books, "Open", {textVariant(fixture("records.xlsx").toStdString())});
+    std::vector<OleVariant> third{OleVariant(std::int32_t{3})};
+    EXPECT_THROW(book->call("Worksheets", third), DispatchError);
+    std::vector<OleVariant> notText{OleVariant(std::int32_t{5})};
+    EXPECT_THROW(books->call("Open", notText), DispatchError);
+    EXPECT_THROW(automation.createAutomation("Word.Application"), DispatchError) << "not registered";
+}
+
+TEST_F(StandinTest, NothingAnswersAfterQuit) {
+    auto s = sheet("records.csv");
+    EXPECT_EQ(number(*s, 2, 3), 345.0);
+    app->call("Quit", {});
+    EXPECT_THROW(cell(*s, 2, 3), DispatchError);
+    EXPECT_THROW(app->call("Workbooks", {}), DispatchError);
+}
+
+} // namespace
+} // namespace yoklama
