@@ -89,11 +89,25 @@ private:
     bool m_rootSeen = false;
 };
 
-void checkXml(std::string_view name, const std::vector<unsigned char>& content) {
+// Bytes after a part's end that stop orcus's parser: at the end of a cut-off
+// part it reads the character after the last one before it checks for the
+// end. orcus's archive reader ends each part with one NUL for that reason.
+constexpr std::size_t Sentinel = 16;
+
+void checkXml(std::string_view name, std::vector<unsigned char>& content) {
+    std::size_t size = content.size();
+    if (size > 0 && content[size - 1] == '\0')
+        --size;
+    // A NUL is no character of an XML document, and it makes the parser stop at
+    // the sentinel; a part that passes was read without touching it, and orcus
+    // reads it the same way afterwards.
+    if (std::find(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(size), '\0') !=
+        content.begin() + static_cast<std::ptrdiff_t>(size))
+        throw BookError(std::string(name) + " bölümü bozuk: NUL karakteri var");
+    content.resize(size + Sentinel, '\0');
     try {
         WellFormed handler;
-        orcus::sax_parser<WellFormed> parser(reinterpret_cast<const char*>(content.data()), content.size(),
-                                             handler);
+        orcus::sax_parser<WellFormed> parser(reinterpret_cast<const char*>(content.data()), size, handler);
         parser.parse();
         handler.finish();
     } catch (const BookError& e) {

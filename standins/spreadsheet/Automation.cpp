@@ -2,6 +2,7 @@
 // collection opens a file read-only and hands out its worksheets' cells. Only
 // stored values are read; nothing of a workbook runs.
 #include "Book.h"
+#include "Server.h"
 
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
@@ -37,9 +38,11 @@ std::int32_t integerArgument(const OleVariant& v) {
     return yoklama::platform::toInt32(v);
 }
 
-// What every object of one application shares: after "Quit" nothing answers.
+// What every object of one application shares: after "Quit" nothing answers
+// and no workbook stays open.
 struct Session {
     bool quit = false;
+    std::vector<std::weak_ptr<Book>> books;
 };
 
 using Args = std::span<OleVariant>;
@@ -168,16 +171,17 @@ private:
 class Workbooks final : public Object {
 public:
     explicit Workbooks(std::shared_ptr<Session> s) : Object(std::move(s)) {
-        // The path is only a file to read: the book is opened read-only and
-        // none of its content is run.
+        // The path is only a file to read: the book is opened read-only, in a
+        // process of its own, and none of its content is run.
         member("Open", 1, [this](Args a) {
             const std::string path = textArgument(a[0], "Open");
-            std::shared_ptr<const Book> book;
+            std::shared_ptr<Book> book;
             try {
-                book = openBook(std::filesystem::path(path));
+                book = openBookInServer(std::filesystem::path(path));
             } catch (const BookError& e) {
                 throw DispatchError(e.what());
             }
+            session()->books.push_back(book);
             return OleVariant(std::shared_ptr<AutomationObject>(std::make_shared<Workbook>(session(), book)));
         });
     }
@@ -191,6 +195,11 @@ public:
         });
         member("Quit", 0, [this](Args) {
             session()->quit = true;
+            for (const auto& b : session()->books) {
+                if (const auto book = b.lock())
+                    book->close();
+            }
+            session()->books.clear();
             return OleVariant();
         });
     }

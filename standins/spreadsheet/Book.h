@@ -48,6 +48,8 @@ public:
     virtual int sheetCount() const = 0;
     // index from 0
     virtual const Sheet& sheet(int index) const = 0;
+    // Lets go of the file and whatever reads it; no cell is read afterwards.
+    virtual void close() {}
 };
 
 // Why a file could not be opened as a workbook, in words for the operator.

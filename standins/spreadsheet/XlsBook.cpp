@@ -81,6 +81,33 @@ private:
 class XlsBook final : public Book {
 public:
     explicit XlsBook(const std::filesystem::path& path) {
+        // freexl wants its handle closed after a failed open too.
+        try {
+            open(path);
+        } catch (...) {
+            freexl_close(m_handle);
+            throw;
+        }
+    }
+    ~XlsBook() override { freexl_close(m_handle); }
+    XlsBook(const XlsBook&) = delete;
+    XlsBook& operator=(const XlsBook&) = delete;
+
+    int sheetCount() const override { return static_cast<int>(m_sheets.size()); }
+    const Sheet& sheet(int index) const override { return *m_sheets.at(static_cast<std::size_t>(index)); }
+
+    // freexl reads one sheet at a time.
+    void select(unsigned short index) const {
+        if (m_active == index)
+            return;
+        if (const int c = freexl_select_active_worksheet(m_handle, index); c != FREEXL_OK)
+            throw xlsError(c);
+        m_active = index;
+    }
+    const void* handle() const { return m_handle; }
+
+private:
+    void open(const std::filesystem::path& path) {
         const int rc = freexl_open(path.c_str(), &m_handle);
         if (rc != FREEXL_OK)
             throw xlsError(rc);
@@ -105,24 +132,7 @@ public:
             m_sheets.push_back(std::make_unique<XlsSheet>(*this, i, name ? name : "", rows, columns));
         }
     }
-    ~XlsBook() override { freexl_close(m_handle); }
-    XlsBook(const XlsBook&) = delete;
-    XlsBook& operator=(const XlsBook&) = delete;
 
-    int sheetCount() const override { return static_cast<int>(m_sheets.size()); }
-    const Sheet& sheet(int index) const override { return *m_sheets.at(static_cast<std::size_t>(index)); }
-
-    // freexl reads one sheet at a time.
-    void select(unsigned short index) const {
-        if (m_active == index)
-            return;
-        if (const int c = freexl_select_active_worksheet(m_handle, index); c != FREEXL_OK)
-            throw xlsError(c);
-        m_active = index;
-    }
-    const void* handle() const { return m_handle; }
-
-private:
     const void* m_handle = nullptr;
     std::vector<std::unique_ptr<XlsSheet>> m_sheets;
     mutable int m_active = -1;

@@ -12,9 +12,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <random>
+#include <unistd.h>
 
 namespace yoklama {
 namespace {
@@ -276,6 +281,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "xl/worksheets/sheet1.xml bölümü bozuk"},
         RefusedCase{"missingPart", "eksik.xlsx", [] { return readFile(fixture("missing-part.xlsx")); },
                     "xl/worksheets/sheet1.xml bölümü eksik"},
+        RefusedCase{"cutInsideTheDeclaration", "bildirim.xlsx",
+                    [] { return readFile(fixture("cut-declaration.xlsx")); },
+                    "[Content_Types].xml bölümü bozuk"},
         RefusedCase{"claimsToUnpackHuge", "bomba.xlsx", claimsHuge, "çok büyük"},
         RefusedCase{"truncatedOds", "kesik.ods", [] { return readFile(fixture("records.ods")).first(700); },
                     "zip arşivi bozuk"},
@@ -300,6 +308,24 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"unknownKind", "kayitlar.dat", [] { return QByteArray("a,b\n1,2\n"); },
                     "biçimi tanınmadı"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A file that makes the .xls reader misbehave (found by fuzzing) ends in an
+// error, whatever it does to the process that reads it.
+TEST_F(SpreadsheetTest, AnXlsThatUpsetsItsReaderEndsInAnError) {
+    const QString input = fixture("fuzz-string-overread.xls");
+    try {
+        runConversion(host, automation, {input, QString()});
+        FAIL() << "no error";
+    } catch (const DispatchError& e) {
+        const std::string what = e.what();
+        EXPECT_EQ(what.rfind(input.toStdString() + " açılamadı: ", 0), 0u) << what;
+        EXPECT_TRUE(what.find("Excel 97-2003 dosyası okunamadı") != std::string::npos ||
+                    what.find("okuyan süreç") != std::string::npos)
+            << what;
+    }
+    EXPECT_FALSE(QFile::exists(data()));
+    EXPECT_FALSE(QFile::exists(backup()));
+}
 
 TEST_F(SpreadsheetTest, AHugeInputIsRefusedUnread) {
     // Sparse: no disk is used for it.
@@ -378,6 +404,62 @@ TEST_F(StandinTest, RefusesWhatItDoesNotServe) {
     std::vector<OleVariant> notText{OleVariant(std::int32_t{5})};
     EXPECT_THROW(books->call("Open", notText), DispatchError);
     EXPECT_THROW(automation.createAutomation("Word.Application"), DispatchError) << "not registered";
+}
+
+// The workbook servers this process started.
+std::vector<pid_t> servers() {
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        // "pid (name) state ppid ..."; the kernel keeps 15 characters of a name.
+        const auto open = line.find('(');
+        const auto close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 > line.size())
+            continue;
+        const std::string name = line.substr(open + 1, close - open - 1);
+        const pid_t parent = static_cast<pid_t>(std::atol(line.c_str() + close + 4));
+        if (parent == ::getpid() && name == "yoklama-sheet-s")
+            found.push_back(static_cast<pid_t>(std::atol(line.c_str())));
+    }
+    return found;
+}
+
+TEST_F(StandinTest, AWorkbookIsReadInAServerThatHoldsNothingElseAndEndsWithQuit) {
+    // A file of this process, open without close-on-exec as a careless one
+    // might be: the server must not hold it (a data file's lock would stay).
+    const std::string mine = dir.filePath("data.txt").toStdString();
+    const int fd = ::open(mine.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    auto s = sheet("records.xlsx");
+    ::close(fd);
+    const std::vector<pid_t> pids = servers();
+    ASSERT_EQ(pids.size(), 1u);
+    std::vector<std::string> held;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pids[0]) + "/fd"))
+        held.push_back(std::filesystem::read_symlink(e.path()).string());
+    EXPECT_EQ(std::count(held.begin(), held.end(), mine), 0);
+    EXPECT_LE(held.size(), 3u) << "standard input and output (the socket) and standard error";
+
+    app->call("Quit", {});
+    EXPECT_TRUE(servers().empty());
+}
+
+TEST_F(StandinTest, AServerThatDiesEndsTheReadWithAClearError) {
+    auto s = sheet("records.xlsx");
+    const std::vector<pid_t> pids = servers();
+    ASSERT_EQ(pids.size(), 1u);
+    ::kill(pids[0], SIGKILL);
+    try {
+        cell(*s, 2, 2);
+        FAIL() << "no error";
+    } catch (const DispatchError& e) {
+        EXPECT_NE(std::string(e.what()).find("çöktü (sinyal 9)"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(servers().empty()) << "the dead server is waited for";
+    EXPECT_THROW(cell(*s, 2, 3), DispatchError);
 }
 
 TEST_F(StandinTest, NothingAnswersAfterQuit) {

@@ -400,8 +400,15 @@ def main():
     def drop_sheet(parts):
         return [p for p in parts if p[0] != "xl/worksheets/sheet1.xml"]
 
+    # The package's first part cut inside its XML declaration: the XML parser
+    # orcus ships reads the byte after such an end.
+    def cut_declaration(parts):
+        return [(n, b'<?xml version="1.0" encoding' if n == "[Content_Types].xml" else d, st)
+                for n, d, st in parts]
+
     xlsx(os.path.join(HERE, "broken-part.xlsx"), book, cut_sheet)
     xlsx(os.path.join(HERE, "missing-part.xlsx"), book, drop_sheet)
+    xlsx(os.path.join(HERE, "cut-declaration.xlsx"), book, cut_declaration)
 
 
 if __name__ == "__main__":
