@@ -12,9 +12,13 @@ scripts/build.sh dev >/dev/null
 demo="$root/build/demo"
 mkdir -p "$demo"
 bin="$root/build/dev/bin"
-for f in yoklama yoklama-cli termsim controls.reg libyoklama_standin_controls.so FKAttend.dll; do
+for f in yoklama yoklama-cli termsim controls.reg libyoklama_standin_controls.so FKAttend.dll \
+    libyoklama_standin_spreadsheet.so yoklama-sheet-server; do
     cp -f "$bin/$f" "$demo/"
 done
+# The conversion's inputs, which the demo settings name.
+cp -f tests/data/convert/records.xlsx "$demo/kayitlar.xlsx"
+cp -f scripts/demo/kayitlar.txt "$demo/kayitlar.txt"
 # The settings file lives beside the program; a first run gets the demo terminals.
 [ -f "$demo/yoklama.ini" ] || cp scripts/demo/yoklama.ini "$demo/yoklama.ini"
 
@@ -44,5 +48,6 @@ if [ "${1:-}" = "--headless" ] || [ -z "${DISPLAY:-}" ]; then
     echo
     exit $status
 fi
-echo "== Opening the window; click \"Kayıtları Aktar\" to collect. Files land in $demo."
+echo "== Opening the window; click \"Kayıtları Aktar\" to collect, \"Dönüştür\" to convert"
+echo "   kayitlar.xlsx and kayitlar.txt. Files land in $demo."
 ./yoklama

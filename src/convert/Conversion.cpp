@@ -136,7 +136,6 @@ void convertSpreadsheet(CommandHost& host, platform::AutomationFactory& automati
             rethrowWithContext(QStringLiteral("%1 açılamadı: ").arg(path));
         }
         std::shared_ptr<AutomationObject> sheet;
-        std::int32_t rowCount = 0;
         try {
             std::array<OleVariant, 1> first{OleVariant(std::int32_t{1})};
             sheet = member(*workbook, "worksheets", first);
@@ -147,6 +146,7 @@ void convertSpreadsheet(CommandHost& host, platform::AutomationFactory& automati
         sink.Open();
         host.clearLog();
 
+        std::int32_t rowCount = 0;
         try {
             rowCount = platform::toInt32(call(*member(*member(*sheet, "UsedRange"), "rows"), "count"));
         } catch (...) {

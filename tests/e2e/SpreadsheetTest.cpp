@@ -9,6 +9,7 @@
 #include "support/RecordingControl.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
@@ -202,6 +203,20 @@ TEST_F(SpreadsheetTest, ABadCellNamesFileRowAndColumnAndEarlierLinesStay) {
     }
     EXPECT_EQ(readFile(data()), "eski satır\r\n001,000100,01,a\r\n001,000101,01,b\r\n");
     EXPECT_EQ(readFile(backup()), "001,000100,01,a\r\n001,000101,01,b\r\n");
+}
+
+// A path as the settings file may hold it, relative to the current folder: the
+// program and the spreadsheet application resolve it alike.
+TEST_F(SpreadsheetTest, ARelativePathIsTheCurrentFoldersFile) {
+    write("kayitlar.xlsx", readFile(fixture("records.xlsx")));
+    const QString old = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    host.folder = "./";
+    host.bfolder = "./";
+    runConversion(host, automation, {"kayitlar.xlsx", QString()});
+    QDir::setCurrent(old);
+    EXPECT_EQ(readFile(data()).count("\r\n"), 6);
+    EXPECT_EQ(readFile(backup()), readFile(data()));
 }
 
 TEST_F(SpreadsheetTest, AHeaderOnlySheetCreatesTheFilesAndClearsTheLog) {
