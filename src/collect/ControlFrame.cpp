@@ -1,6 +1,7 @@
 #include "collect/ControlFrame.h"
 
 #include "collect/CommandHost.h"
+#include "collect/FrameReason.h"
 #include "collect/RecordSink.h"
 #include "platform/Errors.h"
 
@@ -14,31 +15,9 @@ std::string errorLine(const QString& ip, int port, std::string_view message) {
 
 namespace {
 
-// The reason of a failed step, kept for the operator beside the status text.
-class Reason {
-public:
-    void set(std::string text) {
-        if (m_text.empty())
-            m_text = std::move(text);
-    }
-    void step(const FrameSteps& steps) { set(steps.failure()); }
-    // Something the operator should know even when the terminal succeeds.
-    void note(const std::string& text) { m_note += (m_note.empty() ? "" : "; ") + text; }
-    // What goes beside the status: the note first, as it came first.
-    std::string detail(bool ok) const {
-        if (ok || m_text.empty())
-            return m_note;
-        return m_note.empty() ? m_text : m_note + "; " + m_text;
-    }
-
-private:
-    std::string m_text;
-    std::string m_note;
-};
-
 // Copies the records of one read into the files; returns false when an error
 // ended it (the error line is then in the log panel).
-bool copyRecords(CommandHost& host, const TReader& r, FrameSteps& steps, RecordSink& sink, Reason& why,
+bool copyRecords(CommandHost& host, const TReader& r, FrameSteps& steps, RecordSink& sink, FrameReason& why,
                  std::int64_t& delivered) {
     // No message is processed inside the loop, so the boxes cannot change here.
     const bool all = host.allRecordsChecked();
@@ -53,7 +32,7 @@ bool copyRecords(CommandHost& host, const TReader& r, FrameSteps& steps, RecordS
             sink.Write(std::string_view(line, steps.formatRecord(line)));
             ++delivered;
             if (host.stopRequested())
-                throw StopRequested("aktarım durduruldu; kalan kayıtlar terminalde");
+                throw StopRequested(StoppedMidTerminal);
             if (all)
                 more = steps.readNextAll();
             if (fresh)
@@ -123,7 +102,7 @@ void runControlFrame(CommandHost& host, int index, FrameSteps& steps) {
     std::int32_t count = 0;
     std::int64_t delivered = 0;
     RecordSink sink(host);
-    Reason why;
+    FrameReason why;
 
     try {
         try {
@@ -134,7 +113,7 @@ void runControlFrame(CommandHost& host, int index, FrameSteps& steps) {
         }
         ok = steps.connectionSteps(count);
         if (!ok)
-            why.step(steps);
+            why.set(steps.failure());
         host.pumpMessages();
         const bool read = ok && (count > 0 || (steps.allRecordsForcesRead() && host.allRecordsChecked()));
         if (read) {
@@ -149,7 +128,7 @@ void runControlFrame(CommandHost& host, int index, FrameSteps& steps) {
                 more = steps.readNextAll();
             }
             if (!ok)
-                why.step(steps);
+                why.set(steps.failure());
             if (more) {
                 sink.Open();
                 if (!copyRecords(host, r, steps, sink, why, delivered))
@@ -177,15 +156,15 @@ void runControlFrame(CommandHost& host, int index, FrameSteps& steps) {
             // as a stopped run promises.
             ok = false;
             why.set("aktarım durduruldu; kayıtlar terminalde");
-        } else if (host.allRecordsChecked() && delivered < count) {
+        } else if (const std::string missing = shortReadReason(host.allRecordsChecked(), count, delivered);
+                   !missing.empty()) {
             // Every record was asked for: a read that ended short of the count
             // the terminal gave ended on a failed fetch.
-            why.note("terminal " + std::to_string(count) + " kayıt bildirdi, " + std::to_string(delivered) +
-                     " kayıt geldi; kayıtlar terminalden silinmedi");
+            why.note(missing);
         } else {
             ok = steps.clearRecords();
             if (!ok)
-                why.step(steps);
+                why.set(steps.failure());
         }
     }
     std::string afterwards;
@@ -200,7 +179,7 @@ void runControlFrame(CommandHost& host, int index, FrameSteps& steps) {
         if (steps.hasInstance() && steps.connected())
             afterwards = enableAfterwards(host, r, steps, true);
     }
-    std::string detail = why.detail(ok);
+    std::string detail = why.detail(!ok);
     if (!afterwards.empty())
         detail += (detail.empty() ? "" : "; ") + afterwards;
     host.setStatusDetail(index, QString::fromStdString(detail));

@@ -1,6 +1,7 @@
 #include "collect/FingerKeeperFrame.h"
 
 #include "collect/CommandHost.h"
+#include "collect/FrameReason.h"
 #include "collect/OleDateTime.h"
 #include "collect/RecordLine.h"
 #include "collect/RecordSink.h"
@@ -16,31 +17,6 @@ QString text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-// The first failure, and what the operator should know besides.
-class Reason {
-public:
-    void set(std::string text) {
-        if (m_text.empty() && !text.empty())
-            m_text = std::move(text);
-    }
-    void note(std::string text) {
-        if (text.empty())
-            return;
-        m_notes += (m_notes.empty() ? "" : "; ") + text;
-    }
-    bool empty() const { return m_text.empty(); }
-    std::string detail(bool failed) const {
-        std::string out = m_notes;
-        if (failed && !m_text.empty())
-            out += (out.empty() ? "" : "; ") + m_text;
-        return out;
-    }
-
-private:
-    std::string m_text;
-    std::string m_notes;
-};
-
 // The record loop: every record formatted, the ones stamped after 2000-01-01
 // 00:00:00 written, each line in both files before the next fetch.
 struct LoopResult {
@@ -49,10 +25,8 @@ struct LoopResult {
     std::size_t skipped = 0;
 };
 
-const char* const Stopped = "aktarım durduruldu; kalan kayıtlar terminalde";
-
 LoopResult copyRecords(CommandHost& host, const TReader& r, FingerKeeperSteps& steps, RecordSink& sink,
-                       FingerKeeperFetch& fetched, Reason& why) {
+                       FingerKeeperFetch& fetched, FrameReason& why) {
     LoopResult result;
     const platform::RegionalSettings& regional = host.regionalSettings();
     const RegionalSeparators sep =
@@ -72,7 +46,7 @@ LoopResult copyRecords(CommandHost& host, const TReader& r, FingerKeeperSteps& s
             else
                 ++result.skipped;
             if (host.stopRequested())
-                throw StopRequested(Stopped);
+                throw StopRequested(StoppedMidTerminal);
             more = steps.readNext(fetched);
         }
         // The fetch that ended the read is where a terminal learns its records
@@ -92,7 +66,7 @@ LoopResult copyRecords(CommandHost& host, const TReader& r, FingerKeeperSteps& s
 void runFingerKeeperFrame(CommandHost& host, int index, FingerKeeperSteps& steps) {
     const TReader r = host.terminalTable()[static_cast<std::size_t>(index)];
     const QString noRecords = text(fkstatus::NoRecords);
-    Reason why;
+    FrameReason why;
     host.setStatus(index, text(fkstatus::Connecting));
 
     bool ok = false;
@@ -160,14 +134,14 @@ void runFingerKeeperFrame(CommandHost& host, int index, FingerKeeperSteps& steps
         bool cleared = false;
         // Every record was asked for and the terminal said how many it holds: a
         // read that ended short of that ended on a failed fetch.
-        const bool shortRead =
-            host.allRecordsChecked() && connectionOk && static_cast<std::int64_t>(delivered) < count;
+        const std::string missing = connectionOk ? shortReadReason(host.allRecordsChecked(), count,
+                                                                   static_cast<std::int64_t>(delivered))
+                                                 : std::string();
         if (host.deleteChecked() && ok && host.status(index) != noRecords && host.stopRequested()) {
             ok = false;
-            why.set(Stopped);
-        } else if (host.deleteChecked() && ok && host.status(index) != noRecords && shortRead) {
-            why.note("terminal " + std::to_string(count) + " kayıt bildirdi, " + std::to_string(delivered) +
-                     " kayıt geldi; kayıtlar terminalden silinmedi");
+            why.set(StoppedMidTerminal);
+        } else if (host.deleteChecked() && ok && host.status(index) != noRecords && !missing.empty()) {
+            why.note(missing);
         } else if (host.deleteChecked() && ok && host.status(index) != noRecords) {
             if (connectionOk) {
                 host.setStatus(index, text(fkstatus::Clearing));

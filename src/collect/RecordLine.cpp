@@ -1,6 +1,7 @@
 #include "collect/RecordLine.h"
 
 #include "collect/OleDateTime.h"
+#include "platform/RegionalSettings.h"
 
 #include <cstring>
 
@@ -41,21 +42,10 @@ std::size_t formatRecordLine10(char* out, const RecordValues& v) {
 
 namespace {
 
-std::size_t characters(std::string_view utf8) {
-    std::size_t n = 0;
-    for (unsigned char c : utf8)
-        n += (c & 0xC0) != 0x80;
-    return n;
-}
-
 std::string separatorRule(std::string_view setting, const char* fallback) {
     if (setting.empty())
         return {};
-    // A control character (a line break above all) would cut the record line.
-    const auto first = static_cast<unsigned char>(setting[0]);
-    if (first < 0x20 || first == 0x7F)
-        return fallback;
-    return characters(setting) == 1 ? std::string(setting) : std::string(fallback);
+    return platform::isOneCharacterSeparator(setting) ? std::string(setting) : std::string(fallback);
 }
 
 char* appendText(char* p, const std::string& s) {

@@ -48,17 +48,6 @@ std::string expandTimeFormat(std::string_view format) {
     return out;
 }
 
-namespace {
-
-std::size_t utf8Characters(std::string_view s) {
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        n += (c & 0xC0) != 0x80;
-    return n;
-}
-
-} // namespace
-
 std::string separatorOf(std::string_view format, std::string_view fallback) {
     const std::string f = expandTimeFormat(format);
     // Positions just after the first conversion and at the start of the second;
@@ -78,9 +67,7 @@ std::string separatorOf(std::string_view format, std::string_view fallback) {
         if (conversions == 1)
             text += c;
     }
-    // A control character is no separator: it would cut a line in two.
-    if (conversions < 2 || utf8Characters(text) != 1 || static_cast<unsigned char>(text[0]) < 0x20 ||
-        text[0] == 0x7F)
+    if (conversions < 2 || !isOneCharacterSeparator(text))
         return std::string(fallback);
     return text;
 }
