@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Fuzzes the protocol's frame decoders (client and termsim side), the reading
-# of settings files and the spreadsheet stand-in's workbook readers with libFuzzer, each for a bounded time; undefined behaviour
-# fails the run like a crash: scripts/fuzz.sh [seconds per target, default 60]
+# of settings files, the conversion's text-file splitting and the spreadsheet
+# stand-in's workbook readers with libFuzzer, each for a bounded time;
+# undefined behaviour fails the run like a crash:
+# scripts/fuzz.sh [seconds per target, default 60]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
@@ -21,6 +23,13 @@ mkdir -p "$settings"
 cp scripts/demo/yoklama.ini "$settings/demo.ini"
 printf '[READERS]\r\ncount=0x2\r\n[READER_1]\r\nmodel=Quorvex\r\nsifre=P1:AAAA\r\n[OUTPUT]\r\npath=C:\\Kay\xfdtlar\\\r\n' >"$settings/cp1254.ini"
 build/fuzz/bin/fuzz_settings -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 "$settings" 2>&1 | tail -n 12
+
+texts=build/fuzz/text-corpus
+mkdir -p "$texts"
+cp scripts/demo/kayitlar.txt "$texts/demo.txt"
+printf 'h\r\nx\t7\t12\ty\ty\ty\t2021/03/05,08:07:09\r\n\r\n\xfd\t\xfe\rlast' >"$texts/mixed.txt"
+printf ' -2147483648' >"$texts/integer.txt"
+build/fuzz/bin/fuzz_textfile -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 "$texts" 2>&1 | tail -n 12
 
 # Workbooks: the conversion fixtures, each behind the byte that names its kind
 # (0 .xlsx, 1 .ods, 2 .xls, 3 .csv).

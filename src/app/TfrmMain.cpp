@@ -13,6 +13,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTextDocument>
 #include <QThread>
@@ -350,6 +352,10 @@ void TfrmMain::langSbYoneticiSilClick() {
 
 void TfrmMain::langSbCsvDenDonusturClick() {
     runBusy([this] {
+        // A large input takes a while: the pointer says so, and the log panel
+        // fills as the lines are written.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
         runConversion(*this, *m_options.automation,
                       ConversionInputs{edCsvDosyasi->text(), edTxtDosyasi->text()});
     });

@@ -98,7 +98,7 @@ void ConsoleHost::warningBox(const QString& caption, const QString& text) {
 void ConsoleHost::logLine(std::string_view line) {
     // Record lines are pure ASCII digits and separators; anything else that
     // reaches the log is an error line.
-    if (line.rfind("Terminal : ", 0) == 0) {
+    if (!m_recordLinesOnly && line.rfind("Terminal : ", 0) == 0) {
         ++m_errorLines;
         std::fprintf(m_err, "%.*s\n", static_cast<int>(line.size()), line.data());
         return;

@@ -42,6 +42,8 @@ public:
     void logLine(std::string_view line) override;
     // What the console printed stays printed.
     void clearLog() override {}
+    // A conversion logs its record lines only, whatever they begin with.
+    void setRecordLinesOnly(bool only) { m_recordLinesOnly = only; }
     // A warning goes to standard error.
     void warningBox(const QString& caption, const QString& text) override;
     // Moving to the next terminal reports the previous one.
@@ -104,6 +106,7 @@ private:
     int m_current = -1; // table index of the terminal being collected
     int m_started = 0;
     int m_warnings = 0;
+    bool m_recordLinesOnly = false;
 };
 
 } // namespace yoklama

@@ -1,7 +1,9 @@
-// yoklama-cli: the headless companion of the window, for scheduled collection.
+// yoklama-cli: the headless companion of the window, for scheduled collection
+// and conversion.
 #include "cli/ConsoleHost.h"
 #include "commands/CommandRuns.h"
 #include "commands/TransferRun.h"
+#include "convert/Conversion.h"
 #include "drivers/ModelRegistry.h"
 #include "platform/DataProtection.h"
 #include "platform/Dispatch.h"
@@ -22,12 +24,15 @@
 
 namespace {
 
-const char* Help = "Kullanım: yoklama-cli collect|clock|door [SEÇENEKLER]\n"
+const char* Help = "Kullanım: yoklama-cli collect|clock|door|convert [SEÇENEKLER]\n"
                    "\n"
                    "collect: ayar dosyasındaki her terminalin kayıtlarını veri ve yedek dosyalarına\n"
                    "aktarır, pencerenin \"Kayıtları Aktar\" düğmesiyle aynı işi yapar.\n"
                    "clock: her terminalin saatini bilgisayarın saatine ayarlar (\"Saat & Tarih Ayarla\").\n"
                    "door: kapısı açılabilen her terminalin kapısını açar (\"Kapıyı Aç\").\n"
+                   "convert: ayar dosyasının INPUT bölümündeki tablo dosyasını (csvFile) ve metin\n"
+                   "dosyasını (txtFile), hangisi varsa, veri ve yedek dosyalarına satır olarak ekler\n"
+                   "(\"Dönüştür\"); --new, --all, --delete ve --no-delete onunla kullanılmaz.\n"
                    "\n"
                    "Seçenekler:\n"
                    "  --settings DOSYA   ayar dosyası (--settings=DOSYA da olur; varsayılan: programın\n"
@@ -51,12 +56,14 @@ const char* Help = "Kullanım: yoklama-cli collect|clock|door [SEÇENEKLER]\n"
                    "     bağlantısı kurulup aktarılacak kaydı olmayan \" Aktarılacak Kayıt YOK.\"\n"
                    "  1  en az bir terminal başarısız ya da uyarılı (devre dışı kalmış olabilir,\n"
                    "     tarihi için yazılmayan ya da yeniden gelebilecek kayıtlar; standart hataya\n"
-                   "     yazılan satırına bakın)\n"
+                   "     yazılan satırına bakın); dönüştürmede tablo programı bulunamadı, tablo\n"
+                   "     dosyası dönüştürülmedi\n"
                    "  2  kullanım veya ayar dosyası hatası\n"
-                   "  3  aktarım bir hatayla durdu\n"
+                   "  3  aktarım ya da dönüştürme bir hatayla durdu (dönüştürmede o ana kadar\n"
+                   "     yazılan satırlar dosyalarda kalır; kaç satır olduğu standart hataya yazılır)\n"
                    "  4  bir sinyalle (SIGINT, SIGTERM, SIGHUP) durduruldu; o anki terminalin\n"
                    "     o ana kadar okunan kayıtları yazıldı, terminal silinmedi\n"
-                   "  5  aynı ayar dosyasıyla başka bir aktarım sürüyor\n";
+                   "  5  aynı ayar dosyasıyla başka bir aktarım ya da dönüştürme sürüyor\n";
 
 enum ExitCode {
     ExitOk = 0,
@@ -157,6 +164,102 @@ void printJson(const yoklama::ConsoleHost& host, const QString& settingsFile, in
     std::fputs(QJsonDocument(doc).toJson(QJsonDocument::Indented).constData(), stdout);
 }
 
+const char* stepOutcome(yoklama::ConversionStep::Outcome o) {
+    switch (o) {
+    case yoklama::ConversionStep::NotPresent:
+        return "absent";
+    case yoklama::ConversionStep::Converted:
+        return "converted";
+    case yoklama::ConversionStep::NoSpreadsheet:
+        return "noSpreadsheet";
+    case yoklama::ConversionStep::Failed:
+        return "failed";
+    }
+    return "failed";
+}
+
+// The conversion's result as one JSON document.
+void printConversionJson(const QString& settingsFile, int exitCode, const yoklama::ConversionInputs& in,
+                         const yoklama::ConversionResult& result, const QString& error,
+                         const QString& stopped) {
+    const auto step = [](const QString& kind, const QString& path, const yoklama::ConversionStep& s) {
+        return QJsonObject{
+            {"input", kind},
+            {"path", path.isEmpty() ? QJsonValue() : QJsonValue(QDir::toNativeSeparators(path))},
+            {"outcome", QString::fromLatin1(stepOutcome(s.outcome))},
+            {"lines", static_cast<qint64>(s.lines)}};
+    };
+    QJsonObject doc{{"settings", QDir::toNativeSeparators(settingsFile)},
+                    {"exitCode", exitCode},
+                    {"lines", static_cast<qint64>(result.sheet.lines + result.text.lines)},
+                    {"inputs", QJsonArray{step("sheet", in.sheetFile, result.sheet),
+                                          step("text", in.textFile, result.text)}}};
+    if (!error.isEmpty())
+        doc["error"] = error;
+    if (!stopped.isEmpty())
+        doc["stoppedBy"] = stopped;
+    std::fputs(QJsonDocument(doc).toJson(QJsonDocument::Indented).constData(), stdout);
+}
+
+// yoklama-cli convert: the window's conversion, from the settings file's INPUT
+// and OUTPUT values.
+int runConvert(yoklama::ConsoleHost& host, const yoklama::ConversionInputs& inputs,
+               const QString& settingsFile, yoklama::ConsoleHost::Output output) {
+    const bool talk =
+        output == yoklama::ConsoleHost::Output::Normal || output == yoklama::ConsoleHost::Output::Verbose;
+    host.setRecordLinesOnly(true);
+    yoklama::platform::ControlHost automation;
+    yoklama::ConversionResult result;
+    QString error;
+    try {
+        yoklama::runConversion(host, automation, inputs, result);
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    const bool stopped = host.stopRequested() && !error.isEmpty();
+    if (talk) {
+        const auto report = [](const char* kind, const QString& path, const yoklama::ConversionStep& s) {
+            const QByteArray name = QDir::toNativeSeparators(path).toUtf8();
+            switch (s.outcome) {
+            case yoklama::ConversionStep::NotPresent:
+                std::printf("%s %s: yok, atlandı\n", kind,
+                            path.isEmpty() ? "(verilmemiş)" : name.constData());
+                break;
+            case yoklama::ConversionStep::Converted:
+                std::printf("%s %s: %zu satır dönüştürüldü\n", kind, name.constData(), s.lines);
+                break;
+            case yoklama::ConversionStep::NoSpreadsheet:
+                std::printf("%s %s: dönüştürülmedi (tablo programı yok)\n", kind, name.constData());
+                break;
+            case yoklama::ConversionStep::Failed:
+                std::printf("%s %s: hata; %zu satır yazıldı\n", kind, name.constData(), s.lines);
+                break;
+            }
+        };
+        report("Tablo dosyası", inputs.sheetFile, result.sheet);
+        if (result.sheet.outcome != yoklama::ConversionStep::Failed)
+            report("Metin dosyası", inputs.textFile, result.text);
+        std::printf("Özet: %zu kayıt satırı yazıldı.\n", result.sheet.lines + result.text.lines);
+        std::fflush(stdout);
+    }
+    int code = ExitOk;
+    if (stopped) {
+        code = ExitSignal;
+        std::fprintf(stderr, "yoklama-cli: %s sinyaliyle durduruldu: %s\n",
+                     signalName(yoklama::ConsoleHost::stopSignal()), error.toUtf8().constData());
+    } else if (!error.isEmpty()) {
+        code = ExitRunStopped;
+        std::fprintf(stderr, "yoklama-cli: dönüştürme durdu: %s\n", error.toUtf8().constData());
+    } else if (result.sheet.outcome == yoklama::ConversionStep::NoSpreadsheet) {
+        code = ExitTerminalFailed;
+    }
+    if (output == yoklama::ConsoleHost::Output::Json)
+        printConversionJson(settingsFile, code, inputs, result, stopped ? QString() : error,
+                            stopped ? QString::fromLatin1(signalName(yoklama::ConsoleHost::stopSignal()))
+                                    : QString());
+    return code;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -189,8 +292,12 @@ int main(int argc, char** argv) {
     if (args.isEmpty())
         return usageError("bir komut gerekli");
     const QString command = args[0];
-    if (command != "collect" && command != "clock" && command != "door")
+    if (command != "collect" && command != "clock" && command != "door" && command != "convert")
         return usageError("bilinmeyen komut: " + command.toStdString());
+    const bool convert = command == "convert";
+    if (convert && (parser.isSet(newOpt) || parser.isSet(allOpt) || parser.isSet(deleteOpt) ||
+                    parser.isSet(noDeleteOpt)))
+        return usageError("--new, --all, --delete ve --no-delete convert ile kullanılmaz");
     if (args.size() > 1)
         return usageError("fazla bağımsız değişken: " + args[1].toStdString());
     if (parser.isSet(newOpt) && parser.isSet(allOpt))
@@ -247,9 +354,10 @@ int main(int argc, char** argv) {
                              "bu sürümün aktarabildiği modelde (" + collectedModels() + ") terminal yok");
     // The table is never empty: a file that lists no terminal still gives one
     // at the default address, which no command is to reach.
-    if (loaded.listedTerminals == 0)
+    if (!convert && loaded.listedTerminals == 0)
         return settingsError(settingsFile, "listelenmiş terminal yok (hiçbir terminal bölümünde IP yok)");
     const bool del = deleteAfter.value_or(loaded.values.scSil);
+    const yoklama::ConversionInputs inputs{loaded.values.csvFile, loaded.values.txtFile};
 
     // Two runs over the same settings would write the same files and talk to
     // the same terminals: the second one leaves at once.
@@ -258,8 +366,10 @@ int main(int argc, char** argv) {
     case yoklama::platform::RunLock::Result::Locked:
         break;
     case yoklama::platform::RunLock::Result::HeldByAnother:
-        std::fprintf(stderr, "yoklama-cli: aynı ayar dosyasıyla başka bir aktarım sürüyor (%s kilitli)\n",
-                     lock.path().c_str());
+        std::fprintf(
+            stderr,
+            "yoklama-cli: aynı ayar dosyasıyla başka bir aktarım ya da dönüştürme sürüyor (%s kilitli)\n",
+            lock.path().c_str());
         return ExitLocked;
     case yoklama::platform::RunLock::Result::Failed:
         return settingsError(settingsFile, "kilitlenemedi: " + lock.path().string() + ": " + lock.error());
@@ -267,6 +377,8 @@ int main(int argc, char** argv) {
 
     yoklama::ConsoleHost host(std::move(loaded.values), mode, del, output,
                               std::make_unique<yoklama::platform::ControlHost>(), stdout, stderr);
+    if (convert)
+        return runConvert(host, inputs, settingsFile, output);
     try {
         if (command == "clock")
             yoklama::runSetClock(host);

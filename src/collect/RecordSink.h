@@ -2,7 +2,10 @@
 
 #include "platform/SharedFile.h"
 
+#include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace yoklama {
 class CommandHost;
@@ -26,17 +29,33 @@ public:
     // have it in the operating system's hands on return: the terminal may count
     // the record as delivered at the next fetch.
     void Write(std::string_view line);
+    // For lines from an input that stays where it is (a file being converted),
+    // which no peer counts as delivered: the lines are gathered and handed to
+    // the operating system a block at a time, one write per file, and reach the
+    // log panel once both files hold them. Whole lines only: a block one file
+    // refuses is taken back from the other. Flush hands over what is gathered;
+    // Close does so first. A write failure raises IoError, and the lines of
+    // that block are in neither file.
+    void WriteBuffered(std::string_view line);
+    void Flush();
+    bool isOpen() const { return m_data.isOpen(); }
+    // Lines in both files since Open.
+    std::size_t linesWritten() const { return m_written; }
     // Closes both files; both are closed even when this raises. With durable,
     // the lines are on disk first: the caller is about to clear the terminal's
     // own copy.
     void Close(bool durable = false);
-    // Closes both files after a failure without raising.
+    // Closes both files after a failure without raising; gathered lines are
+    // dropped, so flush first to keep them.
     void Abandon();
 
 private:
     CommandHost& m_host;
     platform::SharedAppendFile m_data;
     platform::SharedAppendFile m_backup;
+    std::string m_pending;                  // whole lines with their CR LF
+    std::vector<std::size_t> m_pendingEnds; // where each gathered line ends
+    std::size_t m_written = 0;
 };
 
 } // namespace yoklama

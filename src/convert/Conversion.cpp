@@ -7,22 +7,26 @@
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <array>
 #include <exception>
+#include <limits>
 
 namespace yoklama {
 namespace {
 
 using platform::AutomationObject;
+using platform::InvokeKind;
 using platform::OleVariant;
 
 bool fileExists(const QString& path) {
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
-OleVariant call(AutomationObject& object, std::string_view member, std::span<OleVariant> args = {}) {
-    return object.call(member, args);
+OleVariant call(AutomationObject& object, std::string_view member, InvokeKind kind,
+                std::span<OleVariant> args = {}) {
+    return object.call(member, kind, args);
 }
 
 // The object a member gave, or DispatchError naming the member.
@@ -32,14 +36,17 @@ std::shared_ptr<AutomationObject> objectOf(const OleVariant& v, std::string_view
     throw DispatchError(std::string(member) + " bir nesne vermedi");
 }
 
-std::shared_ptr<AutomationObject> member(AutomationObject& object, std::string_view name,
+std::shared_ptr<AutomationObject> member(AutomationObject& object, std::string_view name, InvokeKind kind,
                                          std::span<OleVariant> args = {}) {
-    return objectOf(call(object, name, args), name);
+    return objectOf(call(object, name, kind, args), name);
 }
 
-// Raises an error of the caught kind with the context in front of its message.
-[[noreturn]] void rethrowWithContext(const QString& context) {
-    const auto text = [&](const std::exception& e) { return context.toStdString() + e.what(); };
+// Raises an error of the caught kind with the context in front of its message
+// and the note behind it.
+[[noreturn]] void rethrowWithContext(const QString& context, const QString& note = {}) {
+    const auto text = [&](const std::exception& e) {
+        return context.toStdString() + e.what() + note.toStdString();
+    };
     try {
         throw;
     } catch (const ConversionError& e) {
@@ -53,14 +60,60 @@ std::shared_ptr<AutomationObject> member(AutomationObject& object, std::string_v
     }
 }
 
-// Reads a sheet's rows 2 to rowCount, four cells each, and writes their lines.
+// What the operator sees while a long input is converted: the window gets to
+// repaint its log every so often, and a stop asked for ends the input between
+// two lines.
+class Progress {
+public:
+    Progress(CommandHost& host, const QString& path) : m_host(host), m_path(path) { m_clock.start(); }
+
+    void tick(RecordSink& sink) {
+        if ((++m_lines % LinesPerLook) != 0)
+            return;
+        if (m_clock.elapsed() >= 100) {
+            m_clock.restart();
+            sink.Flush();
+            m_host.pumpMessages();
+        }
+        if (m_host.stopRequested()) {
+            sink.Flush();
+            throw Error(
+                QStringLiteral("%1 dönüştürülemedi: dönüştürme durduruldu").arg(m_path).toStdString());
+        }
+    }
+
+    static constexpr unsigned LinesPerLook = 256;
+
+private:
+    CommandHost& m_host;
+    const QString& m_path;
+    QElapsedTimer m_clock;
+    unsigned m_lines = 0;
+};
+
+// After a failure: what was gathered goes to the files, which are then closed
+// (the failure stays the one reported). The note says how many lines of the
+// input are in both files.
+QString keepWhatWasWritten(RecordSink& sink, const QString& input) {
+    try {
+        sink.Flush();
+    } catch (...) {
+        // The write failure behind this is the one to report, or was.
+    }
+    sink.Abandon();
+    return QStringLiteral(" (%1 dosyasından %2 satır veri ve yedek dosyalarına yazıldı)")
+        .arg(input)
+        .arg(sink.linesWritten());
+}
+
+// Reads a sheet's rows, four cells each, and writes their lines.
 class SheetRows {
 public:
     SheetRows(AutomationObject& sheet, const QString& path, const platform::RegionalSettings& regional)
         : m_sheet(sheet), m_path(path), m_regional(regional) {}
 
-    void convert(std::int32_t rowCount, RecordSink& sink) {
-        for (std::int32_t r = 2; r <= rowCount; ++r) {
+    void convert(std::int32_t lastRow, RecordSink& sink, Progress& progress) {
+        for (std::int32_t r = 2; r <= lastRow; ++r) {
             const std::int32_t terminal = integerCell(r, 2);
             const std::int32_t person = integerCell(r, 3);
             const std::int32_t third = integerCell(r, 2);
@@ -71,7 +124,11 @@ public:
             } catch (...) {
                 rethrowWithContext(where(r, 9));
             }
-            sink.Write(RecordLineSheet(terminal, person, third, whenText));
+            // A line end inside the text would make two lines of one record.
+            if (whenText.find_first_of("\r\n") != std::string::npos)
+                throw ConversionError(where(r, 9).toStdString() + "metin bir satır sonu içeriyor");
+            sink.WriteBuffered(RecordLineSheet(terminal, person, third, whenText));
+            progress.tick(sink);
         }
     }
 
@@ -83,7 +140,7 @@ private:
     OleVariant cell(std::int32_t r, std::int32_t c) {
         std::array<OleVariant, 2> args{OleVariant(r), OleVariant(c)};
         try {
-            return call(m_sheet, "cells", args);
+            return call(m_sheet, "cells", InvokeKind::PropertyGet, args);
         } catch (...) {
             rethrowWithContext(where(r, c));
         }
@@ -103,17 +160,34 @@ private:
     const platform::RegionalSettings& m_regional;
 };
 
+// The last sheet row of the used range: its first row plus its row count less
+// one. A range that starts below row 1 still ends where its last row is.
+std::int32_t lastUsedRow(AutomationObject& sheet) {
+    constexpr auto either = InvokeKind::MethodOrPropertyGet;
+    const auto range = member(sheet, "UsedRange", either);
+    const std::int64_t first = platform::toInt32(call(*range, "Row", either));
+    const std::int64_t count = platform::toInt32(call(*member(*range, "rows", either), "count", either));
+    if (count <= 0)
+        return 0;
+    if (first < 1)
+        throw DispatchError("kullanılan alanın ilk satırı " + std::to_string(first));
+    return static_cast<std::int32_t>(
+        std::min<std::int64_t>(first + count - 1, std::numeric_limits<std::int32_t>::max()));
+}
+
 } // namespace
 
-void convertSpreadsheet(CommandHost& host, platform::AutomationFactory& automation, const QString& path) {
+void convertSpreadsheet(CommandHost& host, platform::AutomationFactory& automation, const QString& path,
+                        ConversionStep& step) {
+    step = ConversionStep{ConversionStep::Failed, 0};
     std::shared_ptr<AutomationObject> application;
     try {
         application = automation.createAutomation(SpreadsheetProgId);
     } catch (const std::exception&) {
-        host.warningBox(QString::fromUtf8(NoSpreadsheetCaption), QString::fromUtf8(NoSpreadsheetText));
-        return;
+        application.reset();
     }
     if (!application) {
+        step.outcome = ConversionStep::NoSpreadsheet;
         host.warningBox(QString::fromUtf8(NoSpreadsheetCaption), QString::fromUtf8(NoSpreadsheetText));
         return;
     }
@@ -123,7 +197,7 @@ void convertSpreadsheet(CommandHost& host, platform::AutomationFactory& automati
     bool quitAsked = false;
     const auto quit = [&] {
         quitAsked = true;
-        call(*application, "quit");
+        call(*application, "quit", InvokeKind::Method);
     };
     RecordSink sink(host);
     try {
@@ -131,14 +205,15 @@ void convertSpreadsheet(CommandHost& host, platform::AutomationFactory& automati
         try {
             // The path goes to the application as data, nothing else.
             std::array<OleVariant, 1> pathArg{textVariant(path.toStdString())};
-            workbook = member(*member(*application, "WorkBooks"), "Open", pathArg);
+            workbook = member(*member(*application, "WorkBooks", InvokeKind::MethodOrPropertyGet), "Open",
+                              InvokeKind::Method, pathArg);
         } catch (...) {
             rethrowWithContext(QStringLiteral("%1 açılamadı: ").arg(path));
         }
         std::shared_ptr<AutomationObject> sheet;
         try {
             std::array<OleVariant, 1> first{OleVariant(std::int32_t{1})};
-            sheet = member(*workbook, "worksheets", first);
+            sheet = member(*workbook, "worksheets", InvokeKind::PropertyGet, first);
         } catch (...) {
             rethrowWithContext(QStringLiteral("%1 dönüştürülemedi: ").arg(path));
         }
@@ -146,16 +221,19 @@ void convertSpreadsheet(CommandHost& host, platform::AutomationFactory& automati
         sink.Open();
         host.clearLog();
 
-        std::int32_t rowCount = 0;
+        std::int32_t lastRow = 0;
         try {
-            rowCount = platform::toInt32(call(*member(*member(*sheet, "UsedRange"), "rows"), "count"));
+            lastRow = lastUsedRow(*sheet);
         } catch (...) {
             rethrowWithContext(QStringLiteral("%1 dönüştürülemedi: ").arg(path));
         }
-        SheetRows(*sheet, path, host.regionalSettings()).convert(rowCount, sink);
+        Progress progress(host, path);
+        SheetRows(*sheet, path, host.regionalSettings()).convert(lastRow, sink, progress);
+        sink.Flush();
 
         quit();
         sink.Close();
+        step = ConversionStep{ConversionStep::Converted, sink.linesWritten()};
     } catch (...) {
         if (!quitAsked) {
             try {
@@ -164,30 +242,54 @@ void convertSpreadsheet(CommandHost& host, platform::AutomationFactory& automati
                 // The conversion's own failure is the one to report.
             }
         }
-        sink.Abandon();
-        throw;
+        if (!sink.isOpen()) {
+            step.lines = sink.linesWritten();
+            throw;
+        }
+        const QString note = keepWhatWasWritten(sink, path);
+        step.lines = sink.linesWritten();
+        rethrowWithContext({}, note);
     }
 }
 
-void convertTextFile(CommandHost& host, const QString& path, const InputLimits& limits) {
+void convertTextFile(CommandHost& host, const QString& path, ConversionStep& step,
+                     const InputLimits& limits) {
+    step = ConversionStep{ConversionStep::Failed, 0};
     const TextInput input(path, limits);
     RecordSink sink(host);
     sink.Open();
     host.clearLog();
-    const auto& lines = input.lines();
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        const TabFields f = splitTabLine(lines[i]);
-        sink.Write(RecordLineTab(f.terminal, f.person, f.dateTime));
+    try {
+        Progress progress(host, path);
+        const auto& lines = input.lines();
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            const TabFields f = splitTabLine(lines[i]);
+            sink.WriteBuffered(RecordLineTab(f.terminal, f.person, f.dateTime));
+            progress.tick(sink);
+        }
+        sink.Close();
+    } catch (...) {
+        const QString note = keepWhatWasWritten(sink, path);
+        step.lines = sink.linesWritten();
+        rethrowWithContext({}, note);
     }
-    sink.Close();
+    step = ConversionStep{ConversionStep::Converted, sink.linesWritten()};
 }
 
 void runConversion(CommandHost& host, platform::AutomationFactory& automation, const ConversionInputs& inputs,
-                   const InputLimits& limits) {
+                   ConversionResult& result, const InputLimits& limits) {
+    result = {};
     if (fileExists(inputs.sheetFile))
-        convertSpreadsheet(host, automation, inputs.sheetFile);
+        convertSpreadsheet(host, automation, inputs.sheetFile, result.sheet);
     if (fileExists(inputs.textFile))
-        convertTextFile(host, inputs.textFile, limits);
+        convertTextFile(host, inputs.textFile, result.text, limits);
+}
+
+ConversionResult runConversion(CommandHost& host, platform::AutomationFactory& automation,
+                               const ConversionInputs& inputs, const InputLimits& limits) {
+    ConversionResult result;
+    runConversion(host, automation, inputs, result, limits);
+    return result;
 }
 
 } // namespace yoklama

@@ -83,7 +83,28 @@ std::string variantText(const OleVariant& v, const platform::RegionalSettings& r
 }
 
 std::int32_t textToInt32(std::string_view utf8) {
-    return platform::toInt32(textVariant(utf8));
+    std::string_view s = utf8;
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    // Counted in 64 bits, so that -2147483648 fits and one digit more does not.
+    std::int64_t value = 0;
+    constexpr std::int64_t limit = std::int64_t{1} << 31;
+    bool fits = !s.empty();
+    for (const char c : s) {
+        if (c < '0' || c > '9' || value > limit) {
+            fits = false;
+            break;
+        }
+        value = value * 10 + (c - '0');
+    }
+    if (fits && (negative ? value <= limit : value < limit))
+        return static_cast<std::int32_t>(negative ? -value : value);
+    throw ConversionError("'" + std::string(utf8) + "' geçerli bir tamsayı değil");
 }
 
 } // namespace yoklama

@@ -20,8 +20,10 @@ class RegionalSettings;
 // text: DispatchError.
 std::string variantText(const platform::OleVariant& v, const platform::RegionalSettings& regional);
 
-// The decimal conversion of a text to a 32-bit integer; raises ConversionError
-// naming the text when it is not one (an empty text is not).
+// The decimal conversion of a text to a 32-bit integer: blanks (spaces or TABs)
+// in front, an optional sign, decimal digits and nothing after them. Raises
+// ConversionError naming the text when it is not one (an empty text is not) or
+// when it does not fit in 32 bits.
 std::int32_t textToInt32(std::string_view utf8);
 
 // A text variant of a UTF-8 text.

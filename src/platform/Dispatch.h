@@ -21,11 +21,18 @@ public:
     virtual std::string lastFailureText() const { return {}; }
 };
 
-// An automation object: members are called by name (the spreadsheet side).
+// How a member is invoked, with automation's flag values: as a method, as a
+// property read, or as either, which automation allows for a member whose value
+// is wanted and which takes no argument.
+enum class InvokeKind : unsigned { Method = 1, PropertyGet = 2, MethodOrPropertyGet = 3 };
+
+// An automation object: members are looked up by name and then invoked (the
+// spreadsheet side). Raises DispatchError when the name is unknown or the member
+// cannot be invoked that way.
 class AutomationObject {
 public:
     virtual ~AutomationObject() = default;
-    virtual OleVariant call(std::string_view member, std::span<OleVariant> args) = 0;
+    virtual OleVariant call(std::string_view member, InvokeKind kind, std::span<OleVariant> args) = 0;
 };
 
 // Creates automation objects by ProgID.

@@ -31,6 +31,9 @@ public:
     // Appends the bytes, all or nothing: when the system takes only part of them
     // the file is cut back to its length before the call.
     void append(const char* data, std::size_t n);
+    // Takes back the last n bytes appended, when a file that must hold the same
+    // lines refused them. False when the system would not cut the file.
+    bool withdraw(std::size_t n) noexcept;
     // Waits until what was appended is on disk, together with the file's entry
     // in its folder when this open created it.
     void sync();

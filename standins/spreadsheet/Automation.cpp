@@ -18,6 +18,7 @@ namespace {
 
 using yoklama::DispatchError;
 using yoklama::platform::AutomationObject;
+using yoklama::platform::InvokeKind;
 using yoklama::platform::OleDate;
 using yoklama::platform::OleVariant;
 using yoklama::platform::VariantBool;
@@ -53,13 +54,18 @@ class Object : public AutomationObject {
 public:
     explicit Object(std::shared_ptr<Session> session) : m_session(std::move(session)) {}
 
-    OleVariant call(std::string_view member, Args args) override {
+    OleVariant call(std::string_view member, InvokeKind kind, Args args) override {
         const std::string name(member);
         if (m_session->quit)
             throw DispatchError(name + ": uygulama kapatıldı");
         for (const auto& m : m_members) {
             if (strcasecmp(m.name, name.c_str()) != 0)
                 continue;
+            // A property is not run as a method, nor a method read as a property.
+            if ((static_cast<unsigned>(kind) & static_cast<unsigned>(m.kind)) == 0)
+                throw DispatchError(name + (m.kind == InvokeKind::Method
+                                                ? ": bir yöntem, özellik olarak okunamaz"
+                                                : ": bir özellik, yöntem olarak çağrılamaz"));
             if (args.size() != m.arity)
                 throw DispatchError(name + ": " + std::to_string(m.arity) + " bağımsız değişken beklenir, " +
                                     std::to_string(args.size()) + " verildi");
@@ -77,14 +83,18 @@ public:
     }
 
 protected:
-    void member(const char* name, std::size_t arity, std::function<OleVariant(Args)> run) {
-        m_members.push_back({name, arity, std::move(run)});
+    void method(const char* name, std::size_t arity, std::function<OleVariant(Args)> run) {
+        m_members.push_back({name, InvokeKind::Method, arity, std::move(run)});
+    }
+    void property(const char* name, std::size_t arity, std::function<OleVariant(Args)> run) {
+        m_members.push_back({name, InvokeKind::PropertyGet, arity, std::move(run)});
     }
     const std::shared_ptr<Session>& session() const { return m_session; }
 
 private:
     struct Member {
         const char* name;
+        InvokeKind kind;
         std::size_t arity;
         std::function<OleVariant(Args)> run;
     };
@@ -109,7 +119,7 @@ OleVariant valueOf(const Cell& cell) {
 class Rows final : public Object {
 public:
     Rows(std::shared_ptr<Session> s, std::int32_t count) : Object(std::move(s)) {
-        member("Count", 0, [count](Args) { return OleVariant(count); });
+        property("Count", 0, [count](Args) { return OleVariant(count); });
     }
 };
 
@@ -118,10 +128,11 @@ public:
 class UsedRange final : public Object {
 public:
     UsedRange(std::shared_ptr<Session> s, std::int32_t rows, std::int32_t columns) : Object(std::move(s)) {
-        member("Rows", 0, [this, rows](Args) {
+        property("Row", 0, [](Args) { return OleVariant(std::int32_t{1}); });
+        property("Rows", 0, [this, rows](Args) {
             return OleVariant(std::shared_ptr<AutomationObject>(std::make_shared<Rows>(session(), rows)));
         });
-        member("Columns", 0, [this, columns](Args) {
+        property("Columns", 0, [this, columns](Args) {
             return OleVariant(std::shared_ptr<AutomationObject>(std::make_shared<Rows>(session(), columns)));
         });
     }
@@ -131,12 +142,12 @@ class Worksheet final : public Object {
 public:
     Worksheet(std::shared_ptr<Session> s, std::shared_ptr<const Book> book, int index)
         : Object(std::move(s)), m_book(std::move(book)), m_sheet(m_book->sheet(index)) {
-        member("Name", 0, [this](Args) { return textResult(m_sheet.name()); });
-        member("UsedRange", 0, [this](Args) {
+        property("Name", 0, [this](Args) { return textResult(m_sheet.name()); });
+        property("UsedRange", 0, [this](Args) {
             return OleVariant(std::shared_ptr<AutomationObject>(
                 std::make_shared<UsedRange>(session(), m_sheet.lastRow(), m_sheet.lastColumn())));
         });
-        member("Cells", 2, [this](Args a) {
+        property("Cells", 2, [this](Args a) {
             const std::int32_t row = integerArgument(a[0]);
             const std::int32_t column = integerArgument(a[1]);
             if (row < 1 || row > MaxRows || column < 1 || column > MaxColumns)
@@ -155,7 +166,7 @@ class Workbook final : public Object {
 public:
     Workbook(std::shared_ptr<Session> s, std::shared_ptr<const Book> book)
         : Object(std::move(s)), m_book(std::move(book)) {
-        member("Worksheets", 1, [this](Args a) {
+        property("Worksheets", 1, [this](Args a) {
             const std::int32_t n = integerArgument(a[0]);
             if (n < 1 || n > m_book->sheetCount())
                 throw DispatchError("Worksheets: " + std::to_string(n) + ". çalışma sayfası yok");
@@ -173,7 +184,7 @@ public:
     explicit Workbooks(std::shared_ptr<Session> s) : Object(std::move(s)) {
         // The path is only a file to read: the book is opened read-only, in a
         // process of its own, and none of its content is run.
-        member("Open", 1, [this](Args a) {
+        method("Open", 1, [this](Args a) {
             const std::string path = textArgument(a[0], "Open");
             std::shared_ptr<Book> book;
             try {
@@ -190,10 +201,10 @@ public:
 class Application final : public Object {
 public:
     Application() : Object(std::make_shared<Session>()) {
-        member("Workbooks", 0, [this](Args) {
+        property("Workbooks", 0, [this](Args) {
             return OleVariant(std::shared_ptr<AutomationObject>(std::make_shared<Workbooks>(session())));
         });
-        member("Quit", 0, [this](Args) {
+        method("Quit", 0, [this](Args) {
             session()->quit = true;
             for (const auto& b : session()->books) {
                 if (const auto book = b.lock())

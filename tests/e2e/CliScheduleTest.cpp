@@ -108,7 +108,7 @@ TEST_F(CliScheduleTest, SecondRunOverTheSameSettingsLeavesAtOnce) {
     ASSERT_EQ(first.state(), QProcess::Running);
     const CliRun second = collect({"--all", "--no-delete"});
     EXPECT_EQ(second.exitCode, 5) << second.err.toStdString();
-    EXPECT_TRUE(second.err.contains("başka bir aktarım sürüyor")) << second.err.toStdString();
+    EXPECT_TRUE(second.err.contains("başka bir aktarım ya da dönüştürme sürüyor")) << second.err.toStdString();
     const CliRun done = finish(first);
     EXPECT_EQ(done.exitCode, 0) << done.err.toStdString();
     EXPECT_EQ(file("data.txt").count("\r\n"), 300000) << "only the first run wrote";

@@ -199,7 +199,9 @@ TEST_F(SpreadsheetTest, ABadCellNamesFileRowAndColumnAndEarlierLinesStay) {
     } catch (const ConversionError& e) {
         EXPECT_EQ(std::string(e.what()),
                   fixture("bad-cell.xlsx").toStdString() +
-                      " dönüştürülemedi: satır 4, sütun 3: '12a' geçerli bir tamsayı değil");
+                      " dönüştürülemedi: satır 4, sütun 3: '12a' geçerli bir tamsayı değil (" +
+                      fixture("bad-cell.xlsx").toStdString() +
+                      " dosyasından 2 satır veri ve yedek dosyalarına yazıldı)");
     }
     EXPECT_EQ(readFile(data()), "eski satır\r\n001,000100,01,a\r\n001,000101,01,b\r\n");
     EXPECT_EQ(readFile(backup()), "001,000100,01,a\r\n001,000101,01,b\r\n");
@@ -361,23 +363,28 @@ TEST_F(SpreadsheetTest, AHugeInputIsRefusedUnread) {
 // The stand-in itself, called the way a client of the application would.
 class StandinTest : public SpreadsheetTest {
 protected:
+    static constexpr auto EitherKind = platform::InvokeKind::MethodOrPropertyGet;
+    static constexpr auto Method = platform::InvokeKind::Method;
+    static constexpr auto Property = platform::InvokeKind::PropertyGet;
+
     std::unique_ptr<platform::AutomationObject> app = automation.createAutomation("excel.application");
 
     std::shared_ptr<platform::AutomationObject> object(platform::AutomationObject& o, const char* member,
-                                                       std::vector<OleVariant> args = {}) {
-        OleVariant v = o.call(member, args);
+                                                       std::vector<OleVariant> args = {},
+                                                       platform::InvokeKind kind = EitherKind) {
+        OleVariant v = o.call(member, kind, args);
         auto p = v.get<std::shared_ptr<platform::AutomationObject>>();
         EXPECT_TRUE(p != nullptr && *p) << member;
         return p ? *p : nullptr;
     }
     std::shared_ptr<platform::AutomationObject> sheet(const char* file, std::int32_t n = 1) {
         auto books = object(*app, "WORKBOOKS");
-        auto book = object(*books, "open", {textVariant(fixture(file).toStdString())});
-        return object(*book, "Worksheets", {OleVariant(n)});
+        auto book = object(*books, "open", {textVariant(fixture(file).toStdString())}, Method);
+        return object(*book, "Worksheets", {OleVariant(n)}, Property);
     }
     OleVariant cell(platform::AutomationObject& s, std::int32_t r, std::int32_t c) {
         std::vector<OleVariant> args{OleVariant(r), OleVariant(c)};
-        return s.call("Cells", args);
+        return s.call("Cells", Property, args);
     }
     // A number cell's value; NaN for any other kind.
     double number(platform::AutomationObject& s, std::int32_t r, std::int32_t c) {
@@ -397,27 +404,32 @@ TEST_F(StandinTest, CellsComeAsTheirKind) {
     EXPECT_TRUE(cell(*s, 100000, 200).isEmpty());
     EXPECT_EQ(variantText(cell(*s, 1, 1), host.regional), "Sıra");
     auto rows = object(*object(*s, "usedrange"), "Rows");
-    EXPECT_EQ(platform::toInt32(rows->call("COUNT", {})), 7);
+    EXPECT_EQ(platform::toInt32(rows->call("COUNT", EitherKind, {})), 7);
 }
 
 TEST_F(StandinTest, TheSecondWorksheetIsThere) {
     auto s = sheet("records.ods", 2);
     EXPECT_EQ(number(*s, 2, 2), 99.0);
-    EXPECT_EQ(variantText(s->call("Name", {}), host.regional), "Diğer");
+    EXPECT_EQ(variantText(s->call("Name", Property, {}), host.regional), "Diğer");
 }
 
 TEST_F(StandinTest, RefusesWhatItDoesNotServe) {
     auto s = sheet("records.xlsx");
     EXPECT_THROW(cell(*s, 0, 1), DispatchError);
     EXPECT_THROW(cell(*s, 1, 16385), DispatchError);
-    EXPECT_THROW(s->call("Cells", {}), DispatchError) << "argument count";
-    EXPECT_THROW(s->call("Evaluate", {}), DispatchError) << "unknown member";
+    EXPECT_THROW(s->call("Cells", Property, {}), DispatchError) << "argument count";
+    EXPECT_THROW(s->call("Evaluate", EitherKind, {}), DispatchError) << "unknown member";
     auto books = object(*app, "Workbooks");
-    auto book = object(*books, "Open", {textVariant(fixture("records.xlsx").toStdString())});
+    std::vector<OleVariant> path{textVariant(fixture("records.xlsx").toStdString())};
+    EXPECT_THROW(books->call("Open", Property, path), DispatchError) << "a method read as a property";
+    std::vector<OleVariant> at{OleVariant(std::int32_t{2}), OleVariant(std::int32_t{2})};
+    EXPECT_THROW(s->call("Cells", Method, at), DispatchError) << "a property run as a method";
+    EXPECT_THROW(app->call("Quit", Property, {}), DispatchError) << "a method read as a property";
+    auto book = object(*books, "Open", path, Method);
     std::vector<OleVariant> third{OleVariant(std::int32_t{3})};
-    EXPECT_THROW(book->call("Worksheets", third), DispatchError);
+    EXPECT_THROW(book->call("Worksheets", Property, third), DispatchError);
     std::vector<OleVariant> notText{OleVariant(std::int32_t{5})};
-    EXPECT_THROW(books->call("Open", notText), DispatchError);
+    EXPECT_THROW(books->call("Open", Method, notText), DispatchError);
     EXPECT_THROW(automation.createAutomation("Word.Application"), DispatchError) << "not registered";
 }
 
@@ -458,7 +470,7 @@ TEST_F(StandinTest, AWorkbookIsReadInAServerThatHoldsNothingElseAndEndsWithQuit)
     EXPECT_EQ(std::count(held.begin(), held.end(), mine), 0);
     EXPECT_LE(held.size(), 3u) << "standard input and output (the socket) and standard error";
 
-    app->call("Quit", {});
+    app->call("Quit", Method, {});
     EXPECT_TRUE(servers().empty());
 }
 
@@ -480,9 +492,9 @@ TEST_F(StandinTest, AServerThatDiesEndsTheReadWithAClearError) {
 TEST_F(StandinTest, NothingAnswersAfterQuit) {
     auto s = sheet("records.csv");
     EXPECT_EQ(number(*s, 2, 3), 345.0);
-    app->call("Quit", {});
+    app->call("Quit", Method, {});
     EXPECT_THROW(cell(*s, 2, 3), DispatchError);
-    EXPECT_THROW(app->call("Workbooks", {}), DispatchError);
+    EXPECT_THROW(app->call("Workbooks", EitherKind, {}), DispatchError);
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 #include "support/GuiHelpers.h"
 #include "support/MainWindowFixture.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -123,10 +125,58 @@ TEST_F(ConversionWindowTest, AFailureIsReportedAndTheLinesBeforeItStay) {
     QTest::mouseClick(w->langSbCsvDenDonustur, Qt::LeftButton);
     setExceptionReporter(old);
     EXPECT_EQ(reported, fixture("bad-cell.xlsx") +
-                            " dönüştürülemedi: satır 4, sütun 3: '12a' geçerli bir tamsayı değil");
+                            " dönüştürülemedi: satır 4, sütun 3: '12a' geçerli bir tamsayı değil (" +
+                            fixture("bad-cell.xlsx") +
+                            " dosyasından 2 satır veri ve yedek dosyalarına yazıldı)");
     EXPECT_EQ(data(), "001,000100,01,a\r\n001,000101,01,b\r\n");
     EXPECT_EQ(backup(), data());
     EXPECT_TRUE(w->langSbCsvDenDonustur->isEnabled());
+}
+
+// Notes the pointer's shape at every call into the spreadsheet application.
+class CursorWitness final : public platform::AutomationFactory {
+public:
+    CursorWitness(std::shared_ptr<platform::AutomationFactory> real, std::vector<int>& shapes)
+        : m_real(std::move(real)), m_shapes(shapes) {}
+    std::unique_ptr<platform::AutomationObject> createAutomation(std::string_view progId) override {
+        return std::make_unique<Object>(m_real->createAutomation(progId), m_shapes);
+    }
+
+private:
+    class Object final : public platform::AutomationObject {
+    public:
+        Object(std::shared_ptr<platform::AutomationObject> inner, std::vector<int>& shapes)
+            : m_inner(std::move(inner)), m_shapes(shapes) {}
+        platform::OleVariant call(std::string_view member, platform::InvokeKind kind,
+                                  std::span<platform::OleVariant> args) override {
+            const QCursor* c = QApplication::overrideCursor();
+            m_shapes.push_back(c != nullptr ? c->shape() : -1);
+            platform::OleVariant v = m_inner->call(member, kind, args);
+            if (auto o = v.get<std::shared_ptr<platform::AutomationObject>>(); o != nullptr && *o)
+                return platform::OleVariant(
+                    std::shared_ptr<platform::AutomationObject>(std::make_shared<Object>(*o, m_shapes)));
+            return v;
+        }
+
+    private:
+        std::shared_ptr<platform::AutomationObject> m_inner;
+        std::vector<int>& m_shapes;
+    };
+    std::shared_ptr<platform::AutomationFactory> m_real;
+    std::vector<int>& m_shapes;
+};
+
+TEST_F(ConversionWindowTest, TheWaitCursorShowsWhileAConversionRuns) {
+    std::vector<int> shapes;
+    automation = std::make_shared<CursorWitness>(std::make_shared<platform::ControlHost>(), shapes);
+    writeSettings(fixture("records.xlsx"), QString());
+    auto w = makeWindow();
+    w->show();
+    QTest::mouseClick(w->langSbCsvDenDonustur, Qt::LeftButton);
+    ASSERT_FALSE(shapes.empty());
+    EXPECT_EQ(std::count(shapes.begin(), shapes.end(), Qt::WaitCursor), static_cast<long>(shapes.size()));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the pointer comes back";
+    EXPECT_EQ(data().count('\n'), 6);
 }
 
 // Both choosers open in the folder of edCsvDosyaYolu; a chosen file's full

@@ -21,6 +21,7 @@ namespace yoklama {
 namespace {
 
 using platform::AutomationObject;
+using platform::InvokeKind;
 using platform::OleDate;
 using platform::OleVariant;
 
@@ -31,15 +32,19 @@ struct FakeSpreadsheet {
     std::vector<std::string>& events;
     std::map<std::pair<int, int>, OleVariant> cells;
     std::int32_t rowCount = 0;
-    std::string failAt;           // a member, or "cells(r,c)"
-    std::function<void()> onQuit; // runs inside "quit"
+    std::int32_t firstRow = 1;           // of the used range
+    std::vector<std::string> wrongKinds; // members invoked other than automation allows
+    std::string failAt;                  // a member, or "cells(r,c)"
+    std::function<void()> onQuit;        // runs inside "quit"
     std::string openedPath;
 
     class Object final : public AutomationObject {
     public:
         Object(FakeSpreadsheet& app, std::string kind) : m_app(app), m_kind(std::move(kind)) {}
-        OleVariant call(std::string_view memberName, std::span<OleVariant> args) override {
+        OleVariant call(std::string_view memberName, InvokeKind kind, std::span<OleVariant> args) override {
             const std::string member(memberName);
+            if (kind != m_app.kindOf(member))
+                m_app.wrongKinds.push_back(member);
             std::string entry = member + "(";
             for (std::size_t i = 0; i < args.size(); ++i) {
                 if (i > 0)
@@ -61,6 +66,16 @@ struct FakeSpreadsheet {
         std::string m_kind;
     };
 
+    // "Open" and "quit" are methods, "worksheets" and "cells" properties; the
+    // rest may be either, as automation allows for a value without arguments.
+    static InvokeKind kindOf(const std::string& member) {
+        if (member == "Open" || member == "quit")
+            return InvokeKind::Method;
+        if (member == "worksheets" || member == "cells")
+            return InvokeKind::PropertyGet;
+        return InvokeKind::MethodOrPropertyGet;
+    }
+
     std::shared_ptr<AutomationObject> object(const std::string& kind) {
         return std::make_shared<Object>(*this, kind);
     }
@@ -76,6 +91,8 @@ struct FakeSpreadsheet {
             return object("sheet");
         if (kind == "sheet" && member == "UsedRange")
             return object("range");
+        if (kind == "range" && member == "Row")
+            return OleVariant(firstRow);
         if (kind == "range" && member == "rows")
             return object("rows");
         if (kind == "rows" && member == "count")
@@ -140,6 +157,7 @@ protected:
         host.regional.datePattern = "%Y/%m/%d";
         writeFile(sheetFile, "the fake application does not read it");
     }
+    void TearDown() override { EXPECT_TRUE(app.wrongKinds.empty()) << app.wrongKinds.front(); }
 
     static void writeFile(const QString& path, const QByteArray& bytes) {
         QFile f(path);
@@ -186,6 +204,7 @@ TEST_F(ConversionTest, SpreadsheetStepsRunInTheirOrder) {
                                             "openFiles",
                                             "clearLog",
                                             "UsedRange()",
+                                            "Row()",
                                             "rows()",
                                             "count()",
                                             "cells(2,2)",
@@ -305,8 +324,10 @@ TEST_P(BadCellTest, NamesFileRowAndColumnAndKeepsEarlierLines) {
     row(5, OleVariant(1.0), OleVariant(103.0), textVariant("d"));
     app.cells[{4, c.column}] = c.value;
     writeFile(dir.filePath("data.txt"), "eski\r\n");
+    writeFile(textFile, "h\n1\t2\t3\n");
+    ConversionResult result;
     try {
-        runConversion(host, automation, {sheetFile, QString()});
+        runConversion(host, automation, {sheetFile, textFile}, result);
         FAIL() << "no error";
     } catch (const ConversionError& e) {
         const std::string expected = sheetFile.toStdString() + " dönüştürülemedi: satır 4, sütun " +
@@ -317,6 +338,9 @@ TEST_P(BadCellTest, NamesFileRowAndColumnAndKeepsEarlierLines) {
     EXPECT_EQ(backupFile(), "001,000100,01,a\r\n001,000101,01,b\r\n");
     EXPECT_TRUE(only({"cells(5"}).empty()) << "later rows are not read";
     EXPECT_EQ(events.back(), "quit()");
+    EXPECT_EQ(result.sheet.outcome, ConversionStep::Failed);
+    EXPECT_EQ(result.sheet.lines, 2u);
+    EXPECT_EQ(result.text.outcome, ConversionStep::NotPresent) << "the text file is not converted";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, BadCellTest,
@@ -328,6 +352,70 @@ INSTANTIATE_TEST_SUITE_P(Cells, BadCellTest,
                                            BadCellCase{"date", 2, OleVariant(OleDate{44260.0}),
                                                        "2021/03/05 00:00:00"}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// A used range that starts below row 1 ends at its first row plus its count
+// less one: the last rows are read, not dropped.
+TEST_F(ConversionTest, UsedRangeBelowTheFirstRowIsReadToItsLastRow) {
+    app.firstRow = 2; // row 1 holds nothing
+    app.rowCount = 3; // rows 2 to 4
+    row(2, OleVariant(1.0), OleVariant(100.0), textVariant("a"));
+    row(3, OleVariant(1.0), OleVariant(101.0), textVariant("b"));
+    row(4, OleVariant(1.0), OleVariant(102.0), textVariant("c"));
+    const ConversionResult result = runConversion(host, automation, {sheetFile, QString()});
+    EXPECT_EQ(dataFile(), "001,000100,01,a\r\n001,000101,01,b\r\n001,000102,01,c\r\n");
+    EXPECT_EQ(result.sheet.outcome, ConversionStep::Converted);
+    EXPECT_EQ(result.sheet.lines, 3u);
+    EXPECT_TRUE(only({"cells(5"}).empty());
+}
+
+// A line end in the date-time text would split one record into two lines.
+TEST_F(ConversionTest, LineEndInTheDateTimeTextEndsTheConversionAtThatCell) {
+    for (const char* text : {"2021/03/05\r\n08:07:09", "a\nb", "a\r"}) {
+        QFile::remove(dir.filePath("data.txt"));
+        QFile::remove(dir.filePath("backup.txt"));
+        app.rowCount = 3;
+        row(2, OleVariant(1.0), OleVariant(100.0), textVariant("ok"));
+        row(3, OleVariant(1.0), OleVariant(101.0), textVariant(text));
+        try {
+            runConversion(host, automation, {sheetFile, QString()});
+            FAIL() << "no error";
+        } catch (const ConversionError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find(sheetFile.toStdString() + " dönüştürülemedi: satır 3, sütun 9: "),
+                      std::string::npos)
+                << what;
+            EXPECT_NE(what.find("1 satır veri ve yedek dosyalarına yazıldı"), std::string::npos) << what;
+        }
+        EXPECT_EQ(dataFile(), "001,000100,01,ok\r\n");
+        EXPECT_EQ(backupFile(), dataFile());
+        EXPECT_EQ(host.log, std::vector<std::string>{"001,000100,01,ok"});
+    }
+}
+
+// A stop asked for while a long input is converted ends it between two whole
+// lines; what was converted stays, and the message says how much.
+TEST_F(ConversionTest, StopEndsTheConversionBetweenLines) {
+    QByteArray text = "header\n";
+    for (int i = 0; i < 1000; ++i)
+        text += "x\t1\t" + QByteArray::number(i) + "\t\t\t\tt\n";
+    writeFile(textFile, text);
+    host.stopAsked = true;
+    try {
+        runConversion(host, automation, {QString(), textFile});
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find(textFile.toStdString() + " dönüştürülemedi: dönüştürme durduruldu"),
+                  std::string::npos)
+            << what;
+        EXPECT_NE(what.find(" 256 satır"), std::string::npos) << what;
+    }
+    const QByteArray data = dataFile();
+    EXPECT_EQ(data.count('\n'), 256);
+    EXPECT_TRUE(data.endsWith("001,000255,00,t\r\n"));
+    EXPECT_EQ(backupFile(), data);
+    EXPECT_EQ(host.log.size(), 256u);
+}
 
 TEST_F(ConversionTest, MissingSpreadsheetApplicationWarnsAndStillConvertsTheText) {
     automation.missing = true;
@@ -390,7 +478,10 @@ class TextFileTest : public ConversionTest, public ::testing::WithParamInterface
 
 TEST_P(TextFileTest, ConvertsEveryLineAfterTheFirst) {
     writeFile(textFile, GetParam().text);
-    convertTextFile(host, textFile);
+    ConversionStep step;
+    convertTextFile(host, textFile, step);
+    EXPECT_EQ(step.outcome, ConversionStep::Converted);
+    EXPECT_EQ(step.lines, static_cast<std::size_t>(GetParam().lines.count('\n')));
     EXPECT_EQ(dataFile(), GetParam().lines);
     EXPECT_EQ(backupFile(), GetParam().lines);
     EXPECT_EQ(only({"openFiles", "clearLog"}), (std::vector<std::string>{"openFiles", "clearLog"}));

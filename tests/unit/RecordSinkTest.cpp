@@ -175,6 +175,93 @@ TEST_F(RecordSinkTest, LineCutByTheFileSizeLimitIsTakenBackWhole) {
     EXPECT_EQ(host.log.size(), 2u);
 }
 
+// Gathered lines: the log shows a line only once both files hold it, and the
+// files always agree on the lines they hold.
+TEST_F(RecordSinkTest, BufferedLinesReachTheLogOnlyWithBothFiles) {
+    RecordSink sink(host);
+    sink.Open();
+    const std::string line(60, '7');
+    std::size_t n = 0;
+    for (; n < 10000; ++n) {
+        sink.WriteBuffered(line);
+        if (n % 499 != 0)
+            continue;
+        const QByteArray data = contents(dir.filePath("data.txt"));
+        ASSERT_EQ(data, contents(dir.filePath("backup.txt"))) << n;
+        ASSERT_EQ(static_cast<std::size_t>(data.count('\n')), host.log.size()) << n;
+        ASSERT_EQ(sink.linesWritten(), host.log.size()) << n;
+    }
+    sink.Close();
+    EXPECT_EQ(host.log.size(), n);
+    EXPECT_EQ(contents(dir.filePath("data.txt")), QByteArray::fromStdString([&] {
+                  std::string all;
+                  for (std::size_t i = 0; i < n; ++i)
+                      all += line + "\r\n";
+                  return all;
+              }()));
+}
+
+// A block the backup file refuses is taken back from the data file too, so the
+// data file never holds a line the backup file and the log lack.
+TEST_F(RecordSinkTest, BlockTheBackupRefusesIsTakenBackFromTheDataFile) {
+    {
+        QFile f(dir.filePath("data.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier\r\n");
+    }
+    host.bfolder = "/dev/";
+    host.bfile = "full";
+    RecordSink sink(host);
+    sink.Open();
+    sink.WriteBuffered("a");
+    sink.WriteBuffered("b");
+    try {
+        sink.Flush();
+        FAIL() << "a full backup device took the block";
+    } catch (const IoError& e) {
+        EXPECT_NE(std::string(e.what()).find("/dev/full"), std::string::npos) << e.what();
+    }
+    sink.Flush(); // nothing is gathered any more
+    sink.Abandon();
+    EXPECT_EQ(contents(dir.filePath("data.txt")), "earlier\r\n");
+    EXPECT_TRUE(host.log.empty());
+    EXPECT_EQ(sink.linesWritten(), 0u);
+}
+
+// The file size limit reached inside a block: the data file is cut back to
+// the block's start, the backup file never gets it.
+TEST_F(RecordSinkTest, BlockCutByTheFileSizeLimitLeavesBothFilesAtTheLastBlock) {
+    platform::reportFileSizeLimitAsError();
+    const std::string line(98, 'x'); // 100 bytes with CR LF
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit lim = old;
+    lim.rlim_cur = 300 * 1024; // one block of 256 KiB and part of the next
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+    std::string what;
+    std::size_t written = 0;
+    {
+        RecordSink sink(host);
+        sink.Open();
+        try {
+            for (int i = 0; i < 10000; ++i)
+                sink.WriteBuffered(line);
+            sink.Close();
+        } catch (const IoError& e) {
+            what = e.what();
+        }
+        written = sink.linesWritten();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_NE(what.find(std::strerror(EFBIG)), std::string::npos) << what;
+    ASSERT_GT(written, 0u);
+    ASSERT_LT(written, 3072u);
+    const QByteArray data = contents(dir.filePath("data.txt"));
+    EXPECT_EQ(data.size(), static_cast<qsizetype>(written * 100));
+    EXPECT_EQ(contents(dir.filePath("backup.txt")), data);
+    EXPECT_EQ(host.log.size(), written);
+}
+
 // Paths that cannot take appended lines at once fail with a reason instead of
 // hanging the run.
 TEST_F(RecordSinkTest, FifoAndFolderAreRefusedAtOnce) {

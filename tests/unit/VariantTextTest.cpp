@@ -126,7 +126,8 @@ TEST_P(TextToIntegerTest, ReadsDecimalWholeNumbers) {
 INSTANTIATE_TEST_SUITE_P(Valid, TextToIntegerTest,
                          ::testing::Values(IntegerCase{"12", 12}, IntegerCase{"-5", -5}, IntegerCase{"0", 0},
                                            IntegerCase{"007", 7}, IntegerCase{"2147483647", 2147483647},
-                                           IntegerCase{"-2147483648", INT32_MIN}));
+                                           IntegerCase{"-2147483648", INT32_MIN}, IntegerCase{"  12", 12},
+                                           IntegerCase{"\t+7", 7}, IntegerCase{" -0", 0}));
 
 class InvalidIntegerTest : public ::testing::TestWithParam<const char*> {};
 
@@ -142,7 +143,8 @@ TEST_P(InvalidIntegerTest, RaisesAnErrorNamingTheText) {
 
 INSTANTIATE_TEST_SUITE_P(Invalid, InvalidIntegerTest,
                          ::testing::Values("", "12a", "12.5", "1E+20", "2147483648", "abc", "1 2", "--1",
-                                           "03/05/21 08:07:09"));
+                                           "03/05/21 08:07:09", "12 ", "+", "-", " ", "+-1", "-2147483649",
+                                           "99999999999999999999", "0x1F", "$1F", "\xd9\xa3"));
 
 } // namespace
 } // namespace yoklama

@@ -140,6 +140,15 @@ void SharedAppendFile::append(const char* data, std::size_t n) {
     m_impl->size += static_cast<std::int64_t>(n);
 }
 
+bool SharedAppendFile::withdraw(std::size_t n) noexcept {
+    if (m_impl->fd < 0 || !m_impl->regular || static_cast<std::int64_t>(n) > m_impl->size)
+        return false;
+    if (::ftruncate(m_impl->fd, m_impl->size - static_cast<std::int64_t>(n)) != 0)
+        return false;
+    m_impl->size -= static_cast<std::int64_t>(n);
+    return true;
+}
+
 void SharedAppendFile::sync() {
     if (m_impl->fd < 0 || !m_impl->regular)
         return;
