@@ -41,6 +41,8 @@ if [ "${1:-}" = "--headless" ] || [ -z "${DISPLAY:-}" ]; then
     echo "== yoklama-cli collect (no display: headless collection)"
     status=0
     ./yoklama-cli collect || status=$?
+    echo "== yoklama-cli convert (kayitlar.xlsx and kayitlar.txt into the same files)"
+    ./yoklama-cli convert || status=$?
     echo "== $demo/data.txt now holds $(wc -l <data.txt 2>/dev/null || echo 0) lines; first ones:"
     head -n 5 data.txt 2>/dev/null || true
     echo "== State of the M1 terminal after collection:"
