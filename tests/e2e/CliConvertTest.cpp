@@ -3,6 +3,7 @@
 // spreadsheet stand-in.
 #include "convert/Conversion.h"
 #include "support/CliFixture.h"
+#include "support/ConversionFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,18 +37,9 @@ protected:
     QString text = dir.filePath("kayıtlar.txt");
 
     void writeInputs(const QString& sheet, const QString& textFile) {
-        QFile f(ini);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(QStringLiteral("[READERS]\ncount=0\n[OUTPUT]\npath=%1/\npathFile=data.txt\nbackup=%1/\n"
-                               "backupFile=backup.txt\n[INPUT]\ncsvFile=%2\ntxtFile=%3\ncsvFilePath=%1/\n")
-                    .arg(dir.path(), sheet, textFile)
-                    .toUtf8());
+        test::writeBytes(ini, test::conversionSettings(dir.path(), sheet, textFile));
     }
-    void writeText(const QByteArray& bytes) {
-        QFile f(text);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
+    void writeText(const QByteArray& bytes) { test::writeBytes(text, bytes); }
     CliRun convert(QStringList extra = {}, const QStringList& env = {}) {
         return cli(QStringList{"convert", "--settings", ini} + extra, env);
     }

@@ -7,6 +7,7 @@
 #include "convert/Conversion.h"
 #include "platform/Dispatch.h"
 #include "seam/QtPath.h"
+#include "support/ConversionFiles.h"
 #include "support/GuiHelpers.h"
 #include "support/MainWindowFixture.h"
 
@@ -52,16 +53,9 @@ protected:
     QString text = dir.filePath("kayitlar.txt");
 
     void writeSettings(const QString& sheet, const QString& textFile) {
-        writeIni(QStringLiteral("[READERS]\ncount=0\n[OUTPUT]\npath=%1/\npathFile=data.txt\nbackup=%1/\n"
-                                "backupFile=backup.txt\n[INPUT]\ncsvFile=%2\ntxtFile=%3\ncsvFilePath=%1/\n")
-                     .arg(dir.path(), sheet, textFile)
-                     .toUtf8());
+        writeIni(test::conversionSettings(dir.path(), sheet, textFile));
     }
-    void writeText(const QByteArray& bytes) {
-        QFile f(text);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
+    void writeText(const QByteArray& bytes) { test::writeBytes(text, bytes); }
     QByteArray data() const { return readFile(dir.filePath("data.txt")); }
     QByteArray backup() const { return readFile(dir.filePath("backup.txt")); }
 };
