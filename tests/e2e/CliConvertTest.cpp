@@ -153,6 +153,45 @@ TEST_F(CliConvertTest, AnotherRunOverTheSameSettingsKeepsItOut) {
     EXPECT_EQ(file("data.txt"), "007,000012,00,t\r\n");
 }
 
+// An input that is the data or the backup file itself would be read back into
+// them: the records already there come again as other lines (a data line read
+// as tab-separated text gives 000,000000,00,; read as comma-separated cells,
+// its person number becomes the terminal number). Such an input is refused
+// before a line is written, with a message that names it.
+TEST_F(CliConvertTest, AnInputThatIsTheDataOrTheBackupFileIsRefused) {
+    const QByteArray collected = "012,000345,12,2021/03/05,08:07:09\r\n"
+                                 "007,000012,07,2021/03/05,08:08:00\r\n"
+                                 "007,000013,07,2021/03/05,08:09:00\r\n";
+    struct Case {
+        const char* what;
+        const char* dataName; // the data file's name in the test folder
+        const char* sheet;    // the input's name, or null
+        const char* text;
+    };
+    const Case cases[] = {
+        {"text input = data file", "data.txt", nullptr, "data.txt"},
+        {"text input = backup file", "data.txt", nullptr, "backup.txt"},
+        {"sheet input = data file", "data.csv", "data.csv", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto at = [&](const char* name) { return name == nullptr ? QString() : dir.filePath(name); };
+        writeInputs(at(c.sheet), at(c.text));
+        dataFileAt(dir.path() + "/", c.dataName);
+        for (const char* name : {c.dataName, "backup.txt"}) {
+            QFile f(dir.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(collected);
+        }
+        const CliRun r = convert({"--json"});
+        EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(at(c.sheet != nullptr ? c.sheet : c.text))) << r.err.toStdString();
+        EXPECT_EQ(file(c.dataName).toStdString(), collected.toStdString());
+        EXPECT_EQ(file("backup.txt").toStdString(), collected.toStdString());
+        QFile::remove(dir.filePath(c.dataName));
+    }
+}
+
 // A stop asked for by a signal ends the conversion between whole lines; what
 // was written stays in both files and the exit code is the signal's.
 TEST_F(CliConvertTest, ASignalStopsBetweenWholeLines) {

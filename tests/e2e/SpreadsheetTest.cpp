@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -112,6 +113,44 @@ INSTANTIATE_TEST_SUITE_P(
         n[n.find('.')] = '_';
         return n;
     });
+
+// Workbooks as other programs write them: a text kept in the cell itself
+// rather than among the shared strings, and days counted from 1904. Every
+// cell reaches its line as the application shows it; none is taken as empty,
+// and no row is left out.
+class WrittenElsewhereTest : public SpreadsheetTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(WrittenElsewhereTest, EveryCellReachesItsLine) {
+    runConversion(host, automation, {fixture(GetParam().file), QString()});
+    EXPECT_EQ(readFile(data()).toStdString(), crlf(GetParam().lines).toStdString());
+    EXPECT_EQ(readFile(backup()), readFile(data()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, WrittenElsewhereTest,
+    ::testing::Values(FormatCase{"inline-strings.xlsx",
+                                 {"012,000345,12,2021/03/05,08:07:09", "007,000012,07,x"}},
+                      FormatCase{"date1904.xlsx", {"012,000345,12,2021/03/05 08:07:09"}}),
+    [](const auto& p) {
+        std::string n = p.param.file;
+        n.erase(n.find('.'));
+        n.erase(std::remove(n.begin(), n.end(), '-'), n.end());
+        return n;
+    });
+
+// An error value saved as a value (#N/A pasted as values) is no date and time:
+// the conversion stops at its cell, as it does for a formula's error result,
+// rather than writing the record with an empty field 4.
+TEST_F(SpreadsheetTest, AnErrorValueStopsAtItsCellAsAFormulasErrorDoes) {
+    try {
+        runConversion(host, automation, {fixture("error-constant.xlsx"), QString()});
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("satır 3, sütun 9"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(readFile(data()).toStdString(), "001,000100,01,7\r\n");
+    EXPECT_EQ(readFile(backup()), readFile(data()));
+}
 
 // A date cell takes the computer's short date and long time formats.
 struct LocaleCase {

@@ -383,6 +383,52 @@ def csv(path, rows):
         f.write("\r\n".join(lines) + "\r\n")
 
 
+# --- sheets written the way other programs write them ------------------------
+
+def sheet_replaced(rows_xml, workbook_settings=""):
+    """A damage function that puts rows_xml in place of the first sheet's
+    rows and workbook_settings in front of the workbook's sheet list."""
+    def replace(parts):
+        out = []
+        for n, d, st in parts:
+            if n == "xl/worksheets/sheet1.xml":
+                d = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+                     '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+                     "<sheetData>%s</sheetData></worksheet>" % rows_xml).encode()
+            elif n == "xl/workbook.xml" and workbook_settings:
+                d = d.replace(b"<sheets>", workbook_settings.encode() + b"<sheets>")
+            out.append((n, d, st))
+        return out
+    return replace
+
+
+def inline(ref, text):
+    return '<c r="%s" t="inlineStr"><is><t>%s</t></is></c>' % (ref, xml_escape(text))
+
+
+# Streaming writers keep text in the cell itself (t="inlineStr") rather than in
+# the shared strings: row 2 holds numbers and such a text in column 9, row 3
+# only such texts.
+INLINE_ROWS = (
+    '<row r="1">%s%s%s</row>' % (inline("B1", "Terminal"), inline("C1", "Personel"), inline("I1", "Tarih Saat"))
+    + '<row r="2"><c r="B2"><v>12</v></c><c r="C2"><v>345</v></c>%s</row>' % inline("I2", "2021/03/05,08:07:09")
+    + '<row r="3">%s%s%s</row>' % (inline("B3", "7"), inline("C3", "12"), inline("I3", "x")))
+
+# A workbook that counts its days from 1 January 1904: 42798 days and 08:07:09
+# after it is 5 March 2021, 08:07:09. Style 1 shows the number as a date.
+DATE1904_ROWS = (
+    '<row r="1"><c r="B1"><v>0</v></c></row>'
+    + '<row r="2"><c r="B2"><v>12</v></c><c r="C2"><v>345</v></c><c r="I2" s="1"><v>%r</v></c></row>'
+    % (42798 + 29229 / 86400.0))
+
+# An error value kept as a value, not as a formula's result (#N/A pasted as
+# values): row 2 is good, row 3 holds it in column 9.
+ERROR_CONSTANT_ROWS = (
+    '<row r="1"><c r="B1"><v>0</v></c></row>'
+    + '<row r="2"><c r="B2"><v>1</v></c><c r="C2"><v>100</v></c><c r="I2"><v>7</v></c></row>'
+    + '<row r="3"><c r="B3"><v>1</v></c><c r="C3"><v>101</v></c><c r="I3" t="e"><v>#N/A</v></c></row>')
+
+
 def main():
     book = [("Kayıtlar", [HEADER] + SHEET), ("Diğer", [HEADER] + OTHER)]
     xlsx(os.path.join(HERE, "records.xlsx"), book)
@@ -409,6 +455,11 @@ def main():
     xlsx(os.path.join(HERE, "broken-part.xlsx"), book, cut_sheet)
     xlsx(os.path.join(HERE, "missing-part.xlsx"), book, drop_sheet)
     xlsx(os.path.join(HERE, "cut-declaration.xlsx"), book, cut_declaration)
+
+    one = [("Kayıtlar", [HEADER])]
+    xlsx(os.path.join(HERE, "inline-strings.xlsx"), one, sheet_replaced(INLINE_ROWS))
+    xlsx(os.path.join(HERE, "date1904.xlsx"), one, sheet_replaced(DATE1904_ROWS, '<workbookPr date1904="1"/>'))
+    xlsx(os.path.join(HERE, "error-constant.xlsx"), one, sheet_replaced(ERROR_CONSTANT_ROWS))
 
 
 if __name__ == "__main__":
