@@ -174,6 +174,8 @@ const char* stepOutcome(yoklama::ConversionStep::Outcome o) {
         return "noSpreadsheet";
     case yoklama::ConversionStep::Failed:
         return "failed";
+    case yoklama::ConversionStep::NotRun:
+        return "notRun";
     }
     return "failed";
 }
@@ -234,11 +236,13 @@ int runConvert(yoklama::ConsoleHost& host, const yoklama::ConversionInputs& inpu
             case yoklama::ConversionStep::Failed:
                 std::printf("%s %s: hata; %zu satır yazıldı\n", kind, name.constData(), s.lines);
                 break;
+            case yoklama::ConversionStep::NotRun:
+                std::printf("%s %s: dönüştürülmedi (önceki hata)\n", kind, name.constData());
+                break;
             }
         };
         report("Tablo dosyası", inputs.sheetFile, result.sheet);
-        if (result.sheet.outcome != yoklama::ConversionStep::Failed)
-            report("Metin dosyası", inputs.textFile, result.text);
+        report("Metin dosyası", inputs.textFile, result.text);
         std::printf("Özet: %zu kayıt satırı yazıldı.\n", result.sheet.lines + result.text.lines);
         std::fflush(stdout);
     }

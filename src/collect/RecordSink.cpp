@@ -5,10 +5,9 @@
 #include "platform/Errors.h"
 #include "seam/QtPath.h"
 
-#include <QFileInfo>
-
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 namespace yoklama {
@@ -32,9 +31,10 @@ void RecordSink::Open() {
         m_backup.open(toPath(backup));
     } catch (const IoError&) {
         Abandon();
-        // The lock says only that a writer holds the file; say which one.
-        const QString same = QFileInfo(data).canonicalFilePath();
-        if (!same.isEmpty() && same == QFileInfo(backup).canonicalFilePath())
+        // The lock says only that a writer holds the file; say which one. The
+        // same file by another name (a link) is the same file.
+        std::error_code ec;
+        if (std::filesystem::equivalent(toPath(data), toPath(backup), ec))
             throw IoError(QStringLiteral("%1 açılamadı: yedek dosyası veri dosyasının kendisi")
                               .arg(backup)
                               .toStdString());

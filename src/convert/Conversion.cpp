@@ -6,12 +6,15 @@
 #include "convert/VariantText.h"
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
+#include "seam/QtPath.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <array>
 #include <exception>
+#include <filesystem>
 #include <limits>
+#include <utility>
 
 namespace yoklama {
 namespace {
@@ -22,6 +25,23 @@ using platform::OleVariant;
 
 bool fileExists(const QString& path) {
     return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+// An input that is the data or the backup file itself (by any name: a link,
+// another path) would be read back into them, its records coming again as
+// other lines. ConversionError naming both, before anything is opened.
+void refuseOutputAsInput(const CommandHost& host, const QString& input) {
+    const std::pair<QString, QString> outputs[] = {
+        {host.dataFolder() + host.dataFileName(), QStringLiteral("veri dosyası")},
+        {host.backupFolder() + host.backupFileName(), QStringLiteral("yedek dosyası")},
+    };
+    for (const auto& [output, role] : outputs) {
+        std::error_code ec;
+        if (std::filesystem::equivalent(toPath(input), toPath(output), ec))
+            throw ConversionError(QStringLiteral("%1 dönüştürülemedi: bu dosya %2 (%3)")
+                                      .arg(input, role, output)
+                                      .toStdString());
+    }
 }
 
 OleVariant call(AutomationObject& object, std::string_view member, InvokeKind kind,
@@ -65,7 +85,13 @@ std::shared_ptr<AutomationObject> member(AutomationObject& object, std::string_v
 // two lines.
 class Progress {
 public:
-    Progress(CommandHost& host, const QString& path) : m_host(host), m_path(path) { m_clock.start(); }
+    // A stop asked for before the first line (while a large workbook opened)
+    // ends the input with nothing written.
+    Progress(CommandHost& host, const QString& path) : m_host(host), m_path(path) {
+        m_clock.start();
+        if (m_host.stopRequested())
+            stopped();
+    }
 
     void tick(RecordSink& sink) {
         if ((++m_lines % LinesPerLook) != 0)
@@ -77,14 +103,17 @@ public:
         }
         if (m_host.stopRequested()) {
             sink.Flush();
-            throw Error(
-                QStringLiteral("%1 dönüştürülemedi: dönüştürme durduruldu").arg(m_path).toStdString());
+            stopped();
         }
     }
 
     static constexpr unsigned LinesPerLook = 256;
 
 private:
+    [[noreturn]] void stopped() const {
+        throw Error(QStringLiteral("%1 dönüştürülemedi: dönüştürme durduruldu").arg(m_path).toStdString());
+    }
+
     CommandHost& m_host;
     const QString& m_path;
     QElapsedTimer m_clock;
@@ -180,6 +209,7 @@ std::int32_t lastUsedRow(AutomationObject& sheet) {
 void convertSpreadsheet(CommandHost& host, platform::AutomationFactory& automation, const QString& path,
                         ConversionStep& step) {
     step = ConversionStep{ConversionStep::Failed, 0};
+    refuseOutputAsInput(host, path);
     std::shared_ptr<AutomationObject> application;
     try {
         application = automation.createAutomation(SpreadsheetProgId);
@@ -255,6 +285,7 @@ void convertSpreadsheet(CommandHost& host, platform::AutomationFactory& automati
 void convertTextFile(CommandHost& host, const QString& path, ConversionStep& step,
                      const InputLimits& limits) {
     step = ConversionStep{ConversionStep::Failed, 0};
+    refuseOutputAsInput(host, path);
     const TextInput input(path, limits);
     RecordSink sink(host);
     sink.Open();
@@ -279,9 +310,17 @@ void convertTextFile(CommandHost& host, const QString& path, ConversionStep& ste
 void runConversion(CommandHost& host, platform::AutomationFactory& automation, const ConversionInputs& inputs,
                    ConversionResult& result, const InputLimits& limits) {
     result = {};
-    if (fileExists(inputs.sheetFile))
-        convertSpreadsheet(host, automation, inputs.sheetFile, result.sheet);
-    if (fileExists(inputs.textFile))
+    const bool text = fileExists(inputs.textFile);
+    if (fileExists(inputs.sheetFile)) {
+        try {
+            convertSpreadsheet(host, automation, inputs.sheetFile, result.sheet);
+        } catch (...) {
+            if (text)
+                result.text.outcome = ConversionStep::NotRun;
+            throw;
+        }
+    }
+    if (text)
         convertTextFile(host, inputs.textFile, result.text, limits);
 }
 

@@ -33,6 +33,7 @@ struct ConversionStep {
         Converted,     // every line written
         NoSpreadsheet, // the spreadsheet application could not be created
         Failed,        // ended by an error; lines tells how many were written
+        NotRun,        // present, but an error before it ended the conversion
     };
     Outcome outcome = NotPresent;
     std::size_t lines = 0; // in both files

@@ -92,7 +92,7 @@ TEST_F(CliConvertTest, ABadCellStopsWithThreeAndKeepsTheLinesBeforeIt) {
     EXPECT_EQ(doc["error"].toString(), reason);
     EXPECT_EQ(doc["inputs"].toArray()[0].toObject()["outcome"].toString(), "failed");
     EXPECT_EQ(doc["inputs"].toArray()[0].toObject()["lines"].toInt(), 2);
-    EXPECT_EQ(doc["inputs"].toArray()[1].toObject()["outcome"].toString(), "absent")
+    EXPECT_EQ(doc["inputs"].toArray()[1].toObject()["outcome"].toString(), "notRun")
         << "the text file is not converted after an error";
     EXPECT_EQ(file("data.txt"), "001,000100,01,a\r\n001,000101,01,b\r\n");
     EXPECT_EQ(file("backup.txt"), file("data.txt"));

@@ -126,13 +126,14 @@ private:
     std::vector<std::string>& m_events;
 };
 
-// Notes the moment the data file is opened: RecordSink reads the folder then.
+// Notes every reading of the data folder: the input is checked against the
+// output files first, and RecordSink reads it again as it opens them.
 class ConversionHost final : public test::FakeCommandHost {
 public:
     ConversionHost(platform::ControlFactory& controls, std::vector<std::string>& events)
         : FakeCommandHost(controls, events), m_events(events) {}
     QString dataFolder() const override {
-        m_events.emplace_back("openFiles");
+        m_events.emplace_back("dataFolder");
         return FakeCommandHost::dataFolder();
     }
 
@@ -197,25 +198,16 @@ TEST_F(ConversionTest, SpreadsheetStepsRunInTheirOrder) {
     row(3, textVariant("7"), OleVariant(std::int32_t{12}), OleVariant(OleDate{44260.0 + 29229.0 / 86400.0}));
     runConversion(host, automation, {sheetFile, QString()});
 
-    const std::vector<std::string> expected{"create(Excel.Application)",
-                                            "WorkBooks()",
-                                            "Open(" + sheetFile.toStdString() + ")",
-                                            "worksheets(1)",
-                                            "openFiles",
-                                            "clearLog",
-                                            "UsedRange()",
-                                            "Row()",
-                                            "rows()",
-                                            "count()",
-                                            "cells(2,2)",
-                                            "cells(2,3)",
-                                            "cells(2,2)",
-                                            "cells(2,9)",
-                                            "cells(3,2)",
-                                            "cells(3,3)",
-                                            "cells(3,2)",
-                                            "cells(3,9)",
-                                            "quit()"};
+    const std::vector<std::string> expected{"dataFolder",    "create(Excel.Application)",
+                                            "WorkBooks()",   "Open(" + sheetFile.toStdString() + ")",
+                                            "worksheets(1)", "dataFolder",
+                                            "clearLog",      "UsedRange()",
+                                            "Row()",         "rows()",
+                                            "count()",       "cells(2,2)",
+                                            "cells(2,3)",    "cells(2,2)",
+                                            "cells(2,9)",    "cells(3,2)",
+                                            "cells(3,3)",    "cells(3,2)",
+                                            "cells(3,9)",    "quit()"};
     EXPECT_EQ(events, expected);
     const QByteArray lines = "012,000345,12,2021/03/05,08:07:09\r\n007,000012,07,2021/03/05 08:07:09\r\n";
     EXPECT_EQ(dataFile(), lines);
@@ -340,7 +332,7 @@ TEST_P(BadCellTest, NamesFileRowAndColumnAndKeepsEarlierLines) {
     EXPECT_EQ(events.back(), "quit()");
     EXPECT_EQ(result.sheet.outcome, ConversionStep::Failed);
     EXPECT_EQ(result.sheet.lines, 2u);
-    EXPECT_EQ(result.text.outcome, ConversionStep::NotPresent) << "the text file is not converted";
+    EXPECT_EQ(result.text.outcome, ConversionStep::NotRun) << "the text file is not converted";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, BadCellTest,
@@ -399,7 +391,8 @@ TEST_F(ConversionTest, StopEndsTheConversionBetweenLines) {
     for (int i = 0; i < 1000; ++i)
         text += "x\t1\t" + QByteArray::number(i) + "\t\t\t\tt\n";
     writeFile(textFile, text);
-    host.stopAsked = true;
+    int looks = 0;
+    host.stopWhen = [&] { return ++looks > 1; }; // not before the first line
     try {
         runConversion(host, automation, {QString(), textFile});
         FAIL() << "no error";
@@ -415,6 +408,20 @@ TEST_F(ConversionTest, StopEndsTheConversionBetweenLines) {
     EXPECT_TRUE(data.endsWith("001,000255,00,t\r\n"));
     EXPECT_EQ(backupFile(), data);
     EXPECT_EQ(host.log.size(), 256u);
+
+    // Asked for before the first line (a large workbook was opening): nothing.
+    QFile::remove(dir.filePath("data.txt"));
+    QFile::remove(dir.filePath("backup.txt"));
+    host.stopWhen = nullptr;
+    host.stopAsked = true;
+    app.rowCount = 3;
+    row(2, OleVariant(1.0), OleVariant(100.0), textVariant("a"));
+    row(3, OleVariant(1.0), OleVariant(101.0), textVariant("b"));
+    EXPECT_THROW(runConversion(host, automation, {sheetFile, textFile}), Error);
+    EXPECT_EQ(dataFile(), "");
+    EXPECT_EQ(backupFile(), "");
+    EXPECT_TRUE(only({"cells"}).empty());
+    EXPECT_EQ(events.back(), "quit()");
 }
 
 TEST_F(ConversionTest, MissingSpreadsheetApplicationWarnsAndStillConvertsTheText) {
@@ -423,8 +430,8 @@ TEST_F(ConversionTest, MissingSpreadsheetApplicationWarnsAndStillConvertsTheText
     runConversion(host, automation, {sheetFile, textFile});
     EXPECT_EQ(host.warnings,
               (std::vector<std::string>{std::string(NoSpreadsheetCaption) + "|" + NoSpreadsheetText}));
-    EXPECT_EQ(events,
-              (std::vector<std::string>{"create(Excel.Application)", "warningBox", "openFiles", "clearLog"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"dataFolder", "create(Excel.Application)", "warningBox",
+                                                "dataFolder", "dataFolder", "clearLog"}));
     EXPECT_EQ(dataFile(), "007,000012,00,2021/03/05,08:07:09\r\n");
     EXPECT_EQ(backupFile(), dataFile());
 }
@@ -437,8 +444,9 @@ TEST_F(ConversionTest, BothInputsGoToTheFilesTheLogShowsTheTextOnly) {
     EXPECT_EQ(dataFile(), "012,000345,12,s\r\n007,000012,00,t\r\n000,000000,00,\r\n");
     EXPECT_EQ(backupFile(), dataFile());
     EXPECT_EQ(host.log, (std::vector<std::string>{"007,000012,00,t", "000,000000,00,"}));
-    EXPECT_EQ(only({"openFiles", "clearLog", "quit"}),
-              (std::vector<std::string>{"openFiles", "clearLog", "quit()", "openFiles", "clearLog"}));
+    EXPECT_EQ(only({"dataFolder", "clearLog", "quit"}),
+              (std::vector<std::string>{"dataFolder", "dataFolder", "clearLog", "quit()", "dataFolder",
+                                        "dataFolder", "clearLog"}));
 }
 
 TEST_F(ConversionTest, NoInputFileMeansNothingHappens) {
@@ -484,7 +492,8 @@ TEST_P(TextFileTest, ConvertsEveryLineAfterTheFirst) {
     EXPECT_EQ(step.lines, static_cast<std::size_t>(GetParam().lines.count('\n')));
     EXPECT_EQ(dataFile(), GetParam().lines);
     EXPECT_EQ(backupFile(), GetParam().lines);
-    EXPECT_EQ(only({"openFiles", "clearLog"}), (std::vector<std::string>{"openFiles", "clearLog"}));
+    EXPECT_EQ(only({"dataFolder", "clearLog"}),
+              (std::vector<std::string>{"dataFolder", "dataFolder", "clearLog"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

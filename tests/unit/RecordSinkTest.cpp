@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace yoklama {
 namespace {
@@ -71,6 +72,23 @@ TEST_F(RecordSinkTest, BackupEqualToDataFailsAtTheSecondOpenAndReleasesTheFirst)
     RecordSink again(host);
     EXPECT_NO_THROW(again.Open());
     again.Close();
+
+    // The same file by another name, a hard or a symbolic link, is named as such.
+    ASSERT_EQ(::link(dir.filePath("data.txt").toLocal8Bit().constData(),
+                     dir.filePath("hard.txt").toLocal8Bit().constData()),
+              0);
+    ASSERT_TRUE(QFile::link(dir.filePath("data.txt"), dir.filePath("soft.txt")));
+    for (const char* name : {"hard.txt", "soft.txt"}) {
+        host.bfile = name;
+        RecordSink linked(host);
+        try {
+            linked.Open();
+            FAIL() << name;
+        } catch (const IoError& e) {
+            EXPECT_NE(std::string(e.what()).find("yedek dosyası veri dosyasının kendisi"), std::string::npos)
+                << e.what();
+        }
+    }
 }
 
 TEST_F(RecordSinkTest, OpenFailureNamesTheFile) {
