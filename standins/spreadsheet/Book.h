@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -31,15 +32,39 @@ using Cell = std::variant<Empty, double, std::string, bool, DateTime, ErrorValue
 inline constexpr std::int32_t MaxRows = 1'048'576;
 inline constexpr std::int32_t MaxColumns = 16'384;
 
+// A place on a sheet; places are ordered row by row, each row left to right.
+struct Place {
+    std::int32_t row = 1;
+    std::int32_t column = 1;
+    auto operator<=>(const Place&) const = default;
+};
+
+// Past every place of a sheet.
+inline constexpr Place EndOfSheet{MaxRows + 1, 1};
+
 class Sheet {
 public:
     virtual ~Sheet() = default;
     virtual std::string name() const = 0;
-    // The last row that holds a cell; 0 for an empty sheet.
+    // The first and last row and column that hold a cell; 0 for an empty
+    // sheet. A cell holds something when it has a value (a saved formula
+    // result included); a format alone is no value.
+    virtual std::int32_t firstRow() const = 0;
+    virtual std::int32_t firstColumn() const = 0;
     virtual std::int32_t lastRow() const = 0;
     virtual std::int32_t lastColumn() const = 0;
     // Any cell of the sheet; Empty outside what it holds.
     virtual Cell cell(std::int32_t row, std::int32_t column) const = 0;
+
+    // Hands take() the cells that hold something at `from` and after, in
+    // place order, until take() returns false (that cell is not taken) or
+    // `budget` places were looked at. Returns the place after the last one
+    // looked at: the place of the cell not taken, or EndOfSheet when the
+    // sheet holds nothing further. This default looks at every place of the
+    // used range through cell(); readers that keep only what is held
+    // override it and count cells instead.
+    virtual Place scan(Place from, std::size_t budget,
+                       const std::function<bool(Place, const Cell&)>& take) const;
 };
 
 class Book {
@@ -74,6 +99,10 @@ std::unique_ptr<Book> openBook(const std::filesystem::path& path, const BookLimi
 // The readers behind openBook, on the file's bytes.
 enum class ArchiveKind { Xlsx, Ods };
 std::unique_ptr<Book> readArchiveBook(std::string bytes, ArchiveKind kind, const BookLimits& limits);
+std::unique_ptr<Book> readXlsxBook(std::string bytes, const BookLimits& limits);
+// An .xlsx through orcus's own import and its spreadsheet model: several times
+// slower than readXlsxBook, kept as the reference that reader is held to.
+std::unique_ptr<Book> readXlsxThroughModel(std::string bytes, const BookLimits& limits);
 std::unique_ptr<Book> readCsvBook(std::string bytes, std::string sheetName, const BookLimits& limits);
 std::unique_ptr<Book> readXlsBook(const std::filesystem::path& path);
 

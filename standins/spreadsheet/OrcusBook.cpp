@@ -57,19 +57,19 @@ public:
     ss::iface::import_array_formula* get_array_formula() override { return m_inner.get_array_formula(); }
     ss::iface::import_formula* get_formula() override { return m_inner.get_formula(); }
     void set_auto(ss::row_t row, ss::col_t col, std::string_view s) override {
-        dates.erase(keyOf(row, col));
+        forget(row, col);
         m_inner.set_auto(row, col, s);
     }
     void set_string(ss::row_t row, ss::col_t col, ss::string_id_t sindex) override {
-        dates.erase(keyOf(row, col));
+        forget(row, col);
         m_inner.set_string(row, col, sindex);
     }
     void set_value(ss::row_t row, ss::col_t col, double value) override {
-        dates.erase(keyOf(row, col));
+        forget(row, col);
         m_inner.set_value(row, col, value);
     }
     void set_bool(ss::row_t row, ss::col_t col, bool value) override {
-        dates.erase(keyOf(row, col));
+        forget(row, col);
         m_inner.set_bool(row, col, value);
     }
     void set_date_time(ss::row_t row, ss::col_t col, int year, int month, int day, int hour, int minute,
@@ -90,6 +90,13 @@ public:
     ss::range_size_t get_sheet_size() const override { return m_inner.get_sheet_size(); }
 
 private:
+    // A cell given again as something else is no date any more; most sheets
+    // have no date given as such, and their cells need no look-up.
+    void forget(ss::row_t row, ss::col_t col) {
+        if (!dates.empty())
+            dates.erase(keyOf(row, col));
+    }
+
     ss::iface::import_sheet& m_inner;
 };
 
@@ -147,6 +154,8 @@ public:
     OrcusSheet(const OrcusBook& book, ss::sheet_t index) : m_book(book), m_index(index) {}
 
     std::string name() const override;
+    std::int32_t firstRow() const override;
+    std::int32_t firstColumn() const override;
     std::int32_t lastRow() const override;
     std::int32_t lastColumn() const override;
     Cell cell(std::int32_t row, std::int32_t column) const override;
@@ -223,6 +232,18 @@ std::string OrcusSheet::name() const {
     return std::string(m_book.document().get_sheet_name(m_index));
 }
 
+std::int32_t OrcusSheet::firstRow() const {
+    const ss::sheet* s = m_book.document().get_sheet(m_index);
+    const ixion::abs_range_t r = s->get_data_range();
+    return r.valid() ? r.first.row + 1 : 0;
+}
+
+std::int32_t OrcusSheet::firstColumn() const {
+    const ss::sheet* s = m_book.document().get_sheet(m_index);
+    const ixion::abs_range_t r = s->get_data_range();
+    return r.valid() ? r.first.column + 1 : 0;
+}
+
 std::int32_t OrcusSheet::lastRow() const {
     const ss::sheet* s = m_book.document().get_sheet(m_index);
     const ixion::abs_range_t r = s->get_data_range();
@@ -291,7 +312,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<Book> readArchiveBook(std::string bytes, ArchiveKind kind, const BookLimits& limits) {
+namespace {
+
+std::unique_ptr<Book> readThroughModel(std::string bytes, ArchiveKind kind, const BookLimits& limits) {
     const std::vector<ArchiveEntry> entries = archiveEntries(bytes, limits);
     checkArchive(bytes, entries, kind);
     auto book = std::make_unique<OrcusBook>(kind == ArchiveKind::Xlsx);
@@ -306,6 +329,18 @@ std::unique_ptr<Book> readArchiveBook(std::string bytes, ArchiveKind kind, const
     }
     book->finish();
     return book;
+}
+
+} // namespace
+
+std::unique_ptr<Book> readArchiveBook(std::string bytes, ArchiveKind kind, const BookLimits& limits) {
+    if (kind == ArchiveKind::Xlsx)
+        return readXlsxBook(std::move(bytes), limits);
+    return readThroughModel(std::move(bytes), kind, limits);
+}
+
+std::unique_ptr<Book> readXlsxThroughModel(std::string bytes, const BookLimits& limits) {
+    return readThroughModel(std::move(bytes), ArchiveKind::Xlsx, limits);
 }
 
 std::unique_ptr<Book> readCsvBook(std::string bytes, std::string sheetName, const BookLimits& limits) {
@@ -344,7 +379,7 @@ std::unique_ptr<Book> readCsvBook(std::string bytes, std::string sheetName, cons
         throw BookError("çalışma sayfası oluşturulamadı");
     CsvCells cells(*sheet);
     orcus::csv::parser_config config;
-    config.delimiters = ",";
+    config.delimiters = std::string(1, ',');
     config.text_qualifier = '"';
     config.trim_cell_value = false;
     try {
