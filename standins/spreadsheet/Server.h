@@ -70,9 +70,9 @@ struct Block {
 };
 
 // The server's answer 'B' to a request for `at`: the block that starts at
-// at's row, or at `at` itself when that row's cells before it would fill a
-// block, and goes on to about BlockBytes. Raises BookError for a single cell
-// that no frame can carry.
+// at's row and holds whole rows up to about BlockBytes; a row larger than
+// that is cut, and a request further into it starts at `at` itself. Raises
+// BookError for a single cell that no frame can carry.
 std::string blockFrame(const Sheet& sheet, Place at);
 
 // The block in an answer to a request for `at`. Raises BookError with the

@@ -6,8 +6,9 @@
 namespace standins::sheet::wire {
 
 void putU32(std::string& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out += static_cast<char>(v >> (8 * i) & 0xFF);
+    const char bytes[4] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF),
+                           static_cast<char>(v >> 16 & 0xFF), static_cast<char>(v >> 24 & 0xFF)};
+    out.append(bytes, 4);
 }
 
 void putI32(std::string& out, std::int32_t v) {
@@ -117,18 +118,34 @@ std::string blockFrame(const Sheet& sheet, Place at) {
     const auto build = [&](Place start) {
         std::string cells;
         std::uint32_t count = 0;
-        const Place end = sheet.scan(start, BlockPlaces, [&](Place p, const Cell& c) {
+        // Where the row being taken began: a block that fills up ends there
+        // when it holds a row before it, so that a reader of whole rows asks
+        // for each row once.
+        std::int32_t row = start.row;
+        std::size_t rowBytes = 0;
+        std::uint32_t rowCount = 0;
+        bool atRowStart = false;
+        Place end = sheet.scan(start, BlockPlaces, [&](Place p, const Cell& c) {
+            if (p.row != row) {
+                row = p.row;
+                rowBytes = cells.size();
+                rowCount = count;
+            }
             const std::size_t before = cells.size();
             putI32(cells, p.row);
             putI32(cells, p.column);
             putCell(cells, c);
-            if (cells.size() > BlockBytes && count > 0) {
-                cells.resize(before);
-                return false;
+            if (cells.size() <= BlockBytes || count == 0) {
+                ++count;
+                return true;
             }
-            ++count;
-            return true;
+            atRowStart = rowCount > 0;
+            cells.resize(atRowStart ? rowBytes : before);
+            count = atRowStart ? rowCount : count;
+            return false;
         });
+        if (atRowStart)
+            end = {row, 1};
         std::string frame(1, 'B');
         putI32(frame, start.row);
         putI32(frame, start.column);
@@ -138,6 +155,7 @@ std::string blockFrame(const Sheet& sheet, Place at) {
         frame += cells;
         return std::pair{std::move(frame), end};
     };
+    // From the row's start; a row larger than a block from the place itself.
     auto [frame, end] = build({at.row, 1});
     if (!(at < end))
         frame = build(at).first;
