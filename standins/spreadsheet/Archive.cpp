@@ -205,10 +205,12 @@ PartBytes unpack(std::string_view bytes, const ArchiveEntry& e) {
         throw BookError(e.name + " bölümü tanınmayan bir yöntemle sıkıştırılmış (" +
                         std::to_string(e.method) + ")");
     }
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION // a fuzzer's changes would never get past the sum
     const std::string_view text = part.text();
     if (static_cast<std::uint32_t>(::crc32_z(0, reinterpret_cast<const Bytef*>(text.data()), text.size())) !=
         e.crc)
         throw damaged();
+#endif
     return part;
 }
 
