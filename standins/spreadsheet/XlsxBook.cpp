@@ -113,12 +113,17 @@ std::optional<Place> parseReference(std::string_view ref) {
             break;
         column = column * 26 + (upper - 'A' + 1);
     }
-    if (i == 0 || column > MaxColumns)
+    if (i == 0 || column > MaxColumns || i == ref.size() || ref.size() - i > 7)
         return std::nullopt;
-    const auto row = parseInteger<std::int32_t>(ref.substr(i));
-    if (!row || *row < 1 || *row > MaxRows || ref[i] == '+' || ref[i] == '-')
+    std::int32_t row = 0;
+    for (; i < ref.size(); ++i) {
+        if (ref[i] < '0' || ref[i] > '9')
+            return std::nullopt;
+        row = row * 10 + (ref[i] - '0');
+    }
+    if (row < 1 || row > MaxRows)
         return std::nullopt;
-    return Place{*row, column};
+    return Place{row, column};
 }
 
 // An ISO 8601 date and time ("2021-03-05T08:07:09", a date or a time of day
@@ -347,16 +352,7 @@ public:
         const std::size_t d = depth();
         if (d >= m_path.size())
             return;
-        const Element e = ns != Ns::Main        ? Element::Other
-                          : name == "c"         ? Element::Cell
-                          : name == "v"         ? Element::Value
-                          : name == "row"       ? Element::Row
-                          : name == "is"        ? Element::Inline
-                          : name == "t"         ? Element::Text
-                          : name == "r"         ? Element::Run
-                          : name == "sheetData" ? Element::SheetData
-                          : name == "worksheet" ? Element::Worksheet
-                                                : Element::Other;
+        const Element e = ns == Ns::Main ? elementOf(name) : Element::Other;
         m_path[d] = e;
         switch (e) {
         case Element::Row:
@@ -446,6 +442,35 @@ public:
 private:
     enum class Element : std::uint8_t { Other, Worksheet, SheetData, Row, Cell, Value, Inline, Text, Run };
 
+    // Every element of a sheet comes here: by length first, most are one letter.
+    static Element elementOf(std::string_view name) {
+        switch (name.size()) {
+        case 1:
+            switch (name[0]) {
+            case 'c':
+                return Element::Cell;
+            case 'v':
+                return Element::Value;
+            case 't':
+                return Element::Text;
+            case 'r':
+                return Element::Run;
+            default:
+                return Element::Other;
+            }
+        case 2:
+            return name == "is" ? Element::Inline : Element::Other;
+        case 3:
+            return name == "row" ? Element::Row : Element::Other;
+        case 9:
+            return name == "sheetData"   ? Element::SheetData
+                   : name == "worksheet" ? Element::Worksheet
+                                         : Element::Other;
+        default:
+            return Element::Other;
+        }
+    }
+
     [[noreturn]] void bad(const std::string& what) const {
         throw BookError(std::to_string(m_place.row) + ". satır, " + std::to_string(m_place.column) +
                         ". sütun: " + what);
@@ -470,7 +495,26 @@ private:
         m_inCell = true;
         m_hasValue = false;
         m_hasInline = false;
-        if (const auto r = attributeOf(Ns::None, "r")) {
+        // One look at the attributes: r, t and s, none with a prefix.
+        std::optional<std::string_view> r, t, s;
+        forEachAttribute([&](std::string_view prefix, std::string_view name, std::string_view value) {
+            if (name.size() != 1 || !prefix.empty())
+                return;
+            switch (name[0]) {
+            case 'r':
+                r = value;
+                break;
+            case 't':
+                t = value;
+                break;
+            case 's':
+                s = value;
+                break;
+            default:
+                break;
+            }
+        });
+        if (r) {
             const auto place = parseReference(*r);
             if (!place)
                 throw BookError("hücre adresi geçersiz: '" + std::string(*r) + "'");
@@ -482,17 +526,15 @@ private:
             m_place = {m_row, m_column + 1};
         }
         m_column = m_place.column;
-        const std::string_view t = attributeOf(Ns::None, "t").value_or("n");
         static constexpr std::pair<std::string_view, char> Types[] = {
             {"n", 'n'}, {"s", 's'}, {"str", 'f'}, {"inlineStr", 'i'}, {"b", 'b'}, {"e", 'e'}, {"d", 'd'}};
-        const auto type =
-            std::find_if(std::begin(Types), std::end(Types), [&](const auto& p) { return p.first == t; });
-        if (type == std::end(Types))
-            bad("tanınmayan hücre türü '" + std::string(t) + "'");
-        m_type = type->second;
-        m_xf = 0;
-        if (const auto s = attributeOf(Ns::None, "s"))
-            m_xf = parseInteger<std::size_t>(*s).value_or(0);
+        const std::string_view type = t.value_or("n");
+        const auto known =
+            std::find_if(std::begin(Types), std::end(Types), [&](const auto& p) { return p.first == type; });
+        if (known == std::end(Types))
+            bad("tanınmayan hücre türü '" + std::string(type) + "'");
+        m_type = known->second;
+        m_xf = s ? parseInteger<std::size_t>(*s).value_or(0) : 0;
     }
 
     void endCell() {

@@ -111,6 +111,11 @@ protected:
         return std::nullopt;
     }
     std::size_t depth() const { return m_open.size(); }
+    // Each attribute of the element that starts, as (prefix, name, value).
+    template <class F> void forEachAttribute(F f) const {
+        for (std::size_t i = 0; i < m_count; ++i)
+            f(m_attributes[i].prefix, m_attributes[i].name, m_attributes[i].view());
+    }
 
 private:
     struct Held {
