@@ -103,6 +103,8 @@ OleVariant valueOf(const Cell& cell) {
         return OleVariant(OleDate{d->days});
     if (auto e = std::get_if<ErrorValue>(&cell))
         throw DispatchError("hücrede hata değeri var: " + e->text);
+    if (auto u = std::get_if<Unreadable>(&cell))
+        throw DispatchError(u->why);
     return OleVariant();
 }
 

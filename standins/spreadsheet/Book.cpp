@@ -56,6 +56,16 @@ std::string readAll(const fs::path& path, const BookLimits& limits) {
 
 } // namespace
 
+Cell Sheet::cellOrWhy(std::int32_t row, std::int32_t column) const {
+    try {
+        return cell(row, column);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        return Unreadable{e.what()};
+    }
+}
+
 Place Sheet::scan(Place from, std::size_t budget, const std::function<bool(Place, const Cell&)>& take) const {
     const std::int32_t first = firstRow(), last = lastRow();
     const std::int32_t left = firstColumn(), right = lastColumn();
@@ -73,7 +83,7 @@ Place Sheet::scan(Place from, std::size_t budget, const std::function<bool(Place
             if (budget == 0)
                 return at;
             --budget;
-            const Cell c = cell(at.row, at.column);
+            const Cell c = cellOrWhy(at.row, at.column);
             if (!std::holds_alternative<Empty>(c) && !take(at, c))
                 return at;
         }

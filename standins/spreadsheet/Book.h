@@ -12,6 +12,13 @@
 // computed (a formula cell gives the value saved with it).
 namespace standins::sheet {
 
+// Why a file could not be opened as a workbook, or a cell read, in words for
+// the operator.
+class BookError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 struct Empty {
     bool operator==(const Empty&) const = default;
 };
@@ -25,8 +32,15 @@ struct ErrorValue {
     std::string text;
     bool operator==(const ErrorValue&) const = default;
 };
+// A cell its reader could not read, as a block of the workbook server carries
+// it: reading it raises BookError with the reason. Sheet::cell() raises
+// instead of giving one.
+struct Unreadable {
+    std::string why;
+    bool operator==(const Unreadable&) const = default;
+};
 // Text is UTF-8.
-using Cell = std::variant<Empty, double, std::string, bool, DateTime, ErrorValue>;
+using Cell = std::variant<Empty, double, std::string, bool, DateTime, ErrorValue, Unreadable>;
 
 // Rows and columns count from 1, as the automation interface does.
 inline constexpr std::int32_t MaxRows = 1'048'576;
@@ -60,11 +74,16 @@ public:
     // place order, until take() returns false (that cell is not taken) or
     // `budget` places were looked at. Returns the place after the last one
     // looked at: the place of the cell not taken, or EndOfSheet when the
-    // sheet holds nothing further. This default looks at every place of the
-    // used range through cell(); readers that keep only what is held
-    // override it and count cells instead.
+    // sheet holds nothing further. A cell that cannot be read is handed over
+    // as Unreadable, so that it fails only where it is read. This default
+    // looks at every place of the used range through cell(); readers that
+    // keep only what is held override it and count cells instead.
     virtual Place scan(Place from, std::size_t budget,
                        const std::function<bool(Place, const Cell&)>& take) const;
+
+protected:
+    // cell(), or Unreadable with what it raised.
+    Cell cellOrWhy(std::int32_t row, std::int32_t column) const;
 };
 
 class Book {
@@ -75,12 +94,6 @@ public:
     virtual const Sheet& sheet(int index) const = 0;
     // Lets go of the file and whatever reads it; no cell is read afterwards.
     virtual void close() {}
-};
-
-// Why a file could not be opened as a workbook, in words for the operator.
-class BookError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
 };
 
 // What an input may be; a file beyond these is refused before it is parsed.

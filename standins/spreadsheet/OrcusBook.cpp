@@ -404,7 +404,7 @@ Place OrcusSheet::scan(Place from, std::size_t budget,
                        static_cast<std::int32_t>(*it & 0xFFFFFFFF) + 1};
         if (budget-- == 0)
             return at;
-        const Cell c = cell(at.row, at.column);
+        const Cell c = cellOrWhy(at.row, at.column);
         if (!std::holds_alternative<Empty>(c) && !take(at, c))
             return at;
     }

@@ -272,7 +272,10 @@ Cell ServerSheet::cell(std::int32_t row, std::int32_t column) const {
         m_block.reset();
         m_block = m_book.block(m_index, at);
     }
-    return m_block->cell(at);
+    Cell c = m_block->cell(at);
+    if (const auto* u = std::get_if<Unreadable>(&c))
+        throw BookError(u->why);
+    return c;
 }
 
 } // namespace

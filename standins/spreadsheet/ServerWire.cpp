@@ -39,6 +39,8 @@ void putCell(std::string& out, const Cell& cell) {
         putDouble(out, t->days);
     else if (auto e = std::get_if<ErrorValue>(&cell))
         putText(out, e->text);
+    else if (auto u = std::get_if<Unreadable>(&cell))
+        putText(out, u->why);
 }
 
 std::string_view Reader::take(std::size_t n) {
@@ -92,6 +94,8 @@ Cell Reader::cell() {
         return DateTime{number()};
     case 5:
         return ErrorValue{text()};
+    case 6:
+        return Unreadable{text()};
     default:
         throw BookError("okuyucu süreçten tanınmayan bir hücre geldi");
     }

@@ -699,8 +699,10 @@ std::string show(const sheet::Cell& c) {
                 return v ? "true" : "false";
             else if constexpr (std::is_same_v<T, sheet::DateTime>)
                 return "date " + std::to_string(v.days);
-            else
+            else if constexpr (std::is_same_v<T, sheet::ErrorValue>)
                 return "error " + v.text;
+            else
+                return "unreadable: " + v.why;
         },
         c);
 }
@@ -800,6 +802,34 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, BlockWalkTest,
                              std::replace(n.begin(), n.end(), '-', '_');
                              return n;
                          });
+
+// A sheet of numbers in A1:C3 whose B2 its reader cannot read.
+class SheetWithABadCell final : public sheet::Sheet {
+public:
+    std::string name() const override { return "bozuk"; }
+    std::int32_t firstRow() const override { return 1; }
+    std::int32_t firstColumn() const override { return 1; }
+    std::int32_t lastRow() const override { return 3; }
+    std::int32_t lastColumn() const override { return 3; }
+    sheet::Cell cell(std::int32_t row, std::int32_t column) const override {
+        if (row == 2 && column == 2)
+            throw sheet::BookError("tarih hücresi okunamadı: x");
+        return row >= 1 && row <= 3 && column >= 1 && column <= 3 ? sheet::Cell{row * 10.0 + column}
+                                                                  : sheet::Cell{sheet::Empty{}};
+    }
+};
+
+// A cell that cannot be read fails where it is read, not the block around it.
+TEST(BlockFrameTest, AnUnreadableCellTravelsAsItsReason) {
+    const SheetWithABadCell bad;
+    const sheet::Place at{2, 3};
+    const sheet::wire::Block b = sheet::wire::readBlock(sheet::wire::blockFrame(bad, at), at);
+    EXPECT_TRUE(b.cell(at) == sheet::Cell{23.0});
+    EXPECT_TRUE(b.cell({2, 1}) == sheet::Cell{21.0});
+    EXPECT_TRUE(b.cell({3, 3}) == sheet::Cell{33.0});
+    EXPECT_TRUE(b.cell({2, 2}) == sheet::Cell{sheet::Unreadable{"tarih hücresi okunamadı: x"}})
+        << show(b.cell({2, 2}));
+}
 
 TEST(BlockFrameTest, AFrameThatIsNoBlockHoldingThePlaceIsRefused) {
     const sheet::Place at{2, 3};
