@@ -69,8 +69,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (!b.holds(at) || !(at < b.to))
                     __builtin_trap();
                 for (const auto& [place, cell] : b.cells) {
-                    if (!(one.cell(place.row, place.column) == cell))
+                    if (const auto* u = std::get_if<sheet::Unreadable>(&cell)) {
+                        bool raised = false;
+                        try {
+                            (void)one.cell(place.row, place.column);
+                        } catch (const sheet::BookError& e) {
+                            raised = u->why == e.what();
+                        }
+                        if (!raised)
+                            __builtin_trap();
+                    } else if (!(one.cell(place.row, place.column) == cell)) {
                         __builtin_trap();
+                    }
                 }
                 at = b.to;
             }
