@@ -1,8 +1,13 @@
 // libFuzzer target for the spreadsheet stand-in's readers: any bytes, as an
 // .xlsx, .ods, .xls or .csv file (the first byte chooses the name), opened and
-// read cell by cell as the conversion reads a sheet. A refusal is a BookError;
-// anything else (a crash, a hang, another exception) is a finding.
+// read cell by cell as the conversion reads a sheet, and walked block by block
+// as the workbook server hands it out, each block read back as the library
+// reads it and held to the cells read one by one. Bytes that are refused as a
+// file go to the library's block reader as a server's answer. A refusal is a
+// BookError; anything else (a crash, a hang, another exception, a block that
+// differs from the sheet) is a finding.
 #include "Book.h"
+#include "Server.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -34,20 +39,53 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     standins::sheet::BookLimits limits;
     limits.fileBytes = 1 << 20;
     limits.unpackedBytes = 16 << 20;
+    namespace sheet = standins::sheet;
+    std::unique_ptr<sheet::Book> book;
     try {
-        const auto book = standins::sheet::openBook(path, limits);
-        for (int s = 0; s < book->sheetCount(); ++s) {
-            const standins::sheet::Sheet& sheet = book->sheet(s);
-            (void)sheet.name();
-            const std::int32_t rows = std::min<std::int32_t>(sheet.lastRow(), 200);
-            const std::int32_t columns = std::min<std::int32_t>(sheet.lastColumn(), 20);
-            for (std::int32_t r = 1; r <= rows + 1; ++r) {
-                for (std::int32_t c = 1; c <= columns + 1; ++c)
-                    (void)sheet.cell(r, c);
-            }
+        book = sheet::openBook(path, limits);
+    } catch (const sheet::BookError&) {
+        try {
+            (void)sheet::wire::readBlock(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1),
+                                         {1, 1});
+        } catch (const sheet::BookError&) {
         }
-    } catch (const standins::sheet::BookError&) {
     }
     std::filesystem::remove(path);
+    if (!book)
+        return 0;
+    try {
+        for (int s = 0; s < book->sheetCount(); ++s) {
+            const sheet::Sheet& one = book->sheet(s);
+            (void)one.name();
+            const std::int32_t rows = std::min<std::int32_t>(one.lastRow(), 200);
+            const std::int32_t columns = std::min<std::int32_t>(one.lastColumn(), 20);
+            for (std::int32_t r = 1; r <= rows + 1; ++r) {
+                for (std::int32_t c = 1; c <= columns + 1; ++c)
+                    (void)one.cell(r, c);
+            }
+            sheet::Place at{1, 1};
+            for (int blocks = 0; at < sheet::EndOfSheet && blocks < 20; ++blocks) {
+                const sheet::wire::Block b = sheet::wire::readBlock(sheet::wire::blockFrame(one, at), at);
+                if (!b.holds(at) || !(at < b.to))
+                    __builtin_trap();
+                for (const auto& [place, cell] : b.cells) {
+                    if (const auto* u = std::get_if<sheet::Unreadable>(&cell)) {
+                        bool raised = false;
+                        try {
+                            (void)one.cell(place.row, place.column);
+                        } catch (const sheet::BookError& e) {
+                            raised = u->why == e.what();
+                        }
+                        if (!raised)
+                            __builtin_trap();
+                    } else if (!(one.cell(place.row, place.column) == cell)) {
+                        __builtin_trap();
+                    }
+                }
+                at = b.to;
+            }
+        }
+    } catch (const sheet::BookError&) {
+    }
     return 0;
 }

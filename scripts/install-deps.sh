@@ -8,7 +8,7 @@ PACKAGES=(
     qt6-base-dev libgl1-mesa-dev
     libsodium-dev libsimpleini-dev
     liborcus-dev libixion-dev libboost-dev libfreexl-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev python3-openpyxl
     clang libclang-rt-14-dev
     xvfb xauth imagemagick xdotool
     util-linux mount systemd locales

@@ -1,18 +1,19 @@
 #include "Archive.h"
+#include "XmlPart.h"
 
-#include <orcus/sax_parser.hpp>
-#include <orcus/zip_archive.hpp>
-#include <orcus/zip_archive_stream.hpp>
+#include <sys/mman.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
-#include <set>
+#include <utility>
 
 namespace standins::sheet {
 namespace {
 
 constexpr std::uint32_t EndOfDirectory = 0x06054b50;
 constexpr std::uint32_t DirectoryEntry = 0x02014b50;
+constexpr std::uint32_t LocalHeader = 0x04034b50;
 constexpr std::size_t EndRecordBytes = 22;
 constexpr std::size_t EntryBytes = 46;
 constexpr std::size_t MaxEntries = 10'000;
@@ -31,16 +32,26 @@ BookError broken() {
     return BookError("zip arşivi bozuk ya da eksik");
 }
 
-// The unpacked size of an entry whose directory record says "see the ZIP64
-// extra field".
-std::uint64_t zip64Size(std::string_view extra) {
+// The sizes and offset that an entry's directory record leaves to its ZIP64
+// extra field (those it gives as 0xFFFFFFFF, in this order).
+void readZip64(std::string_view extra, ArchiveEntry& e) {
     for (std::size_t at = 0; at + 4 <= extra.size();) {
         const std::uint32_t id = u16(extra, at);
         const std::uint32_t size = u16(extra, at + 2);
         if (at + 4 + size > extra.size())
             break;
-        if (id == 0x0001 && size >= 8)
-            return u64(extra, at + 4);
+        if (id == 0x0001) {
+            std::size_t field = at + 4;
+            for (std::uint64_t* v : {&e.unpackedBytes, &e.packedBytes, &e.headerAt}) {
+                if (*v != 0xFFFFFFFF)
+                    continue;
+                if (field + 8 > at + 4 + size)
+                    throw broken();
+                *v = u64(extra, field);
+                field += 8;
+            }
+            return;
+        }
         at += 4 + size;
     }
     throw broken();
@@ -50,99 +61,21 @@ bool endsWith(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
-// Nesting of the elements, which orcus's parser leaves to its handler.
-class WellFormed {
-public:
-    void doctype(const orcus::sax::doctype_declaration&) {}
-    void start_declaration(std::string_view) {}
-    void end_declaration(std::string_view) {}
-    void start_element(const orcus::sax::parser_element& e) {
-        if (m_open.empty() && m_rootSeen)
-            throw BookError("birden çok kök öğe");
-        m_rootSeen = true;
-        m_open.push_back(qualified(e));
-    }
-    void end_element(const orcus::sax::parser_element& e) {
-        if (m_open.empty() || m_open.back() != qualified(e))
-            throw BookError("kapanış etiketi açılışına uymuyor: " + qualified(e));
-        m_open.pop_back();
-    }
-    void characters(std::string_view, bool) {}
-    void attribute(const orcus::sax::parser_attribute&) {}
-
-    void finish() const {
-        if (!m_rootSeen)
-            throw BookError("öğe yok");
-        if (!m_open.empty())
-            throw BookError("yarıda kesilmiş (kapanmamış öğe: " + m_open.back() + ")");
-    }
-
-private:
-    static std::string qualified(const orcus::sax::parser_element& e) {
-        std::string s(e.ns);
-        if (!s.empty())
-            s += ':';
-        s += e.name;
-        return s;
-    }
-    std::vector<std::string> m_open;
-    bool m_rootSeen = false;
-};
-
-// Bytes after a part's end that stop orcus's parser: at the end of a cut-off
-// part it reads the character after the last one before it checks for the
-// end. orcus's archive reader ends each part with one NUL for that reason.
-constexpr std::size_t Sentinel = 16;
-
-void checkXml(std::string_view name, std::vector<unsigned char>& content) {
-    std::size_t size = content.size();
-    if (size > 0 && content[size - 1] == '\0')
-        --size;
-    // A NUL is no character of an XML document, and it makes the parser stop at
-    // the sentinel; a part that passes was read without touching it, and orcus
-    // reads it the same way afterwards.
-    if (std::find(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(size), '\0') !=
-        content.begin() + static_cast<std::ptrdiff_t>(size))
-        throw BookError(std::string(name) + " bölümü bozuk: NUL karakteri var");
-    content.resize(size + Sentinel, '\0');
-    try {
-        WellFormed handler;
-        orcus::sax_parser<WellFormed> parser(reinterpret_cast<const char*>(content.data()), size, handler);
-        parser.parse();
-        handler.finish();
-    } catch (const BookError& e) {
-        throw BookError(std::string(name) + " bölümü bozuk: " + e.what());
-    } catch (const std::exception& e) {
-        throw BookError(std::string(name) + " bölümü bozuk: " + e.what());
-    }
-}
-
 // The parts that [Content_Types].xml names one by one ("/xl/workbook.xml").
-// The parser reports an element's attributes before the element itself.
-class PartNames {
+class PartNames final : public xml::PartHandler<PartNames> {
 public:
     std::vector<std::string> names;
-    void doctype(const orcus::sax::doctype_declaration&) {}
-    void start_declaration(std::string_view) {}
-    void end_declaration(std::string_view) {}
-    void start_element(const orcus::sax::parser_element& e) {
-        if (e.name == "Override" && !m_partName.empty())
-            names.push_back(m_partName);
-        m_partName.clear();
-    }
-    void end_element(const orcus::sax::parser_element&) {}
-    void characters(std::string_view, bool) {}
-    void attribute(const orcus::sax::parser_attribute& a) {
-        if (a.name != "PartName")
+    void open(xml::Ns, std::string_view name) {
+        if (name != "Override")
             return;
-        std::string_view v = a.value;
+        std::string_view v = attributeOf(xml::Ns::None, "PartName").value_or(std::string_view{});
         if (!v.empty() && v.front() == '/')
             v.remove_prefix(1);
-        m_partName.assign(v);
+        if (!v.empty())
+            names.emplace_back(v);
     }
-
-private:
-    std::string m_partName;
+    void close(xml::Ns, std::string_view) {}
+    void text(std::string_view) {}
 };
 
 } // namespace
@@ -186,9 +119,16 @@ std::vector<ArchiveEntry> archiveEntries(std::string_view bytes, const BookLimit
             throw broken();
         ArchiveEntry e;
         e.name.assign(bytes.substr(at + EntryBytes, nameBytes));
+        e.flags = static_cast<std::uint16_t>(u16(bytes, at + 8));
+        e.method = static_cast<std::uint16_t>(u16(bytes, at + 10));
+        e.crc = u32(bytes, at + 16);
+        e.packedBytes = u32(bytes, at + 20);
         e.unpackedBytes = u32(bytes, at + 24);
-        if (e.unpackedBytes == 0xFFFFFFFF)
-            e.unpackedBytes = zip64Size(bytes.substr(at + EntryBytes + nameBytes, extraBytes));
+        e.headerAt = u32(bytes, at + 42);
+        if (e.unpackedBytes == 0xFFFFFFFF || e.packedBytes == 0xFFFFFFFF || e.headerAt == 0xFFFFFFFF)
+            readZip64(bytes.substr(at + EntryBytes + nameBytes, extraBytes), e);
+        if (e.headerAt >= dirAt || e.packedBytes > dirAt)
+            throw broken();
         total += e.unpackedBytes;
         if (e.unpackedBytes > limits.unpackedBytes || total > limits.unpackedBytes)
             throw BookError("açıldığında çok büyük (en çok " + std::to_string(limits.unpackedBytes) +
@@ -199,26 +139,91 @@ std::vector<ArchiveEntry> archiveEntries(std::string_view bytes, const BookLimit
     return entries;
 }
 
-void checkArchive(std::string_view bytes, const std::vector<ArchiveEntry>& entries, ArchiveKind kind) {
-    orcus::zip_archive_stream_blob stream(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    orcus::zip_archive archive(&stream);
-    std::vector<unsigned char> content;
+PartBytes::PartBytes(std::size_t size) : m_size(size) {
+    constexpr std::size_t MapFrom = 1u << 20;
+    const std::size_t total = size + Sentinel;
+    if (total >= MapFrom) {
+        void* p = ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        // Large pages where the system grants them, and every page made
+        // present at once; either may be refused, which only costs time.
+        ::madvise(p, total, MADV_HUGEPAGE);
+        ::madvise(p, total, MADV_POPULATE_WRITE);
+        m_data = static_cast<char*>(p);
+        m_mapped = total;
+    } else {
+        m_data = new char[total]();
+    }
+}
+
+PartBytes::~PartBytes() {
+    if (m_mapped != 0)
+        ::munmap(m_data, m_mapped);
+    else
+        delete[] m_data;
+}
+
+PartBytes::PartBytes(PartBytes&& other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
+      m_mapped(std::exchange(other.m_mapped, 0)) {}
+
+PartBytes unpack(std::string_view bytes, const ArchiveEntry& e) {
+    const auto damaged = [&] { return BookError("zip arşivi bozuk: " + e.name + " bölümü açılamadı"); };
+    if ((e.flags & 0x0001) != 0)
+        throw BookError(e.name + " bölümü şifreli");
+    constexpr std::size_t LocalBytes = 30;
+    if (e.headerAt + LocalBytes > bytes.size() || u32(bytes, e.headerAt) != LocalHeader)
+        throw damaged();
+    const std::uint64_t dataAt =
+        e.headerAt + LocalBytes + u16(bytes, e.headerAt + 26) + u16(bytes, e.headerAt + 28);
+    if (dataAt > bytes.size() || e.packedBytes > bytes.size() - dataAt)
+        throw damaged();
+    const std::string_view packed = bytes.substr(dataAt, e.packedBytes);
+
+    PartBytes part(e.unpackedBytes);
+    if (e.method == 0) {
+        if (packed.size() != e.unpackedBytes)
+            throw damaged();
+        std::memcpy(part.data(), packed.data(), packed.size());
+    } else if (e.method == 8) {
+        z_stream z{};
+        if (::inflateInit2(&z, -MAX_WBITS) != Z_OK)
+            throw std::bad_alloc();
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+        z.avail_in = static_cast<uInt>(packed.size());
+        z.next_out = reinterpret_cast<Bytef*>(part.data());
+        z.avail_out = static_cast<uInt>(e.unpackedBytes);
+        const int rc = ::inflate(&z, Z_FINISH);
+        const std::uint64_t out = z.total_out;
+        ::inflateEnd(&z);
+        // Exactly the declared size: a stream that wants to go on has more
+        // than the directory says.
+        if (rc != Z_STREAM_END || out != e.unpackedBytes)
+            throw damaged();
+    } else {
+        throw BookError(e.name + " bölümü tanınmayan bir yöntemle sıkıştırılmış (" +
+                        std::to_string(e.method) + ")");
+    }
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION // a fuzzer's changes would never get past the sum
+    const std::string_view text = part.text();
+    if (static_cast<std::uint32_t>(::crc32_z(0, reinterpret_cast<const Bytef*>(text.data()), text.size())) !=
+        e.crc)
+        throw damaged();
+#endif
+    return part;
+}
+
+void checkArchive(std::string_view bytes, const std::vector<ArchiveEntry>& entries, ArchiveKind kind,
+                  const std::set<std::string, std::less<>>& readAlready) {
     std::set<std::string, std::less<>> present;
-    try {
-        archive.load();
-        for (const ArchiveEntry& e : entries) {
-            present.insert(e.name);
-            if (!endsWith(e.name, ".xml") && !endsWith(e.name, ".rels"))
-                continue;
-            content.clear();
-            if (!archive.read_file_entry(e.name, content))
-                throw BookError(e.name + " bölümü okunamadı");
-            checkXml(e.name, content);
-        }
-    } catch (const BookError&) {
-        throw;
-    } catch (const std::exception&) {
-        throw broken();
+    for (const ArchiveEntry& e : entries) {
+        present.insert(e.name);
+        if ((!endsWith(e.name, ".xml") && !endsWith(e.name, ".rels")) || readAlready.count(e.name) != 0)
+            continue;
+        PartBytes part = unpack(bytes, e);
+        xml::WellFormed nesting;
+        xml::parsePart(e.name, part, nesting);
     }
 
     const auto require = [&](const std::string& name) {
@@ -230,11 +235,11 @@ void checkArchive(std::string_view bytes, const std::vector<ArchiveEntry>& entri
         return;
     }
     require("[Content_Types].xml");
-    content.clear();
-    archive.read_file_entry("[Content_Types].xml", content);
+    const auto types = std::find_if(entries.begin(), entries.end(),
+                                    [](const ArchiveEntry& e) { return e.name == "[Content_Types].xml"; });
+    PartBytes part = unpack(bytes, *types);
     PartNames parts;
-    orcus::sax_parser<PartNames> parser(reinterpret_cast<const char*>(content.data()), content.size(), parts);
-    parser.parse();
+    xml::parsePart(types->name, part, parts);
     for (const std::string& name : parts.names)
         require(name);
 }

@@ -113,6 +113,8 @@ OleVariant valueOf(const Cell& cell) {
         return OleVariant(OleDate{d->days});
     if (auto e = std::get_if<ErrorValue>(&cell))
         throw DispatchError("hücrede hata değeri var: " + e->text);
+    if (auto u = std::get_if<Unreadable>(&cell))
+        throw DispatchError(u->why);
     return OleVariant();
 }
 
@@ -123,12 +125,21 @@ public:
     }
 };
 
-// The used range runs from A1 to the last cell that holds something, so that
-// its row count is also the number of the last used row.
+// The used range runs from the first row and column that hold a cell to the
+// last ones, as the application's own: "Row" and "Column" are its first row
+// and column, and a sheet whose first rows are empty has fewer rows in it
+// than the number of its last row. An empty sheet's used range is the one
+// cell A1.
 class UsedRange final : public Object {
 public:
-    UsedRange(std::shared_ptr<Session> s, std::int32_t rows, std::int32_t columns) : Object(std::move(s)) {
-        property("Row", 0, [](Args) { return OleVariant(std::int32_t{1}); });
+    UsedRange(std::shared_ptr<Session> s, const Sheet& sheet) : Object(std::move(s)) {
+        const bool empty = sheet.firstRow() == 0;
+        const std::int32_t row = empty ? 1 : sheet.firstRow();
+        const std::int32_t column = empty ? 1 : sheet.firstColumn();
+        const std::int32_t rows = empty ? 1 : sheet.lastRow() - row + 1;
+        const std::int32_t columns = empty ? 1 : sheet.lastColumn() - column + 1;
+        property("Row", 0, [row](Args) { return OleVariant(row); });
+        property("Column", 0, [column](Args) { return OleVariant(column); });
         property("Rows", 0, [this, rows](Args) {
             return OleVariant(std::shared_ptr<AutomationObject>(std::make_shared<Rows>(session(), rows)));
         });
@@ -144,8 +155,8 @@ public:
         : Object(std::move(s)), m_book(std::move(book)), m_sheet(m_book->sheet(index)) {
         property("Name", 0, [this](Args) { return textResult(m_sheet.name()); });
         property("UsedRange", 0, [this](Args) {
-            return OleVariant(std::shared_ptr<AutomationObject>(
-                std::make_shared<UsedRange>(session(), m_sheet.lastRow(), m_sheet.lastColumn())));
+            return OleVariant(
+                std::shared_ptr<AutomationObject>(std::make_shared<UsedRange>(session(), m_sheet)));
         });
         property("Cells", 2, [this](Args a) {
             const std::int32_t row = integerArgument(a[0]);

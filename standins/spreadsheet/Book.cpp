@@ -56,6 +56,41 @@ std::string readAll(const fs::path& path, const BookLimits& limits) {
 
 } // namespace
 
+Cell Sheet::cellOrWhy(std::int32_t row, std::int32_t column) const {
+    try {
+        return cell(row, column);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        return Unreadable{e.what()};
+    }
+}
+
+Place Sheet::scan(Place from, std::size_t budget, const std::function<bool(Place, const Cell&)>& take) const {
+    const std::int32_t first = firstRow(), last = lastRow();
+    const std::int32_t left = firstColumn(), right = lastColumn();
+    if (first == 0)
+        return EndOfSheet;
+    Place at = from;
+    if (at.row < first)
+        at = {first, left};
+    if (at.column < left)
+        at.column = left;
+    if (at.column > right)
+        at = {at.row + 1, left};
+    for (; at.row <= last; at = {at.row + 1, left}) {
+        for (; at.column <= right; ++at.column) {
+            if (budget == 0)
+                return at;
+            --budget;
+            const Cell c = cellOrWhy(at.row, at.column);
+            if (!std::holds_alternative<Empty>(c) && !take(at, c))
+                return at;
+        }
+    }
+    return EndOfSheet;
+}
+
 std::unique_ptr<Book> openBook(const std::filesystem::path& path, const BookLimits& limits) {
     std::string bytes = readAll(path, limits);
     const std::string ext = lowerExtension(path);

@@ -15,6 +15,7 @@
 #include <orcus/spreadsheet/styles.hpp>
 #include <orcus/types.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -32,14 +33,98 @@ CellKey keyOf(ss::row_t row, ss::col_t col) {
            static_cast<std::uint32_t>(col);
 }
 
-// A sheet of the model as the importer fills it, noting which cells were given
-// as dates: an .ods date cell arrives as a date, and the model keeps only its
-// number.
+// The places the importer gave something: a superset of the cells the model
+// holds, since the model can only be read place by place. A sheet whose
+// places could not all be noted (an array formula over more than Limit
+// places) is read place by place over its used range instead.
+struct GivenPlaces {
+    static constexpr std::size_t Limit = 1u << 16;
+    std::vector<CellKey> keys;
+    bool complete = true;
+
+    void note(ss::row_t row, ss::col_t col) { keys.push_back(keyOf(row, col)); }
+    void noteRange(ss::row_t firstRow, ss::col_t firstCol, ss::row_t lastRow, ss::col_t lastCol) {
+        const std::uint64_t rows =
+            lastRow >= firstRow ? static_cast<std::uint64_t>(lastRow - firstRow) + 1 : 0;
+        const std::uint64_t cols =
+            lastCol >= firstCol ? static_cast<std::uint64_t>(lastCol - firstCol) + 1 : 0;
+        if (rows * cols > Limit) {
+            complete = false;
+            return;
+        }
+        for (ss::row_t r = firstRow; r <= lastRow; ++r) {
+            for (ss::col_t c = firstCol; c <= lastCol; ++c)
+                note(r, c);
+        }
+    }
+};
+
+class TrackingFormula final : public ss::iface::import_formula {
+public:
+    explicit TrackingFormula(GivenPlaces& given) : m_given(given) {}
+    ss::iface::import_formula* wrap(ss::iface::import_formula* inner) {
+        m_inner = inner;
+        return inner == nullptr ? nullptr : this;
+    }
+    void set_position(ss::row_t row, ss::col_t col) override {
+        m_given.note(row, col);
+        m_inner->set_position(row, col);
+    }
+    void set_formula(ss::formula_grammar_t grammar, std::string_view formula) override {
+        m_inner->set_formula(grammar, formula);
+    }
+    void set_shared_formula_index(std::size_t index) override { m_inner->set_shared_formula_index(index); }
+    void set_result_string(std::string_view value) override { m_inner->set_result_string(value); }
+    void set_result_value(double value) override { m_inner->set_result_value(value); }
+    void set_result_bool(bool value) override { m_inner->set_result_bool(value); }
+    void set_result_empty() override { m_inner->set_result_empty(); }
+    void commit() override { m_inner->commit(); }
+
+private:
+    GivenPlaces& m_given;
+    ss::iface::import_formula* m_inner = nullptr;
+};
+
+class TrackingArrayFormula final : public ss::iface::import_array_formula {
+public:
+    explicit TrackingArrayFormula(GivenPlaces& given) : m_given(given) {}
+    ss::iface::import_array_formula* wrap(ss::iface::import_array_formula* inner) {
+        m_inner = inner;
+        return inner == nullptr ? nullptr : this;
+    }
+    void set_range(const ss::range_t& range) override {
+        m_given.noteRange(range.first.row, range.first.column, range.last.row, range.last.column);
+        m_inner->set_range(range);
+    }
+    void set_formula(ss::formula_grammar_t grammar, std::string_view formula) override {
+        m_inner->set_formula(grammar, formula);
+    }
+    void set_result_string(ss::row_t row, ss::col_t col, std::string_view value) override {
+        m_inner->set_result_string(row, col, value);
+    }
+    void set_result_value(ss::row_t row, ss::col_t col, double value) override {
+        m_inner->set_result_value(row, col, value);
+    }
+    void set_result_bool(ss::row_t row, ss::col_t col, bool value) override {
+        m_inner->set_result_bool(row, col, value);
+    }
+    void set_result_empty(ss::row_t row, ss::col_t col) override { m_inner->set_result_empty(row, col); }
+    void commit() override { m_inner->commit(); }
+
+private:
+    GivenPlaces& m_given;
+    ss::iface::import_array_formula* m_inner = nullptr;
+};
+
+// A sheet of the model as the importer fills it, noting the places it gives
+// something and which cells were given as dates: an .ods date cell arrives as
+// a date, and the model keeps only its number.
 class TrackingSheet final : public ss::iface::import_sheet {
 public:
     explicit TrackingSheet(ss::iface::import_sheet& inner) : m_inner(inner) {}
 
     std::unordered_set<CellKey> dates;
+    GivenPlaces given;
 
     ss::iface::import_sheet_view* get_sheet_view() override { return m_inner.get_sheet_view(); }
     ss::iface::import_sheet_properties* get_sheet_properties() override {
@@ -54,27 +139,30 @@ public:
     ss::iface::import_named_expression* get_named_expression() override {
         return m_inner.get_named_expression();
     }
-    ss::iface::import_array_formula* get_array_formula() override { return m_inner.get_array_formula(); }
-    ss::iface::import_formula* get_formula() override { return m_inner.get_formula(); }
+    ss::iface::import_array_formula* get_array_formula() override {
+        return m_arrayFormula.wrap(m_inner.get_array_formula());
+    }
+    ss::iface::import_formula* get_formula() override { return m_formula.wrap(m_inner.get_formula()); }
     void set_auto(ss::row_t row, ss::col_t col, std::string_view s) override {
-        dates.erase(keyOf(row, col));
+        forget(row, col);
         m_inner.set_auto(row, col, s);
     }
     void set_string(ss::row_t row, ss::col_t col, ss::string_id_t sindex) override {
-        dates.erase(keyOf(row, col));
+        forget(row, col);
         m_inner.set_string(row, col, sindex);
     }
     void set_value(ss::row_t row, ss::col_t col, double value) override {
-        dates.erase(keyOf(row, col));
+        forget(row, col);
         m_inner.set_value(row, col, value);
     }
     void set_bool(ss::row_t row, ss::col_t col, bool value) override {
-        dates.erase(keyOf(row, col));
+        forget(row, col);
         m_inner.set_bool(row, col, value);
     }
     void set_date_time(ss::row_t row, ss::col_t col, int year, int month, int day, int hour, int minute,
                        double second) override {
         dates.insert(keyOf(row, col));
+        given.note(row, col);
         m_inner.set_date_time(row, col, year, month, day, hour, minute, second);
     }
     void set_format(ss::row_t row, ss::col_t col, std::size_t xf) override {
@@ -85,12 +173,23 @@ public:
         m_inner.set_format(rowStart, colStart, rowEnd, colEnd, xf);
     }
     void fill_down_cells(ss::row_t row, ss::col_t col, ss::row_t size) override {
+        given.noteRange(row, col, row + size, col);
         m_inner.fill_down_cells(row, col, size);
     }
     ss::range_size_t get_sheet_size() const override { return m_inner.get_sheet_size(); }
 
 private:
+    // A cell given again as something else is no date any more; most sheets
+    // have no date given as such, and their cells need no look-up.
+    void forget(ss::row_t row, ss::col_t col) {
+        given.note(row, col);
+        if (!dates.empty())
+            dates.erase(keyOf(row, col));
+    }
+
     ss::iface::import_sheet& m_inner;
+    TrackingFormula m_formula{given};
+    TrackingArrayFormula m_arrayFormula{given};
 };
 
 class TrackingFactory final : public ss::import_factory {
@@ -115,6 +214,17 @@ public:
     const std::unordered_set<CellKey>* datesOf(ss::sheet_t index) const {
         const auto it = m_byIndex.find(index);
         return it == m_byIndex.end() ? nullptr : &it->second->dates;
+    }
+    // The places given something on a sheet, in place order, each once; null
+    // when they are not known.
+    const std::vector<CellKey>* givenOf(ss::sheet_t index) {
+        const auto it = m_byIndex.find(index);
+        if (it == m_byIndex.end() || !it->second->given.complete)
+            return nullptr;
+        std::vector<CellKey>& keys = it->second->given.keys;
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        return &keys;
     }
 
 private:
@@ -147,9 +257,13 @@ public:
     OrcusSheet(const OrcusBook& book, ss::sheet_t index) : m_book(book), m_index(index) {}
 
     std::string name() const override;
+    std::int32_t firstRow() const override;
+    std::int32_t firstColumn() const override;
     std::int32_t lastRow() const override;
     std::int32_t lastColumn() const override;
     Cell cell(std::int32_t row, std::int32_t column) const override;
+    Place scan(Place from, std::size_t budget,
+               const std::function<bool(Place, const Cell&)>& take) const override;
 
 private:
     const OrcusBook& m_book;
@@ -178,8 +292,10 @@ public:
             if (const ss::number_format_t* nf = styles.get_number_format(i))
                 m_formatCodes[nf->identifier] = std::string(nf->format_string);
         }
-        for (std::size_t i = 0; i < m_doc.get_sheet_count(); ++i)
+        for (std::size_t i = 0; i < m_doc.get_sheet_count(); ++i) {
             m_sheets.push_back(std::make_unique<OrcusSheet>(*this, static_cast<ss::sheet_t>(i)));
+            m_given.push_back(m_factory.givenOf(static_cast<ss::sheet_t>(i)));
+        }
         if (m_sheets.empty())
             throw BookError("çalışma kitabında hiç çalışma sayfası yok");
     }
@@ -189,6 +305,9 @@ public:
 
     const ss::document& document() const { return m_doc; }
     const std::unordered_set<CellKey>* datesOf(ss::sheet_t index) const { return m_factory.datesOf(index); }
+    const std::vector<CellKey>* givenOf(ss::sheet_t index) const {
+        return m_given.at(static_cast<std::size_t>(index));
+    }
     double originDays() const { return m_originDays; }
 
     // Whether the cell format (xf) shows numbers as dates.
@@ -213,6 +332,7 @@ private:
     ss::document m_doc;
     TrackingFactory m_factory;
     std::vector<std::unique_ptr<OrcusSheet>> m_sheets;
+    std::vector<const std::vector<CellKey>*> m_given;
     double m_originDays = 0;
     bool m_numberFormatIds;
     std::unordered_map<std::size_t, std::string> m_formatCodes;
@@ -221,6 +341,18 @@ private:
 
 std::string OrcusSheet::name() const {
     return std::string(m_book.document().get_sheet_name(m_index));
+}
+
+std::int32_t OrcusSheet::firstRow() const {
+    const ss::sheet* s = m_book.document().get_sheet(m_index);
+    const ixion::abs_range_t r = s->get_data_range();
+    return r.valid() ? r.first.row + 1 : 0;
+}
+
+std::int32_t OrcusSheet::firstColumn() const {
+    const ss::sheet* s = m_book.document().get_sheet(m_index);
+    const ixion::abs_range_t r = s->get_data_range();
+    return r.valid() ? r.first.column + 1 : 0;
 }
 
 std::int32_t OrcusSheet::lastRow() const {
@@ -261,6 +393,24 @@ Cell OrcusSheet::cell(std::int32_t row, std::int32_t column) const {
     }
 }
 
+Place OrcusSheet::scan(Place from, std::size_t budget,
+                       const std::function<bool(Place, const Cell&)>& take) const {
+    const std::vector<CellKey>* given = m_book.givenOf(m_index);
+    if (given == nullptr)
+        return Sheet::scan(from, budget, take);
+    const CellKey start = keyOf(from.row - 1, from.column - 1);
+    for (auto it = std::lower_bound(given->begin(), given->end(), start); it != given->end(); ++it) {
+        const Place at{static_cast<std::int32_t>(*it >> 32) + 1,
+                       static_cast<std::int32_t>(*it & 0xFFFFFFFF) + 1};
+        if (budget-- == 0)
+            return at;
+        const Cell c = cellOrWhy(at.row, at.column);
+        if (!std::holds_alternative<Empty>(c) && !take(at, c))
+            return at;
+    }
+    return EndOfSheet;
+}
+
 // Comma-separated text into the model, cell by cell, as the spreadsheet's own
 // text import would: a number becomes a number, anything else text.
 class CsvCells {
@@ -291,7 +441,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<Book> readArchiveBook(std::string bytes, ArchiveKind kind, const BookLimits& limits) {
+namespace {
+
+std::unique_ptr<Book> readThroughModel(std::string bytes, ArchiveKind kind, const BookLimits& limits) {
     const std::vector<ArchiveEntry> entries = archiveEntries(bytes, limits);
     checkArchive(bytes, entries, kind);
     auto book = std::make_unique<OrcusBook>(kind == ArchiveKind::Xlsx);
@@ -306,6 +458,18 @@ std::unique_ptr<Book> readArchiveBook(std::string bytes, ArchiveKind kind, const
     }
     book->finish();
     return book;
+}
+
+} // namespace
+
+std::unique_ptr<Book> readArchiveBook(std::string bytes, ArchiveKind kind, const BookLimits& limits) {
+    if (kind == ArchiveKind::Xlsx)
+        return readXlsxBook(std::move(bytes), limits);
+    return readThroughModel(std::move(bytes), kind, limits);
+}
+
+std::unique_ptr<Book> readXlsxThroughModel(std::string bytes, const BookLimits& limits) {
+    return readThroughModel(std::move(bytes), ArchiveKind::Xlsx, limits);
 }
 
 std::unique_ptr<Book> readCsvBook(std::string bytes, std::string sheetName, const BookLimits& limits) {
@@ -344,7 +508,7 @@ std::unique_ptr<Book> readCsvBook(std::string bytes, std::string sheetName, cons
         throw BookError("çalışma sayfası oluşturulamadı");
     CsvCells cells(*sheet);
     orcus::csv::parser_config config;
-    config.delimiters = ",";
+    config.delimiters = std::string(1, ',');
     config.text_qualifier = '"';
     config.trim_cell_value = false;
     try {

@@ -1,5 +1,5 @@
 // The library's side of the workbook server: a Book whose cells come from
-// yoklama-sheet-server over a socket.
+// yoklama-sheet-server over a socket, a block at a time.
 #include "Server.h"
 
 #include <cerrno>
@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -22,9 +23,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long the server may take to open a workbook, and to give one cell.
+// How long the server may take to open a workbook, and to give one block.
 constexpr std::chrono::seconds OpenTime{180};
-constexpr std::chrono::seconds CellTime{30};
+constexpr std::chrono::seconds BlockTime{30};
 
 std::filesystem::path serverPath() {
     // Beside this library, which is beside the executable.
@@ -33,6 +34,29 @@ std::filesystem::path serverPath() {
         throw BookError("okuyucu sürecin yeri bulunamadı");
     return std::filesystem::path(info.dli_fname).parent_path() / ServerName;
 }
+
+// This process's environment, and for the server large pages behind its
+// allocations: a fresh process faults in every page it touches, and a large
+// workbook touches tens of megabytes (a third of the time it takes to open
+// one). Tunables the caller set stay as they are.
+class ServerEnvironment {
+public:
+    ServerEnvironment() {
+        bool tuned = false;
+        for (char** e = environ; *e != nullptr; ++e) {
+            tuned = tuned || std::strncmp(*e, "GLIBC_TUNABLES=", 15) == 0;
+            m_pointers.push_back(*e);
+        }
+        if (!tuned)
+            m_pointers.push_back(m_tunables.data());
+        m_pointers.push_back(nullptr);
+    }
+    char** get() { return m_pointers.data(); }
+
+private:
+    std::string m_tunables = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1";
+    std::vector<char*> m_pointers;
+};
 
 class ServerProcess {
 public:
@@ -52,7 +76,8 @@ public:
         const std::string workbookText = workbook.string();
         char* argv[] = {const_cast<char*>(serverText.c_str()), const_cast<char*>(workbookText.c_str()),
                         nullptr};
-        const int rc = ::posix_spawn(&m_pid, serverText.c_str(), &actions, nullptr, argv, environ);
+        ServerEnvironment environment;
+        const int rc = ::posix_spawn(&m_pid, serverText.c_str(), &actions, nullptr, argv, environment.get());
         posix_spawn_file_actions_destroy(&actions);
         ::close(pair[1]);
         if (rc != 0) {
@@ -171,29 +196,32 @@ class ServerBook;
 
 class ServerSheet final : public Sheet {
 public:
-    ServerSheet(ServerBook& book, std::uint32_t index, std::string name, std::int32_t lastRow,
-                std::int32_t lastColumn)
-        : m_book(book), m_index(index), m_name(std::move(name)), m_lastRow(lastRow),
-          m_lastColumn(lastColumn) {}
+    ServerSheet(ServerBook& book, std::uint32_t index, std::string name, Place first, Place last)
+        : m_book(book), m_index(index), m_name(std::move(name)), m_first(first), m_last(last) {}
 
     std::string name() const override { return m_name; }
-    std::int32_t lastRow() const override { return m_lastRow; }
-    std::int32_t lastColumn() const override { return m_lastColumn; }
+    std::int32_t firstRow() const override { return m_first.row; }
+    std::int32_t firstColumn() const override { return m_first.column; }
+    std::int32_t lastRow() const override { return m_last.row; }
+    std::int32_t lastColumn() const override { return m_last.column; }
     Cell cell(std::int32_t row, std::int32_t column) const override;
+    void forget() const { m_block.reset(); }
 
 private:
     ServerBook& m_book;
     std::uint32_t m_index;
     std::string m_name;
-    std::int32_t m_lastRow;
-    std::int32_t m_lastColumn;
+    Place m_first;
+    Place m_last;
+    // The last block the server gave.
+    mutable std::optional<wire::Block> m_block;
 };
 
 class ServerBook final : public Book {
 public:
     explicit ServerBook(const std::filesystem::path& path) : m_server(path) {
-        const std::string first = m_server.firstFrame();
-        wire::Reader r(first);
+        const std::string opened = m_server.firstFrame();
+        wire::Reader r(opened);
         const std::uint8_t kind = r.byte();
         if (kind == 'E')
             throw BookError(r.text());
@@ -202,9 +230,12 @@ public:
         const std::uint32_t count = r.u32();
         for (std::uint32_t i = 0; i < count; ++i) {
             std::string name = r.text();
-            const std::int32_t rows = r.i32();
-            const std::int32_t columns = r.i32();
-            m_sheets.push_back(std::make_unique<ServerSheet>(*this, i, std::move(name), rows, columns));
+            Place first, last;
+            first.row = r.i32();
+            first.column = r.i32();
+            last.row = r.i32();
+            last.column = r.i32();
+            m_sheets.push_back(std::make_unique<ServerSheet>(*this, i, std::move(name), first, last));
         }
         if (m_sheets.empty())
             throw BookError("çalışma kitabında hiç çalışma sayfası yok");
@@ -212,21 +243,18 @@ public:
 
     int sheetCount() const override { return static_cast<int>(m_sheets.size()); }
     const Sheet& sheet(int index) const override { return *m_sheets.at(static_cast<std::size_t>(index)); }
-    void close() override { m_server.close(); }
+    void close() override {
+        m_server.close();
+        for (const auto& s : m_sheets)
+            s->forget();
+    }
 
-    Cell cell(std::uint32_t sheet, std::int32_t row, std::int32_t column) {
-        std::string ask(1, 'C');
+    wire::Block block(std::uint32_t sheet, Place at) {
+        std::string ask(1, 'R');
         wire::putU32(ask, sheet);
-        wire::putI32(ask, row);
-        wire::putI32(ask, column);
-        const std::string answer = m_server.request(ask, CellTime);
-        wire::Reader r(answer);
-        const std::uint8_t kind = r.byte();
-        if (kind == 'E')
-            throw BookError(r.text());
-        if (kind != 'V')
-            throw BookError("çalışma kitabını okuyan süreç tanınmayan bir yanıt verdi");
-        return r.cell();
+        wire::putI32(ask, at.row);
+        wire::putI32(ask, at.column);
+        return wire::readBlock(m_server.request(ask, BlockTime), at);
     }
 
 private:
@@ -235,7 +263,19 @@ private:
 };
 
 Cell ServerSheet::cell(std::int32_t row, std::int32_t column) const {
-    return m_book.cell(m_index, row, column);
+    // Outside what the sheet holds there is nothing to ask for.
+    if (m_first.row == 0 || row < m_first.row || row > m_last.row || column < m_first.column ||
+        column > m_last.column)
+        return Empty{};
+    const Place at{row, column};
+    if (!m_block || !m_block->holds(at)) {
+        m_block.reset();
+        m_block = m_book.block(m_index, at);
+    }
+    Cell c = m_block->cell(at);
+    if (const auto* u = std::get_if<Unreadable>(&c))
+        throw BookError(u->why);
+    return c;
 }
 
 } // namespace

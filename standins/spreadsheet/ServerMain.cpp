@@ -1,5 +1,6 @@
-// yoklama-sheet-server: opens one workbook and answers cell requests on its
-// standard input and output (one socket) until the other side closes it.
+// yoklama-sheet-server: opens one workbook and answers requests for blocks of
+// its cells on its standard input and output (one socket) until the other side
+// closes it.
 #include "Server.h"
 
 #include <cerrno>
@@ -49,10 +50,9 @@ bool writeFull(int fd, const std::string& bytes) {
 }
 
 bool send(const std::string& payload) {
-    std::string frame;
-    wire::putU32(frame, static_cast<std::uint32_t>(payload.size()));
-    frame += payload;
-    return writeFull(STDOUT_FILENO, frame);
+    std::string head;
+    wire::putU32(head, static_cast<std::uint32_t>(payload.size()));
+    return writeFull(STDOUT_FILENO, head) && writeFull(STDOUT_FILENO, payload);
 }
 
 bool sendError(const std::string& why) {
@@ -95,6 +95,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < book->sheetCount(); ++i) {
         const Sheet& s = book->sheet(i);
         wire::putText(opened, s.name());
+        wire::putI32(opened, s.firstRow());
+        wire::putI32(opened, s.firstColumn());
         wire::putI32(opened, s.lastRow());
         wire::putI32(opened, s.lastColumn());
     }
@@ -114,17 +116,22 @@ int main(int argc, char** argv) {
         std::string answer;
         try {
             wire::Reader r(request);
-            if (r.byte() != 'C')
+            if (r.byte() != 'R')
                 throw BookError("tanınmayan istek");
             const std::uint32_t sheet = r.u32();
-            const std::int32_t row = r.i32();
-            const std::int32_t column = r.i32();
+            Place at;
+            at.row = r.i32();
+            at.column = r.i32();
             if (sheet >= static_cast<std::uint32_t>(book->sheetCount()))
                 throw BookError("çalışma sayfası yok");
-            answer = "V";
-            wire::putCell(answer, book->sheet(static_cast<int>(sheet)).cell(row, column));
+            if (at.row < 1 || at.row > MaxRows || at.column < 1 || at.column > MaxColumns)
+                throw BookError("hücre adresi sayfanın dışında");
+            answer = wire::blockFrame(book->sheet(static_cast<int>(sheet)), at);
+        } catch (const std::bad_alloc&) {
+            answer.assign(1, 'E');
+            wire::putText(answer, "bellek yetmedi");
         } catch (const std::exception& e) {
-            answer = "E";
+            answer.assign(1, 'E');
             wire::putText(answer, e.what());
         }
         if (!send(answer))

@@ -59,23 +59,33 @@ double parseDate(const char* text, unsigned char type) {
 
 class XlsBook;
 
+// The first and last row and column that hold a cell; zeros when none does.
+struct Bounds {
+    std::int32_t firstRow = 0, firstColumn = 0, lastRow = 0, lastColumn = 0;
+};
+
 class XlsSheet final : public Sheet {
 public:
     XlsSheet(const XlsBook& book, unsigned short index, std::string name, std::uint32_t rows,
-             unsigned short columns)
-        : m_book(book), m_index(index), m_name(std::move(name)), m_rows(rows), m_columns(columns) {}
+             unsigned short columns, Bounds bounds)
+        : m_book(book), m_index(index), m_name(std::move(name)), m_rows(rows), m_columns(columns),
+          m_bounds(bounds) {}
 
     std::string name() const override { return m_name; }
-    std::int32_t lastRow() const override { return static_cast<std::int32_t>(m_rows); }
-    std::int32_t lastColumn() const override { return m_columns; }
+    std::int32_t firstRow() const override { return m_bounds.firstRow; }
+    std::int32_t firstColumn() const override { return m_bounds.firstColumn; }
+    std::int32_t lastRow() const override { return m_bounds.lastRow; }
+    std::int32_t lastColumn() const override { return m_bounds.lastColumn; }
     Cell cell(std::int32_t row, std::int32_t column) const override;
 
 private:
     const XlsBook& m_book;
     unsigned short m_index;
     std::string m_name;
+    // The sheet's dimensions as the file gives them: a bound for the reads.
     std::uint32_t m_rows;
     unsigned short m_columns;
+    Bounds m_bounds;
 };
 
 class XlsBook final : public Book {
@@ -129,8 +139,33 @@ private:
             unsigned short columns = 0;
             if (const int c = freexl_worksheet_dimensions(m_handle, &rows, &columns); c != FREEXL_OK)
                 throw xlsError(c);
-            m_sheets.push_back(std::make_unique<XlsSheet>(*this, i, name ? name : "", rows, columns));
+            m_sheets.push_back(
+                std::make_unique<XlsSheet>(*this, i, name ? name : "", rows, columns, bounds(rows, columns)));
         }
+    }
+
+    // The dimensions a file declares may take in empty rows and columns:
+    // the active sheet's cells tell what is held (BIFF8 has at most 65,536
+    // rows of 256 columns, all in memory once selected).
+    Bounds bounds(std::uint32_t rows, unsigned short columns) const {
+        Bounds b;
+        for (std::uint32_t r = 0; r < rows; ++r) {
+            for (unsigned short c = 0; c < columns; ++c) {
+                FreeXL_CellValue v{};
+                if (freexl_get_cell_value(m_handle, r, c, &v) != FREEXL_OK || v.type == FREEXL_CELL_NULL)
+                    continue;
+                const auto row = static_cast<std::int32_t>(r + 1);
+                const std::int32_t column = c + 1;
+                if (b.firstRow == 0)
+                    b.firstRow = row;
+                b.lastRow = row;
+                if (b.firstColumn == 0 || column < b.firstColumn)
+                    b.firstColumn = column;
+                if (column > b.lastColumn)
+                    b.lastColumn = column;
+            }
+        }
+        return b;
     }
 
     const void* m_handle = nullptr;

@@ -1,5 +1,7 @@
 // The conversion against the real spreadsheet stand-in, loaded through the
 // registry beside the executables, on the committed fixtures of tests/data.
+#include "Book.h"
+#include "Server.h"
 #include "convert/Conversion.h"
 #include "convert/VariantText.h"
 #include "platform/Dispatch.h"
@@ -130,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
     Writers, WrittenElsewhereTest,
     ::testing::Values(FormatCase{"inline-strings.xlsx",
                                  {"012,000345,12,2021/03/05,08:07:09", "007,000012,07,x"}},
-                      FormatCase{"date1904.xlsx", {"012,000345,12,2021/03/05 08:07:09"}}),
+                      FormatCase{"date1904-records.xlsx", {"012,000345,12,2021/03/05 08:07:09"}}),
     [](const auto& p) {
         std::string n = p.param.file;
         n.erase(n.find('.'));
@@ -417,9 +419,36 @@ protected:
         return p ? *p : nullptr;
     }
     std::shared_ptr<platform::AutomationObject> sheet(const char* file, std::int32_t n = 1) {
+        return sheetOf(fixture(file), n);
+    }
+    std::shared_ptr<platform::AutomationObject> sheetOf(const QString& path, std::int32_t n = 1) {
         auto books = object(*app, "WORKBOOKS");
-        auto book = object(*books, "open", {textVariant(fixture(file).toStdString())}, Method);
+        auto book = object(*books, "open", {textVariant(path.toStdString())}, Method);
         return object(*book, "Worksheets", {OleVariant(n)}, Property);
+    }
+    // A member of the used range that gives a number: "Row", "Column", or the
+    // "Count" of its "Rows" or "Columns".
+    std::int32_t usedRange(platform::AutomationObject& s, const char* member) {
+        auto range = object(s, "UsedRange");
+        const std::string m = member;
+        if (m == "Rows" || m == "Columns")
+            return platform::toInt32(object(*range, member)->call("Count", EitherKind, {}));
+        return platform::toInt32(range->call(member, EitherKind, {}));
+    }
+    // A comma-separated file of `rows` record rows under a header: the row
+    // number, a text and a half, each row's own.
+    QString writeLongCsv(const char* name, int rows) {
+        QByteArray csv = "Sıra,Metin,Yarım\n";
+        for (int i = 1; i <= rows; ++i)
+            csv += QByteArray::number(i) + ",t" + QByteArray::number(i) + "," + QByteArray::number(i * 0.5) +
+                   "\n";
+        return write(name, csv);
+    }
+    // A text cell's value; "<kind>" for any other kind.
+    std::string text(platform::AutomationObject& s, std::int32_t r, std::int32_t c) {
+        const OleVariant v = cell(s, r, c);
+        const std::string* t = v.get<std::string>();
+        return t != nullptr ? *t : "<" + std::to_string(v.value().index()) + ">";
     }
     OleVariant cell(platform::AutomationObject& s, std::int32_t r, std::int32_t c) {
         std::vector<OleVariant> args{OleVariant(r), OleVariant(c)};
@@ -444,6 +473,93 @@ TEST_F(StandinTest, CellsComeAsTheirKind) {
     EXPECT_EQ(variantText(cell(*s, 1, 1), host.regional), "Sıra");
     auto rows = object(*object(*s, "usedrange"), "Rows");
     EXPECT_EQ(platform::toInt32(rows->call("COUNT", EitherKind, {})), 7);
+}
+
+// The used range starts at the first row and column that hold a cell, in every
+// kind of file, and an empty sheet's is A1 alone, as the application's own.
+struct UsedRangeCase {
+    const char* file;
+    bool hasEmptySheet;
+};
+void PrintTo(const UsedRangeCase& c, std::ostream* os) {
+    *os << c.file;
+}
+
+class UsedRangeTest : public StandinTest, public ::testing::WithParamInterface<UsedRangeCase> {};
+
+TEST_P(UsedRangeTest, BeginsAtTheFirstRowAndColumnThatHoldACell) {
+    auto s = sheet(GetParam().file);
+    EXPECT_EQ(usedRange(*s, "Row"), 3);
+    EXPECT_EQ(usedRange(*s, "Column"), 2);
+    EXPECT_EQ(usedRange(*s, "Rows"), 4) << "rows 3 to 6";
+    EXPECT_EQ(usedRange(*s, "Columns"), 8) << "columns B to I";
+    EXPECT_EQ(text(*s, 3, 2), "Terminal");
+    EXPECT_EQ(number(*s, 4, 2), 12.0);
+    EXPECT_EQ(number(*s, 6, 3), 4711.0);
+    EXPECT_TRUE(cell(*s, 1, 1).isEmpty());
+    EXPECT_TRUE(cell(*s, 4, 1).isEmpty());
+    if (!GetParam().hasEmptySheet)
+        return;
+    auto empty = sheet(GetParam().file, 2);
+    for (const char* member : {"Row", "Column", "Rows", "Columns"})
+        EXPECT_EQ(usedRange(*empty, member), 1) << member;
+    EXPECT_TRUE(cell(*empty, 1, 1).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UsedRangeTest,
+                         ::testing::Values(UsedRangeCase{"offset.xlsx", true},
+                                           UsedRangeCase{"offset.ods", true},
+                                           UsedRangeCase{"offset.xls", true},
+                                           UsedRangeCase{"offset.csv", false}),
+                         [](const auto& p) {
+                             std::string n = p.param.file;
+                             n[n.find('.')] = '_';
+                             return n;
+                         });
+
+TEST_F(StandinTest, AnXlsxGivesEveryKindOfCell) {
+    auto s = sheet("cell-kinds.xlsx");
+    EXPECT_EQ(text(*s, 1, 1), "Satır 1") << "inline text";
+    EXPECT_EQ(text(*s, 1, 2), "Kayıt") << "inline runs, without the phonetic hint";
+    EXPECT_EQ(text(*s, 1, 3), "metin") << "a formula's saved text";
+    EXPECT_EQ(cell(*s, 1, 4).get<platform::VariantBool>() != nullptr, true);
+    EXPECT_EQ(*cell(*s, 1, 4).get<platform::VariantBool>(), platform::VariantTrue);
+    try {
+        cell(*s, 1, 5);
+        ADD_FAILURE() << "an error value was read as a value";
+    } catch (const DispatchError& e) {
+        EXPECT_EQ(std::string(e.what()), "hücrede hata değeri var: #DIV/0!");
+    }
+    const OleVariant iso = cell(*s, 1, 6);
+    ASSERT_NE(iso.get<platform::OleDate>(), nullptr) << "an ISO 8601 date";
+    EXPECT_NEAR(iso.get<platform::OleDate>()->days, 44260.0 + 29229.0 / 86400.0, 1e-9);
+    EXPECT_TRUE(cell(*s, 1, 7).isEmpty()) << "a formula saved without a result";
+    EXPECT_EQ(number(*s, 2, 1), 1500.0) << "a cell without an address, in a row without a number";
+    EXPECT_EQ(text(*s, 2, 2), "A & B");
+    ASSERT_NE(cell(*s, 2, 4).get<platform::OleDate>(), nullptr) << "a built-in date format";
+    EXPECT_EQ(cell(*s, 2, 4).get<platform::OleDate>()->days, 44260.5);
+    EXPECT_EQ(number(*s, 2, 5), 7.0) << "a format that does not exist shows a number";
+    EXPECT_EQ(text(*s, 3, 2), "  boşluklu  ") << "a row given after the next one";
+    EXPECT_EQ(number(*s, 4, 3), 2.0) << "of a place given twice, the last";
+    EXPECT_TRUE(cell(*s, 6, 1).isEmpty());
+    EXPECT_EQ(usedRange(*s, "Rows"), 4) << "a format alone holds nothing";
+    EXPECT_EQ(usedRange(*s, "Columns"), 6);
+
+    auto prefixed = sheet("cell-kinds.xlsx", 2);
+    EXPECT_EQ(variantText(prefixed->call("Name", Property, {}), host.regional), "Önekli & Diğer");
+    EXPECT_EQ(number(*prefixed, 1, 2), 5.0);
+    EXPECT_EQ(text(*prefixed, 1, 3), "Zengin");
+}
+
+TEST_F(StandinTest, TheNineteenFourDateSystemCountsFromItsOwnDayZero) {
+    auto s = sheet("date1904.xlsx");
+    const auto days = [&](std::int32_t r) {
+        const OleVariant v = cell(*s, r, 1);
+        return v.get<platform::OleDate>() != nullptr ? v.get<platform::OleDate>()->days : std::nan("");
+    };
+    EXPECT_EQ(days(1), 1462.0) << "1904-01-01";
+    EXPECT_EQ(days(2), 44260.5 + 1462.0);
+    EXPECT_EQ(days(3), 44260.5) << "an ISO 8601 date is the same in either system";
 }
 
 TEST_F(StandinTest, TheSecondWorksheetIsThere) {
@@ -528,12 +644,294 @@ TEST_F(StandinTest, AServerThatDiesEndsTheReadWithAClearError) {
     EXPECT_THROW(cell(*s, 2, 3), DispatchError);
 }
 
+TEST_F(StandinTest, ASheetOfManyBlocksIsReadWholeInAnyOrder) {
+    constexpr int Rows = 60'000; // about 3 MB of cells: several blocks
+    auto s = sheetOf(writeLongCsv("uzun.csv", Rows));
+    ASSERT_EQ(usedRange(*s, "Rows"), Rows + 1);
+    int wrong = 0;
+    const auto check = [&](std::int32_t r) {
+        const int i = r - 1;
+        if (number(*s, r, 1) != i || text(*s, r, 2) != "t" + std::to_string(i) ||
+            number(*s, r, 3) != i * 0.5 || !cell(*s, r, 4).isEmpty()) {
+            if (++wrong <= 5)
+                ADD_FAILURE() << "row " << r;
+        }
+    };
+    for (std::int32_t r = 2; r <= Rows + 1; ++r)
+        check(r);
+    for (std::int32_t r = Rows + 1; r >= 2; r -= 9973)
+        check(r);
+    for (std::int32_t r : {Rows / 2, 2, Rows + 1, 3, Rows / 3})
+        check(r);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(cell(*s, Rows + 2, 1).isEmpty());
+}
+
+// Columns 1 to 300 of three rows, each row more than a block: even columns a
+// long text (one of ten), odd ones a number.
+TEST_F(StandinTest, RowsWiderThanABlockAreReadWholeInAnyOrder) {
+    auto s = sheet("wide-rows.xlsx");
+    ASSERT_EQ(usedRange(*s, "Columns"), 300);
+    int wrong = 0;
+    const auto check = [&](std::int32_t r, std::int32_t c) {
+        bool ok = false;
+        if (c % 2 == 0) {
+            const int k = (r + c) % 10;
+            ok = text(*s, r, c) == std::string(7999, static_cast<char>('a' + k)) + std::to_string(k);
+        } else {
+            ok = number(*s, r, c) == r * 1000 + c;
+        }
+        if (!ok && ++wrong <= 5)
+            ADD_FAILURE() << "(" << r << "," << c << ")";
+    };
+    for (std::int32_t r = 1; r <= 3; ++r) {
+        for (std::int32_t c = 1; c <= 300; ++c)
+            check(r, c);
+    }
+    for (std::int32_t r = 3; r >= 1; --r) {
+        for (std::int32_t c = 300; c >= 1; --c)
+            check(r, c);
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(StandinTest, ACellLargerThanAnyAnswerEndsInAnErrorThatNamesIt) {
+    auto s = sheet("huge-cell.xlsx");
+    EXPECT_EQ(text(*s, 1, 1), "Başlık");
+    try {
+        cell(*s, 2, 1);
+        FAIL() << "no error";
+    } catch (const DispatchError& e) {
+        EXPECT_NE(std::string(e.what()).find("2. satır, 1. sütundaki hücre"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(text(*s, 1, 1), "Başlık") << "the server still answers";
+}
+
+TEST_F(StandinTest, AServerThatDiesAfterABlockEndsTheNextBlocksRead) {
+    constexpr int Rows = 60'000;
+    auto s = sheetOf(writeLongCsv("uzun.csv", Rows));
+    EXPECT_EQ(number(*s, 2, 1), 1.0);
+    const std::vector<pid_t> pids = servers();
+    ASSERT_EQ(pids.size(), 1u);
+    ::kill(pids[0], SIGKILL);
+    try {
+        cell(*s, Rows + 1, 1);
+        FAIL() << "no error";
+    } catch (const DispatchError& e) {
+        EXPECT_NE(std::string(e.what()).find("çöktü (sinyal 9)"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(servers().empty());
+}
+
 TEST_F(StandinTest, NothingAnswersAfterQuit) {
     auto s = sheet("records.csv");
     EXPECT_EQ(number(*s, 2, 3), 345.0);
     app->call("Quit", Method, {});
     EXPECT_THROW(cell(*s, 2, 3), DispatchError);
     EXPECT_THROW(app->call("Workbooks", EitherKind, {}), DispatchError);
+}
+
+// --- the workbook readers and the server's blocks, in this process -------------
+
+namespace sheet = standins::sheet;
+
+std::string show(const sheet::Cell& c) {
+    return std::visit(
+        [](const auto& v) -> std::string {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, sheet::Empty>)
+                return "empty";
+            else if constexpr (std::is_same_v<T, double>)
+                return "number " + std::to_string(v);
+            else if constexpr (std::is_same_v<T, std::string>)
+                return "text '" + v.substr(0, 40) + "'";
+            else if constexpr (std::is_same_v<T, bool>)
+                return v ? "true" : "false";
+            else if constexpr (std::is_same_v<T, sheet::DateTime>)
+                return "date " + std::to_string(v.days);
+            else if constexpr (std::is_same_v<T, sheet::ErrorValue>)
+                return "error " + v.text;
+            else
+                return "unreadable: " + v.why;
+        },
+        c);
+}
+
+std::string bytesOf(const char* name) {
+    return readFile(fixture(name)).toStdString();
+}
+
+// The reader of .xlsx against orcus's own import and spreadsheet model, on
+// what both read (orcus leaves inline text empty, names every error "#ERR!",
+// reads no ISO 8601 date and ignores the 1904 date system: cell-kinds.xlsx
+// and date1904.xlsx are checked above instead).
+class XlsxReaderTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(XlsxReaderTest, ReadsWhatTheDocumentModelReads) {
+    const std::string bytes = bytesOf(GetParam());
+    const auto mine = sheet::readXlsxBook(bytes, {});
+    const auto model = sheet::readXlsxThroughModel(bytes, {});
+    ASSERT_EQ(mine->sheetCount(), model->sheetCount());
+    for (int i = 0; i < mine->sheetCount(); ++i) {
+        const sheet::Sheet& a = mine->sheet(i);
+        const sheet::Sheet& b = model->sheet(i);
+        EXPECT_EQ(a.name(), b.name());
+        EXPECT_EQ(a.firstRow(), b.firstRow()) << a.name();
+        EXPECT_EQ(a.firstColumn(), b.firstColumn()) << a.name();
+        EXPECT_EQ(a.lastRow(), b.lastRow()) << a.name();
+        EXPECT_EQ(a.lastColumn(), b.lastColumn()) << a.name();
+        for (std::int32_t r = 1; r <= b.lastRow() + 1; ++r) {
+            for (std::int32_t c = 1; c <= b.lastColumn() + 1; ++c) {
+                const sheet::Cell x = a.cell(r, c), y = b.cell(r, c);
+                EXPECT_TRUE(x == y) << a.name() << " (" << r << "," << c << "): " << show(x) << " / "
+                                    << show(y);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, XlsxReaderTest,
+                         ::testing::Values("records.xlsx", "bad-cell.xlsx", "header-only.xlsx", "offset.xlsx",
+                                           "wide-rows.xlsx"),
+                         [](const auto& p) {
+                             std::string n = p.param;
+                             std::replace(n.begin(), n.end(), '.', '_');
+                             std::replace(n.begin(), n.end(), '-', '_');
+                             return n;
+                         });
+
+// Walking a sheet block by block, as the library asks the server, gives every
+// cell it holds once and nothing else; every block holds the place asked for.
+class BlockWalkTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BlockWalkTest, GivesEveryHeldCellOnce) {
+    const auto book = sheet::openBook(fixture(GetParam()).toStdString());
+    for (int i = 0; i < book->sheetCount(); ++i) {
+        const sheet::Sheet& s = book->sheet(i);
+        std::vector<std::pair<sheet::Place, sheet::Cell>> held;
+        for (std::int32_t r = s.firstRow(); r >= 1 && r <= s.lastRow(); ++r) {
+            for (std::int32_t c = s.firstColumn(); c <= s.lastColumn(); ++c) {
+                sheet::Cell x = s.cell(r, c);
+                if (!std::holds_alternative<sheet::Empty>(x))
+                    held.emplace_back(sheet::Place{r, c}, std::move(x));
+            }
+        }
+        std::vector<std::pair<sheet::Place, sheet::Cell>> walked;
+        int blocks = 0;
+        for (sheet::Place at{1, 1}; at < sheet::EndOfSheet && blocks < 1000; ++blocks) {
+            const sheet::wire::Block b = sheet::wire::readBlock(sheet::wire::blockFrame(s, at), at);
+            ASSERT_TRUE(b.holds(at)) << "(" << at.row << "," << at.column << ")";
+            walked.insert(walked.end(), b.cells.begin(), b.cells.end());
+            at = b.to;
+        }
+        ASSERT_EQ(walked.size(), held.size()) << s.name();
+        for (std::size_t k = 0; k < held.size(); ++k) {
+            EXPECT_TRUE(walked[k].first == held[k].first && walked[k].second == held[k].second)
+                << s.name() << " cell " << k << ": " << show(walked[k].second) << " / "
+                << show(held[k].second);
+        }
+        if (s.firstRow() == 0)
+            continue;
+        // Asked for anywhere: the last place, past it, before the first.
+        for (const sheet::Place at :
+             {sheet::Place{s.lastRow(), s.lastColumn()}, sheet::Place{s.lastRow() + 1, 1},
+              sheet::Place{s.firstRow(), s.lastColumn() + 1}, sheet::Place{1, 1}}) {
+            const sheet::wire::Block b = sheet::wire::readBlock(sheet::wire::blockFrame(s, at), at);
+            EXPECT_TRUE(b.holds(at));
+            EXPECT_TRUE(b.cell(at) == s.cell(at.row, at.column)) << show(b.cell(at));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, BlockWalkTest,
+                         ::testing::Values("wide-rows.xlsx", "records.xlsx", "cell-kinds.xlsx", "offset.ods",
+                                           "records.xls", "offset.xls", "offset.csv"),
+                         [](const auto& p) {
+                             std::string n = p.param;
+                             std::replace(n.begin(), n.end(), '.', '_');
+                             std::replace(n.begin(), n.end(), '-', '_');
+                             return n;
+                         });
+
+// A sheet of numbers in A1:C3 whose B2 its reader cannot read.
+class SheetWithABadCell final : public sheet::Sheet {
+public:
+    std::string name() const override { return "bozuk"; }
+    std::int32_t firstRow() const override { return 1; }
+    std::int32_t firstColumn() const override { return 1; }
+    std::int32_t lastRow() const override { return 3; }
+    std::int32_t lastColumn() const override { return 3; }
+    sheet::Cell cell(std::int32_t row, std::int32_t column) const override {
+        if (row == 2 && column == 2)
+            throw sheet::BookError("tarih hücresi okunamadı: x");
+        return row >= 1 && row <= 3 && column >= 1 && column <= 3 ? sheet::Cell{row * 10.0 + column}
+                                                                  : sheet::Cell{sheet::Empty{}};
+    }
+};
+
+// A cell that cannot be read fails where it is read, not the block around it.
+TEST(BlockFrameTest, AnUnreadableCellTravelsAsItsReason) {
+    const SheetWithABadCell bad;
+    const sheet::Place at{2, 3};
+    const sheet::wire::Block b = sheet::wire::readBlock(sheet::wire::blockFrame(bad, at), at);
+    EXPECT_TRUE(b.cell(at) == sheet::Cell{23.0});
+    EXPECT_TRUE(b.cell({2, 1}) == sheet::Cell{21.0});
+    EXPECT_TRUE(b.cell({3, 3}) == sheet::Cell{33.0});
+    EXPECT_TRUE(b.cell({2, 2}) == sheet::Cell{sheet::Unreadable{"tarih hücresi okunamadı: x"}})
+        << show(b.cell({2, 2}));
+}
+
+TEST(BlockFrameTest, AFrameThatIsNoBlockHoldingThePlaceIsRefused) {
+    const sheet::Place at{2, 3};
+    const auto frame = [](sheet::Place from, sheet::Place to,
+                          std::vector<std::pair<sheet::Place, double>> cells, std::uint32_t count) {
+        std::string f(1, 'B');
+        for (const std::int32_t v : {from.row, from.column, to.row, to.column})
+            sheet::wire::putI32(f, v);
+        sheet::wire::putU32(f, count);
+        for (const auto& [p, v] : cells) {
+            sheet::wire::putI32(f, p.row);
+            sheet::wire::putI32(f, p.column);
+            sheet::wire::putCell(f, v);
+        }
+        return f;
+    };
+    const std::string good = frame({2, 1}, {3, 1}, {{{2, 2}, 1.0}, {{2, 3}, 2.0}}, 2);
+    const sheet::wire::Block b = sheet::wire::readBlock(good, at);
+    EXPECT_TRUE(b.cell(at) == sheet::Cell{2.0});
+    EXPECT_TRUE(b.cell({2, 4}) == sheet::Cell{sheet::Empty{}});
+
+    struct Bad {
+        const char* what;
+        std::string bytes;
+    };
+    std::string e(1, 'E');
+    sheet::wire::putText(e, "sunucunun nedeni");
+    for (const Bad& bad :
+         std::vector<Bad>{{"not the place asked for", frame({3, 1}, {4, 1}, {}, 0)},
+                          {"an empty run", frame({2, 3}, {2, 3}, {}, 0)},
+                          {"a cell outside the run", frame({2, 1}, {3, 1}, {{{3, 1}, 1.0}}, 1)},
+                          {"cells out of order", frame({2, 1}, {3, 1}, {{{2, 3}, 1.0}, {{2, 2}, 2.0}}, 2)},
+                          {"a place given twice", frame({2, 1}, {3, 1}, {{{2, 3}, 1.0}, {{2, 3}, 2.0}}, 2)},
+                          {"more cells than it holds", frame({2, 1}, {3, 1}, {{{2, 3}, 1.0}}, 2)},
+                          {"a count beyond its bytes", frame({2, 1}, {3, 1}, {}, 0xFFFFFFFF)},
+                          {"bytes after the cells", good + "x"},
+                          {"cut short", good.substr(0, good.size() - 3)},
+                          {"another kind of answer", "V" + good.substr(1)},
+                          {"the server's reason", e}}) {
+        try {
+            sheet::wire::readBlock(bad.bytes, at);
+            ADD_FAILURE() << bad.what << ": read as a block";
+        } catch (const sheet::BookError& err) {
+            const std::string why = err.what();
+            EXPECT_TRUE(why.find("okuyan süreç") != std::string::npos ||
+                        why.find("eksik yanıt") != std::string::npos || why == "sunucunun nedeni")
+                << bad.what << ": " << why;
+            if (bad.bytes == e) {
+                EXPECT_EQ(why, "sunucunun nedeni");
+            }
+        }
+    }
 }
 
 } // namespace

@@ -22,6 +22,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ZIP_TIME = (2021, 3, 5, 8, 7, 8)
 
 
+class RawXml:
+    """XML written as it is, where text would be escaped."""
+
+    def __init__(self, xml):
+        self.xml = xml
+
+
 def serial(dt):
     """A date as the spreadsheet counts it: days since 30 December 1899."""
     delta = dt - datetime(1899, 12, 30)
@@ -49,6 +56,94 @@ BAD_CELL = [
     [(2, ("n", 1)), (3, ("s", "12a")), (9, ("s", "c"))],
     [(2, ("n", 1)), (3, ("n", 103)), (9, ("s", "d"))],
 ]
+
+
+# The first two rows empty and column A empty: the used range is B3:I6.
+OFFSET = [
+    [],
+    [],
+    [(2, ("s", "Terminal")), (3, ("s", "Personel")), (9, ("s", "Tarih Saat"))],
+    [(2, ("n", 12)), (3, ("n", 345)), (9, ("s", "2021/03/05,08:07:09"))],
+    [(2, ("n", 7)), (3, ("n", 12)), (5, ("s", "okunmaz")), (9, ("d", datetime(2021, 3, 5, 8, 7, 9)))],
+    [(2, ("n", 3)), (3, ("n", 4711))],
+]
+
+XLSX_MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+
+
+def worksheet(body, root='<worksheet xmlns="%s">' % XLSX_MAIN, end="</worksheet>"):
+    return ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n' + root + body + end).encode()
+
+
+# What a reader of .xlsx meets beyond plain numbers and shared strings, one
+# case a cell: inline and rich text, a formula's saved text, truth and error,
+# an ISO 8601 date, a formula saved without a result, cells and a row without
+# an address, a built-in date format, a format that does not exist, a place
+# given twice (the last counts), rows out of order, a formatted empty cell,
+# text with entities and spaces; the second sheet in prefixed elements.
+CELL_KINDS_STRINGS = ["A & B", RawXml('<t xml:space="preserve">  boşluklu  </t>'),
+                      RawXml("<r><rPr><b/></rPr><t>Zen</t></r><r><t>gin</t></r>"
+                             '<rPh sb="0" eb="1"><t>okunmaz</t></rPh>')]
+CELL_KINDS = worksheet(
+    '<dimension ref="A1:G6"/><sheetData>'
+    '<row r="1">'
+    '<c r="A1" t="inlineStr"><is><t>Satır 1</t></is></c>'
+    '<c r="B1" t="inlineStr"><is><r><t>Ka</t></r><r><rPr><i/></rPr><t>yıt</t></r>'
+    '<rPh sb="0" eb="1"><t>okunmaz</t></rPh></is></c>'
+    '<c r="C1" t="str"><f>"me"&amp;"tin"</f><v>metin</v></c>'
+    '<c r="D1" t="b"><v>1</v></c>'
+    '<c r="E1" t="e"><f>1/0</f><v>#DIV/0!</v></c>'
+    '<c r="F1" t="d"><v>2021-03-05T08:07:09</v></c>'
+    '<c r="G1"><f>1+1</f></c>'
+    "</row>"
+    "<row>"
+    "<c><v>1.5E3</v></c>"
+    '<c t="s"><v>0</v></c>'
+    '<c r="D2" s="2"><v>44260.5</v></c>'
+    '<c s="7"><v>7</v></c>'
+    "</row>"
+    '<row r="4"><c r="C4"><v>1</v></c><c r="C4"><v>2</v></c></row>'
+    '<row r="3"><c r="B3" t="s"><v>1</v></c></row>'
+    '<row r="6" s="1" customFormat="1"><c r="A6" s="1"/></row>'
+    "</sheetData>")
+CELL_KINDS_PREFIXED = worksheet(
+    '<x:sheetData><x:row r="1"><x:c r="B1"><x:v>5</x:v></x:c><x:c r="C1" t="s"><x:v>2</x:v></x:c>'
+    "</x:row></x:sheetData>",
+    root='<x:worksheet xmlns:x="%s">' % XLSX_MAIN, end="</x:worksheet>")
+
+# In the 1904 date system: day 0 with a date format, a serial, and an ISO
+# 8601 date (the same moment in either system).
+DATE1904 = worksheet(
+    "<sheetData>"
+    '<row r="1"><c r="A1" s="1"><v>0</v></c></row>'
+    '<row r="2"><c r="A2" s="1"><v>44260.5</v></c></row>'
+    '<row r="3"><c r="A3" t="d"><v>2021-03-05T12:00:00</v></c></row>'
+    "</sheetData>")
+
+
+# Rows wider than one block of the workbook server: 300 columns, the even ones
+# 8,000 characters of text (about 1.2 MB a row), the odd ones numbers.
+WIDE_STRINGS = [chr(ord("a") + k) * 7999 + str(k) for k in range(10)]
+
+
+def wide_rows():
+    rows = []
+    for r in range(1, 4):
+        cells = []
+        for c in range(1, 301):
+            ref = "%s%d" % (col_name(c), r)
+            if c % 2 == 0:
+                cells.append('<c r="%s" t="s"><v>%d</v></c>' % (ref, (r + c) % 10))
+            else:
+                cells.append('<c r="%s"><v>%d</v></c>' % (ref, r * 1000 + c))
+        rows.append('<row r="%d">%s</row>' % (r, "".join(cells)))
+    return worksheet("<sheetData>%s</sheetData>" % "".join(rows))
+
+
+# One text cell larger than any answer of the workbook server (17 MiB).
+HUGE_STRINGS = ["Başlık", "x" * (17 << 20)]
+HUGE_CELL = worksheet('<sheetData><row r="1"><c r="A1" t="s"><v>0</v></c></row>'
+                      '<row r="2"><c r="A2" t="s"><v>1</v></c></row></sheetData>')
 
 
 def col_name(c):
@@ -88,6 +183,8 @@ def xlsx(path, sheets, damage=None):
         out = ['<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
                '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>']
         for r, cells in enumerate(rows, start=1):
+            if not cells:
+                continue  # as the spreadsheet writes: no element for an empty row
             out.append('<row r="%d">' % r)
             for c, cell in cells:
                 ref = "%s%d" % (col_name(c), r)
@@ -106,10 +203,16 @@ def xlsx(path, sheets, damage=None):
         out.append("</sheetData></worksheet>")
         return "".join(out).encode()
 
-    sheet_parts = []
-    for i, (name, rows) in enumerate(sheets, start=1):
-        sheet_parts.append(("xl/worksheets/sheet%d.xml" % i, sheet_xml(rows), False))
+    sheet_parts = [(name, sheet_xml(rows)) for name, rows in sheets]
+    xlsx_package(path, sheet_parts, strings, damage)
 
+
+def xlsx_package(path, sheets, strings, damage=None, date1904=False, extra_xfs=()):
+    """sheets: (name, worksheet XML bytes); strings: the shared strings, as
+    text or as RawXml inside their <si>; extra_xfs: cell formats after the
+    general (0) and the date and time (1) ones."""
+    sheet_parts = [("xl/worksheets/sheet%d.xml" % i, xml, False)
+                   for i, (_, xml) in enumerate(sheets, start=1)]
     n = len(sheets)
     content_types = (
         '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
@@ -135,7 +238,8 @@ def xlsx(path, sheets, damage=None):
     workbook = (
         '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
         '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
-        'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>'
+        'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">'
+        + ('<workbookPr date1904="1"/>' if date1904 else "") + "<sheets>"
         + "".join('<sheet name="%s" sheetId="%d" r:id="rId%d"/>' % (xml_escape(name), i, i)
                   for i, (name, _) in enumerate(sheets, start=1))
         + "</sheets></workbook>")
@@ -160,12 +264,14 @@ def xlsx(path, sheets, damage=None):
         '<fills count="1"><fill><patternFill patternType="none"/></fill></fills>'
         '<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>'
         '<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>'
-        '<cellXfs count="2"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>'
-        '<xf numFmtId="164" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/></cellXfs>'
-        '</styleSheet>')
+        '<cellXfs count="%d"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>'
+        '<xf numFmtId="164" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>'
+        '%s</cellXfs>'
+        '</styleSheet>') % (2 + len(extra_xfs), "".join(extra_xfs))
     # Strings are collected while the sheets are written.
     shared = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-    body = "".join("<si><t>%s</t></si>" % xml_escape(s) for s in strings)
+    body = "".join("<si>%s</si>" % s.xml if isinstance(s, RawXml) else "<si><t>%s</t></si>" % xml_escape(s)
+                   for s in strings)
     shared += ('<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="%d" '
                'uniqueCount="%d">%s</sst>' % (len(strings), len(strings), body))
     parts = [("[Content_Types].xml", content_types.encode(), False),
@@ -201,6 +307,8 @@ def ods(path, sheets):
         out = ['<table:table table:name="%s">' % xml_escape(name)]
         for cells in rows:
             out.append("<table:table-row>")
+            if not cells:
+                out.append("<table:table-cell/>")
             at = 1
             for c, cell in cells:
                 if c > at:
@@ -374,7 +482,7 @@ def csv(path, rows):
 
     lines = []
     for cells in rows:
-        width = max(c for c, _ in cells)
+        width = max((c for c, _ in cells), default=0)
         fields = [""] * width
         for c, cell in cells:
             fields[c - 1] = text(cell)
@@ -438,6 +546,19 @@ def main():
     xlsx(os.path.join(HERE, "bad-cell.xlsx"), [("Kayıtlar", [HEADER] + BAD_CELL)])
     xlsx(os.path.join(HERE, "header-only.xlsx"), [("Kayıtlar", [HEADER])])
 
+    offset = [("Kayıtlar", OFFSET), ("Boş", [])]
+    xlsx(os.path.join(HERE, "offset.xlsx"), offset)
+    ods(os.path.join(HERE, "offset.ods"), [("Kayıtlar", OFFSET), ("Boş", [[]])])
+    xls(os.path.join(HERE, "offset.xls"), offset)
+    csv(os.path.join(HERE, "offset.csv"), OFFSET)
+    xlsx_package(os.path.join(HERE, "cell-kinds.xlsx"),
+                 [("Türler", CELL_KINDS), ("Önekli & Diğer", CELL_KINDS_PREFIXED)], CELL_KINDS_STRINGS,
+                 extra_xfs=['<xf numFmtId="14" fontId="0" fillId="0" borderId="0" xfId="0" '
+                            'applyNumberFormat="1"/>'])
+    xlsx_package(os.path.join(HERE, "date1904.xlsx"), [("Tarihler", DATE1904)], [], date1904=True)
+    xlsx_package(os.path.join(HERE, "wide-rows.xlsx"), [("Geniş", wide_rows())], WIDE_STRINGS)
+    xlsx_package(os.path.join(HERE, "huge-cell.xlsx"), [("Büyük", HUGE_CELL)], HUGE_STRINGS)
+
     # Damaged packages that are still whole zip archives: the first sheet's
     # XML cut in the middle of its rows, and the first sheet left out.
     def cut_sheet(parts):
@@ -458,7 +579,7 @@ def main():
 
     one = [("Kayıtlar", [HEADER])]
     xlsx(os.path.join(HERE, "inline-strings.xlsx"), one, sheet_replaced(INLINE_ROWS))
-    xlsx(os.path.join(HERE, "date1904.xlsx"), one, sheet_replaced(DATE1904_ROWS, '<workbookPr date1904="1"/>'))
+    xlsx(os.path.join(HERE, "date1904-records.xlsx"), one, sheet_replaced(DATE1904_ROWS, '<workbookPr date1904="1"/>'))
     xlsx(os.path.join(HERE, "error-constant.xlsx"), one, sheet_replaced(ERROR_CONSTANT_ROWS))
 
 
