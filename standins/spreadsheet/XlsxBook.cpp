@@ -17,6 +17,8 @@
 #include <charconv>
 #include <chrono>
 #include <map>
+#include <optional>
+#include <string>
 #include <unordered_map>
 
 namespace standins::sheet {
@@ -124,6 +126,70 @@ std::optional<Place> parseReference(std::string_view ref) {
     if (row < 1 || row > MaxRows)
         return std::nullopt;
     return Place{row, column};
+}
+
+// A text as the file keeps it: a character XML cannot carry (a carriage
+// return, most control characters) is written "_xHHHH_" with its UTF-16 code
+// in hexadecimal, and "_x005F_" stands for the underscore that would start
+// such a form. Anything else of that look is taken as it stands.
+void decodeEscapes(std::string& text) {
+    if (text.find("_x") == std::string::npos)
+        return;
+    const auto unit = [&](std::size_t at) -> std::optional<std::uint32_t> {
+        if (at + 7 > text.size() || text[at] != '_' || text[at + 1] != 'x' || text[at + 6] != '_')
+            return std::nullopt;
+        std::uint32_t v = 0;
+        for (std::size_t i = at + 2; i < at + 6; ++i) {
+            const char c = text[i];
+            const int d = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+            if (d < 0)
+                return std::nullopt;
+            v = v * 16 + static_cast<std::uint32_t>(d);
+        }
+        return v;
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        std::optional<std::uint32_t> u = unit(i);
+        std::size_t used = 7;
+        if (u && *u >= 0xD800 && *u <= 0xDBFF) {
+            const std::optional<std::uint32_t> low = unit(i + 7);
+            if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+                u = 0x10000 + ((*u - 0xD800) << 10) + (*low - 0xDC00);
+                used = 14;
+            } else {
+                u.reset();
+            }
+        } else if (u && *u >= 0xDC00 && *u <= 0xDFFF) {
+            u.reset();
+        }
+        if (!u) {
+            out += text[i++];
+            continue;
+        }
+        const std::uint32_t c = *u;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        i += used;
+    }
+    text = std::move(out);
 }
 
 // An ISO 8601 date and time ("2021-03-05T08:07:09", a date or a time of day
@@ -572,6 +638,8 @@ private:
             m_out.texts.push_back(m_type == 'i'   ? m_inline
                                   : m_type == 'e' ? std::string(trimmed(m_value))
                                                   : m_value);
+            if (m_type != 'e')
+                decodeEscapes(m_out.texts.back());
             break;
         case 'b': {
             if (!m_hasValue)
@@ -758,6 +826,8 @@ std::unique_ptr<Book> readXlsxBook(std::string bytes, const BookLimits& limits) 
         SharedStringsPart strings;
         package.parse(r->target, strings);
         book->shared = std::move(strings.strings);
+        for (std::string& text : book->shared)
+            decodeEscapes(text);
     }
     for (const SheetEntry& entry : workbook.sheets) {
         auto sheet = std::make_unique<XlsxSheet>(*book, entry.name);

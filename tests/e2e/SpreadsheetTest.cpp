@@ -154,6 +154,22 @@ TEST_F(SpreadsheetTest, AnErrorValueStopsAtItsCellAsAFormulasErrorDoes) {
     EXPECT_EQ(readFile(backup()), readFile(data()));
 }
 
+// A carriage return kept as _x000D_ is one: it would split a record line, so
+// the conversion stops at its cell; the other forms come out as the
+// characters they stand for.
+TEST_F(SpreadsheetTest, EscapedCharactersAreReadAsThemselves) {
+    try {
+        runConversion(host, automation, {fixture("escapes.xlsx"), QString()});
+        ADD_FAILURE() << "no error";
+    } catch (const ConversionError& e) {
+        EXPECT_NE(std::string(e.what()).find("satır 4, sütun 9: metin bir satır sonu içeriyor"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(readFile(data()).toStdString(), "001,000100,01,a_x0041_b\r\n001,000101,01,xçy\r\n");
+    EXPECT_EQ(readFile(backup()), readFile(data()));
+}
+
 // A date cell takes the computer's short date and long time formats.
 struct LocaleCase {
     const char* locale;

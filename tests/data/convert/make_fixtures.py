@@ -537,6 +537,17 @@ ERROR_CONSTANT_ROWS = (
     + '<row r="3"><c r="B3"><v>1</v></c><c r="C3"><v>101</v></c><c r="I3" t="e"><v>#N/A</v></c></row>')
 
 
+# Characters XML cannot carry are kept as _xHHHH_ (a carriage return as
+# _x000D_), and _x005F_ keeps an underscore that would start such a form:
+# row 2 holds a kept form, row 3 an escaped letter, row 4 a carriage return
+# inside its date and time.
+ESCAPE_ROWS = (
+    '<row r="1"><c r="B1"><v>0</v></c></row>'
+    + '<row r="2"><c r="B2"><v>1</v></c><c r="C2"><v>100</v></c>%s</row>' % inline("I2", "a_x005F_x0041_b")
+    + '<row r="3"><c r="B3"><v>1</v></c><c r="C3"><v>101</v></c>%s</row>' % inline("I3", "x_x00E7_y")
+    + '<row r="4"><c r="B4"><v>1</v></c><c r="C4"><v>102</v></c>%s</row>'
+    % inline("I4", "2021/03/05_x000D_08:07:09"))
+
 def main():
     book = [("Kayıtlar", [HEADER] + SHEET), ("Diğer", [HEADER] + OTHER)]
     xlsx(os.path.join(HERE, "records.xlsx"), book)
@@ -581,6 +592,7 @@ def main():
     xlsx(os.path.join(HERE, "inline-strings.xlsx"), one, sheet_replaced(INLINE_ROWS))
     xlsx(os.path.join(HERE, "date1904-records.xlsx"), one, sheet_replaced(DATE1904_ROWS, '<workbookPr date1904="1"/>'))
     xlsx(os.path.join(HERE, "error-constant.xlsx"), one, sheet_replaced(ERROR_CONSTANT_ROWS))
+    xlsx(os.path.join(HERE, "escapes.xlsx"), one, sheet_replaced(ESCAPE_ROWS))
 
 
 if __name__ == "__main__":
