@@ -169,7 +169,9 @@ private:
         if (kill)
             ::kill(m_pid, SIGKILL);
         const pid_t pid = m_pid;
-        for (int i = 0; i < 200; ++i) {
+        // It ends within a few milliseconds of its socket's end; two seconds
+        // in all before it is killed.
+        for (int i = 0; i < 2000; ++i) {
             const pid_t done = ::waitpid(pid, &status, WNOHANG);
             if (done == pid) {
                 m_pid = -1;
@@ -179,7 +181,7 @@ private:
                 m_pid = -1;
                 return -1;
             }
-            ::usleep(10'000);
+            ::usleep(1'000);
         }
         ::kill(m_pid, SIGKILL);
         while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {

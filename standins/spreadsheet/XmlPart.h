@@ -42,7 +42,10 @@ public:
 
     void doctype(const orcus::sax::doctype_declaration&) {}
     void start_declaration(std::string_view) {}
-    void end_declaration(std::string_view) { m_count = 0; }
+    void end_declaration(std::string_view) {
+        m_count = 0;
+        m_declares = false;
+    }
 
     void attribute(const orcus::sax::parser_attribute& a) {
         if (m_count == m_attributes.size())
@@ -50,6 +53,7 @@ public:
         Held& h = m_attributes[m_count++];
         h.prefix = a.ns;
         h.name = a.name;
+        m_declares = m_declares || (a.ns.empty() ? a.name == "xmlns" : a.ns == "xmlns");
         h.copied = a.transient;
         if (a.transient)
             h.copy.assign(a.value);
@@ -62,13 +66,14 @@ public:
             throw BookError("birden çok kök öğe");
         m_rootSeen = true;
         const std::size_t depth = m_open.size() + 1;
-        for (std::size_t i = 0; i < m_count; ++i) {
+        for (std::size_t i = 0; m_declares && i < m_count; ++i) {
             const Held& h = m_attributes[i];
             if (h.prefix.empty() && h.name == "xmlns")
                 m_scopes.push_back({depth, {}, namespaceOf(h.view())});
             else if (h.prefix == "xmlns")
                 m_scopes.push_back({depth, h.name, namespaceOf(h.view())});
         }
+        m_declares = false;
         const Ns ns = resolve(e.ns);
         m_open.push_back({e.ns, e.name, ns});
         static_cast<Derived*>(this)->open(ns, e.name);
@@ -156,6 +161,7 @@ private:
 
     std::vector<Held> m_attributes;
     std::size_t m_count = 0;
+    bool m_declares = false; // an attribute held declares a namespace
     std::vector<Open> m_open;
     std::vector<Scope> m_scopes;
     bool m_rootSeen = false;
