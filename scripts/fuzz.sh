@@ -35,10 +35,15 @@ build/fuzz/bin/fuzz_textfile -max_total_time="$seconds" -max_len=4096 -print_fin
 # (0 .xlsx, 1 .ods, 2 .xls, 3 .csv).
 workbooks=build/fuzz/workbook-corpus
 mkdir -p "$workbooks"
-kind=0
-for f in records.xlsx records.ods records.xls records.csv; do
+for f in records.xlsx records.ods records.xls records.csv offset.xlsx offset.ods offset.xls offset.csv \
+    cell-kinds.xlsx date1904.xlsx inline-strings.xlsx escapes.xlsx; do
+    case "$f" in
+    *.xlsx) kind=0 ;;
+    *.ods) kind=1 ;;
+    *.xls) kind=2 ;;
+    *.csv) kind=3 ;;
+    esac
     { printf "\\x0$kind"; cat "tests/data/convert/$f"; } >"$workbooks/$f"
-    kind=$((kind + 1))
 done
 # freexl 1.0.6 over-reads and leaks on some damaged .xls files (see
 # tests/data/convert/README.md); the workbook server contains that, so the run

@@ -154,6 +154,15 @@ TEST_F(SpreadsheetTest, AnErrorValueStopsAtItsCellAsAFormulasErrorDoes) {
     EXPECT_EQ(readFile(backup()), readFile(data()));
 }
 
+// A used range that starts at row 2 ends at row 4 although it counts 3 rows:
+// every row reaches its line.
+TEST_F(SpreadsheetTest, AUsedRangeBelowRowOneIsReadToItsLastRow) {
+    const ConversionResult result = runConversion(host, automation, {fixture("no-header.xlsx"), QString()});
+    EXPECT_EQ(readFile(data()), "001,000100,01,t2\r\n001,000101,01,t3\r\n001,000102,01,t4\r\n");
+    EXPECT_EQ(readFile(backup()), readFile(data()));
+    EXPECT_EQ(result.sheet.lines, 3u);
+}
+
 // A carriage return kept as _x000D_ is one: it would split a record line, so
 // the conversion stops at its cell; the other forms come out as the
 // characters they stand for.

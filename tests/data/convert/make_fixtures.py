@@ -548,6 +548,12 @@ ESCAPE_ROWS = (
     + '<row r="4"><c r="B4"><v>1</v></c><c r="C4"><v>102</v></c>%s</row>'
     % inline("I4", "2021/03/05_x000D_08:07:09"))
 
+# A sheet without its header row: the used range starts at row 2, so its row
+# count (3) is one less than its last row (4), and row 4 must still be read.
+NO_HEADER_ROWS = "".join(
+    '<row r="%d"><c r="B%d"><v>1</v></c><c r="C%d"><v>%d</v></c>%s</row>'
+    % (r, r, r, 98 + r, inline("I%d" % r, "t%d" % r)) for r in (2, 3, 4))
+
 def main():
     book = [("Kayıtlar", [HEADER] + SHEET), ("Diğer", [HEADER] + OTHER)]
     xlsx(os.path.join(HERE, "records.xlsx"), book)
@@ -593,6 +599,7 @@ def main():
     xlsx(os.path.join(HERE, "date1904-records.xlsx"), one, sheet_replaced(DATE1904_ROWS, '<workbookPr date1904="1"/>'))
     xlsx(os.path.join(HERE, "error-constant.xlsx"), one, sheet_replaced(ERROR_CONSTANT_ROWS))
     xlsx(os.path.join(HERE, "escapes.xlsx"), one, sheet_replaced(ESCAPE_ROWS))
+    xlsx(os.path.join(HERE, "no-header.xlsx"), one, sheet_replaced(NO_HEADER_ROWS))
 
 
 if __name__ == "__main__":
