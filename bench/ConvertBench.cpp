@@ -369,15 +369,14 @@ BENCHMARK(BM_WorkbookAgainstOpenpyxl)
     ->UseManualTime()
     ->Iterations(3);
 
-// The conversion alone, for repeated runs.
-void BM_ConvertWorkbook(benchmark::State& state) {
+// One input converted again and again, its output checked each time.
+void convertRepeatedly(benchmark::State& state, const ConversionInputs& input) {
     QTemporaryDir out;
     bench::QuietHost host = quietHost(out.path());
     platform::ControlHost automation;
-    const QString workbook = inputs().workbook;
     for (auto _ : state) {
         try {
-            runConversion(host, automation, {workbook, QString()});
+            runConversion(host, automation, input);
         } catch (const std::exception& e) {
             state.SkipWithError(e.what());
             return;
@@ -390,27 +389,15 @@ void BM_ConvertWorkbook(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * Records);
 }
+
+// The conversion alone, for repeated runs.
+void BM_ConvertWorkbook(benchmark::State& state) {
+    convertRepeatedly(state, {inputs().workbook, QString()});
+}
 BENCHMARK(BM_ConvertWorkbook)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ConvertTextFile(benchmark::State& state) {
-    QTemporaryDir out;
-    bench::QuietHost host = quietHost(out.path());
-    const QString text = inputs().text;
-    for (auto _ : state) {
-        try {
-            ConversionStep step;
-            convertTextFile(host, text, step);
-        } catch (const std::exception& e) {
-            state.SkipWithError(e.what());
-            return;
-        }
-        state.PauseTiming();
-        const bool ok = checkAndRemove(state, out.path());
-        state.ResumeTiming();
-        if (!ok)
-            return;
-    }
-    state.SetItemsProcessed(state.iterations() * Records);
+    convertRepeatedly(state, {QString(), inputs().text});
 }
 BENCHMARK(BM_ConvertTextFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
