@@ -55,5 +55,6 @@ build/fuzz/bin/fuzz_workbook -fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_ti
 for f in "$findings"/*; do
     [ -e "$f" ] || continue
     echo "== $f"
-    build/fuzz/bin/fuzz_workbook "$f" 2>&1 | grep -E '^==[0-9]+==ERROR|^    #[0-4] ' | head -n 6
+    # A finding replayed ends in its error, by design: listed, not a failure.
+    { build/fuzz/bin/fuzz_workbook "$f" 2>&1 || true; } | grep -E '^==[0-9]+==ERROR|^    #[0-4] ' | head -n 6 || true
 done
