@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstring>
+#include <vector>
 
 namespace yoklama {
 namespace {
@@ -17,19 +18,36 @@ namespace {
 using test::terminal;
 using test::Termsim;
 
-class TransferWindowTest : public test::MainWindowFixture {};
+class TransferWindowTest : public test::MainWindowFixture {
+protected:
+    struct Listed {
+        int port;
+        int device; // 0: no cihazId key
+        const char* model;
+    };
+    // A settings file whose data and backup files go to the test folder and
+    // whose terminals are numbered from 1 in the order given.
+    void writeTerminals(const std::vector<Listed>& terminals) {
+        QString text = QStringLiteral("[READERS]\ncount=%1\n[OUTPUT]\npath=%2/\nbackup=%2/\n")
+                           .arg(terminals.size())
+                           .arg(dir.path());
+        int n = 0;
+        for (const Listed& t : terminals) {
+            ++n;
+            text += QStringLiteral("[READER_%1]\nsiraNo=%1\nIP=127.0.0.1\nPort=%2\n").arg(n).arg(t.port);
+            if (t.device != 0)
+                text += QStringLiteral("cihazId=%1\n").arg(t.device);
+            text += QStringLiteral("model=%1\n").arg(QString::fromUtf8(t.model));
+        }
+        writeIni(text.toUtf8());
+    }
+};
 
 TEST_F(TransferWindowTest, TransferButtonCollectsEmulatedTerminals) {
     Termsim sim({terminal("SBXPC", 1, 25), terminal("FP_CLOCK", 2, 15)});
     ASSERT_TRUE(sim.started());
-    writeIni(QStringLiteral("[READERS]\ncount=3\n[OUTPUT]\npath=%1/\nbackup=%1/\n"
-                            "[READER_1]\nsiraNo=1\nIP=127.0.0.1\nPort=%2\ncihazId=1\nmodel=M1 (SBXPC)\n"
-                            "[READER_2]\nsiraNo=2\nIP=127.0.0.1\nPort=%3\ncihazId=2\nmodel=Quorvex\n"
-                            "[READER_3]\nsiraNo=3\nIP=127.0.0.1\nPort=1\nmodel=FaceID HanVon\n")
-                 .arg(dir.path())
-                 .arg(sim.at(0).port)
-                 .arg(sim.at(1).port)
-                 .toUtf8());
+    writeTerminals(
+        {{sim.at(0).port, 1, "M1 (SBXPC)"}, {sim.at(1).port, 2, "Quorvex"}, {1, 0, "FaceID HanVon"}});
     auto w = makeWindow();
     w->show();
     w->sgReaders->setStatus(3, "eski durum");
@@ -149,13 +167,7 @@ TEST_F(TransferWindowTest, FailureReasonIsTheStatusTooltipAndCloseWaitsForTheRun
     refusing["faults"] = QJsonObject{{"refuse", true}};
     Termsim sim({refusing, terminal("SBXPC", 1, 7)});
     ASSERT_TRUE(sim.started());
-    writeIni(QStringLiteral("[READERS]\ncount=2\n[OUTPUT]\npath=%1/\nbackup=%1/\n"
-                            "[READER_1]\nsiraNo=1\nIP=127.0.0.1\nPort=%2\ncihazId=1\nmodel=M1 (SBXPC)\n"
-                            "[READER_2]\nsiraNo=2\nIP=127.0.0.1\nPort=%3\ncihazId=1\nmodel=M1 (SBXPC)\n")
-                 .arg(dir.path())
-                 .arg(sim.at(0).port)
-                 .arg(sim.at(1).port)
-                 .toUtf8());
+    writeTerminals({{sim.at(0).port, 1, "M1 (SBXPC)"}, {sim.at(1).port, 1, "M1 (SBXPC)"}});
     auto w = makeWindow();
     w->show();
     w->sgReaders->setStatusDetail(2, "önceki hata");
@@ -240,13 +252,7 @@ TEST_F(TransferWindowTest, EnrolmentTemplatesGoThroughTheMemo) {
                      {"templates",
                       QJsonArray{QJsonObject{{"person", 7}, {"finger", 2}, {"size", 6917}, {"seed", 4}}}}}});
     ASSERT_TRUE(sim.started());
-    writeIni(QStringLiteral("[READERS]\ncount=2\n[OUTPUT]\npath=%1/\nbackup=%1/\n"
-                            "[READER_1]\nsiraNo=1\nIP=127.0.0.1\nPort=%2\ncihazId=1\nmodel=Quorvex\n"
-                            "[READER_2]\nsiraNo=2\nIP=127.0.0.1\nPort=%3\ncihazId=1\nmodel=M1 (SBXPC)\n")
-                 .arg(dir.path())
-                 .arg(sim.at(0).port)
-                 .arg(sim.at(1).port)
-                 .toUtf8());
+    writeTerminals({{sim.at(0).port, 1, "Quorvex"}, {sim.at(1).port, 1, "M1 (SBXPC)"}});
     auto w = makeWindow();
     w->show();
     w->sgReaders->setCurrentGridRow(1);
@@ -288,15 +294,9 @@ TEST_F(TransferWindowTest, ClockAndDoorButtonsReachTheTerminals) {
                  QJsonObject{{"family", "FKAttend"}, {"device", 1}},
                  QJsonObject{{"family", "FP_CLOCK"}, {"device", 1}, {"admins", QJsonArray{1, 2}}}});
     ASSERT_TRUE(sim.started());
-    writeIni(QStringLiteral("[READERS]\ncount=3\n[OUTPUT]\npath=%1/\nbackup=%1/\n"
-                            "[READER_1]\nsiraNo=1\nIP=127.0.0.1\nPort=%2\ncihazId=1\nmodel=M1 (SBXPC)\n"
-                            "[READER_2]\nsiraNo=2\nIP=127.0.0.1\nPort=%3\ncihazId=1\nmodel=Finger Keeper 01\n"
-                            "[READER_3]\nsiraNo=3\nIP=127.0.0.1\nPort=%4\ncihazId=1\nmodel=Quorvex\n")
-                 .arg(dir.path())
-                 .arg(sim.at(0).port)
-                 .arg(sim.at(1).port)
-                 .arg(sim.at(2).port)
-                 .toUtf8());
+    writeTerminals({{sim.at(0).port, 1, "M1 (SBXPC)"},
+                    {sim.at(1).port, 1, "Finger Keeper 01"},
+                    {sim.at(2).port, 1, "Quorvex"}});
     auto w = makeWindow();
     w->show();
     bool busyWhilePumping = false;
