@@ -156,7 +156,8 @@ public:
             // A line end inside the text would make two lines of one record.
             if (whenText.find_first_of("\r\n") != std::string::npos)
                 throw ConversionError(where(r, 9).toStdString() + "metin bir satır sonu içeriyor");
-            sink.WriteBuffered(RecordLineSheet(terminal, person, third, whenText));
+            RecordLineSheet(m_line, terminal, person, third, whenText);
+            sink.WriteBuffered(m_line);
             progress.tick(sink);
         }
     }
@@ -187,6 +188,7 @@ private:
     AutomationObject& m_sheet;
     const QString& m_path;
     const platform::RegionalSettings& m_regional;
+    std::string m_line; // reused for every row
 };
 
 // The last sheet row of the used range: its first row plus its row count less
@@ -293,9 +295,11 @@ void convertTextFile(CommandHost& host, const QString& path, ConversionStep& ste
     try {
         Progress progress(host, path);
         const auto& lines = input.lines();
+        std::string line; // reused for every line
         for (std::size_t i = 1; i < lines.size(); ++i) {
             const TabFields f = splitTabLine(lines[i]);
-            sink.WriteBuffered(RecordLineTab(f.terminal, f.person, f.dateTime));
+            RecordLineTab(line, f.terminal, f.person, f.dateTime);
+            sink.WriteBuffered(line);
             progress.tick(sink);
         }
         sink.Close();

@@ -22,8 +22,8 @@ void appendZeroPadded(std::string& out, std::string_view text, std::size_t width
 
 } // namespace
 
-std::string RecordLineSheet(std::int32_t terminal, std::int32_t person, std::int32_t terminalAgain,
-                            std::string_view dateTime) {
+void RecordLineSheet(std::string& line, std::int32_t terminal, std::int32_t person,
+                     std::int32_t terminalAgain, std::string_view dateTime) {
     char head[40];
     char* p = head;
     p = appendPadded(p, terminal, 3);
@@ -32,21 +32,30 @@ std::string RecordLineSheet(std::int32_t terminal, std::int32_t person, std::int
     *p++ = ',';
     p = appendPadded(p, terminalAgain, 2);
     *p++ = ',';
-    std::string line;
-    line.reserve(static_cast<std::size_t>(p - head) + dateTime.size());
-    line.append(head, p);
+    line.assign(head, p);
     line += dateTime;
+}
+
+std::string RecordLineSheet(std::int32_t terminal, std::int32_t person, std::int32_t terminalAgain,
+                            std::string_view dateTime) {
+    std::string line;
+    RecordLineSheet(line, terminal, person, terminalAgain, dateTime);
     return line;
 }
 
-std::string RecordLineTab(std::string_view terminal, std::string_view person, std::string_view dateTime) {
-    std::string line;
-    line.reserve(terminal.size() + person.size() + dateTime.size() + 16);
+void RecordLineTab(std::string& line, std::string_view terminal, std::string_view person,
+                   std::string_view dateTime) {
+    line.clear();
     appendZeroPadded(line, terminal, 3);
     line += ',';
     appendZeroPadded(line, person, 6);
     line += ",00,";
     line += dateTime;
+}
+
+std::string RecordLineTab(std::string_view terminal, std::string_view person, std::string_view dateTime) {
+    std::string line;
+    RecordLineTab(line, terminal, person, dateTime);
     return line;
 }
 
