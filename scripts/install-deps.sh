@@ -26,8 +26,18 @@ if [ ${#missing[@]} -ne 0 ]; then
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The regional-settings tests render record lines under the Turkish locale.
-if ! locale -a 2>/dev/null | grep -qx 'tr_TR.utf8'; then
+# The regional-settings tests render record lines under the Turkish locale. It
+# is registered in /etc/locale.gen, from which an upgrade of the locales package
+# regenerates every locale: one made by localedef alone would be dropped then.
+if ! grep -Eq '^[[:space:]]*tr_TR\.UTF-8[[:space:]]+UTF-8' /etc/locale.gen 2>/dev/null; then
+    echo "Registering the tr_TR.UTF-8 locale in /etc/locale.gen"
+    if grep -Eq '^#[[:space:]]*tr_TR\.UTF-8[[:space:]]+UTF-8' /etc/locale.gen 2>/dev/null; then
+        $SUDO sed -i -E 's/^#[[:space:]]*(tr_TR\.UTF-8[[:space:]]+UTF-8)/\1/' /etc/locale.gen
+    else
+        echo 'tr_TR.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+    fi
+    $SUDO locale-gen
+elif ! locale -a 2>/dev/null | grep -qx 'tr_TR.utf8'; then
     echo "Generating the tr_TR.UTF-8 locale"
-    $SUDO localedef -i tr_TR -f UTF-8 tr_TR.UTF-8
+    $SUDO locale-gen
 fi

@@ -27,6 +27,13 @@ bool fileExists(const QString& path) {
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
+// The refusal below, told apart from the other conversion errors: it ends
+// only its own input.
+class InputIsOutput : public ConversionError {
+public:
+    using ConversionError::ConversionError;
+};
+
 // An input that is the data or the backup file itself (by any name: a link,
 // another path) would be read back into them, its records coming again as
 // other lines. ConversionError naming both, before anything is opened.
@@ -38,9 +45,9 @@ void refuseOutputAsInput(const CommandHost& host, const QString& input) {
     for (const auto& [output, role] : outputs) {
         std::error_code ec;
         if (std::filesystem::equivalent(toPath(input), toPath(output), ec))
-            throw ConversionError(QStringLiteral("%1 dönüştürülemedi: bu dosya %2 (%3)")
-                                      .arg(input, role, output)
-                                      .toStdString());
+            throw InputIsOutput(QStringLiteral("%1 dönüştürülemedi: bu dosya %2 (%3)")
+                                    .arg(input, role, output)
+                                    .toStdString());
     }
 }
 
@@ -314,18 +321,35 @@ void convertTextFile(CommandHost& host, const QString& path, ConversionStep& ste
 void runConversion(CommandHost& host, platform::AutomationFactory& automation, const ConversionInputs& inputs,
                    ConversionResult& result, const InputLimits& limits) {
     result = {};
-    const bool text = fileExists(inputs.textFile);
+    // A spreadsheet that is one of the record files is refused alone: the text
+    // file is still converted, and the refusal is what the conversion reports.
+    std::exception_ptr refusedSheet;
+    QString refusal;
     if (fileExists(inputs.sheetFile)) {
         try {
             convertSpreadsheet(host, automation, inputs.sheetFile, result.sheet);
+        } catch (const InputIsOutput& e) {
+            refusedSheet = std::current_exception();
+            refusal = QString::fromUtf8(e.what());
         } catch (...) {
-            if (text)
+            if (fileExists(inputs.textFile))
                 result.text.outcome = ConversionStep::NotRun;
             throw;
         }
     }
-    if (text)
-        convertTextFile(host, inputs.textFile, result.text, limits);
+    // Whether the text file is there is asked only now, after the spreadsheet
+    // step, which may have taken a while.
+    if (fileExists(inputs.textFile)) {
+        try {
+            convertTextFile(host, inputs.textFile, result.text, limits);
+        } catch (...) {
+            if (!refusedSheet)
+                throw;
+            rethrowWithContext({}, QStringLiteral("; %1").arg(refusal));
+        }
+    }
+    if (refusedSheet)
+        std::rethrow_exception(refusedSheet);
 }
 
 ConversionResult runConversion(CommandHost& host, platform::AutomationFactory& automation,

@@ -449,6 +449,61 @@ TEST_F(ConversionTest, BothInputsGoToTheFilesTheLogShowsTheTextOnly) {
                                         "dataFolder", "clearLog"}));
 }
 
+// A spreadsheet that is the data or the backup file is refused alone: the text
+// file is still converted, and the refusal (naming the spreadsheet) is what the
+// conversion reports at its end; a failing text file reports both.
+TEST_F(ConversionTest, ASpreadsheetThatIsARecordFileIsRefusedAloneAndTheTextStillConverts) {
+    const QByteArray collected = "012,000345,12,2021/03/05,08:07:09\r\n";
+    for (const char* name : {"data.txt", "backup.txt"}) {
+        SCOPED_TRACE(name);
+        events.clear();
+        for (const char* f : {"data.txt", "backup.txt"})
+            writeFile(dir.filePath(f), collected);
+        writeFile(textFile, "h\n1\t7\t12\t\t\t\tt\n");
+        ConversionResult result;
+        try {
+            runConversion(host, automation, {dir.filePath(name), textFile}, result);
+            ADD_FAILURE() << "the refusal was not reported";
+        } catch (const ConversionError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(dir.filePath(name) + " dönüştürülemedi"))
+                << e.what();
+        }
+        EXPECT_TRUE(only({"create", "Open"}).empty()) << "the spreadsheet application was started";
+        EXPECT_EQ(result.sheet.outcome, ConversionStep::Failed);
+        EXPECT_EQ(result.text.outcome, ConversionStep::Converted);
+        EXPECT_EQ(dataFile(), collected + "007,000012,00,t\r\n");
+        EXPECT_EQ(backupFile(), dataFile());
+    }
+
+    writeFile(textFile, QByteArray("h\n1\t2\0\n", 9)); // a text file that is refused too
+    try {
+        runConversion(host, automation, {dir.filePath("data.txt"), textFile});
+        ADD_FAILURE() << "nothing was reported";
+    } catch (const Error& e) {
+        const QString what = QString::fromUtf8(e.what());
+        EXPECT_TRUE(what.contains(textFile)) << e.what();
+        EXPECT_TRUE(what.contains(dir.filePath("data.txt") + " dönüştürülemedi")) << e.what();
+    }
+}
+
+// Whether the text file exists is decided after the spreadsheet step: one that
+// appears while the workbook is converted is converted too, one that is gone
+// by then is skipped.
+TEST_F(ConversionTest, TheTextFileIsLookedForAfterTheSpreadsheetStep) {
+    app.rowCount = 2;
+    row(2, OleVariant(12.0), OleVariant(345.0), textVariant("s"));
+    app.onQuit = [&] { writeFile(textFile, "h\n1\t7\t12\t\t\t\tt\n"); };
+    ConversionResult result;
+    runConversion(host, automation, {sheetFile, textFile}, result);
+    EXPECT_EQ(result.text.outcome, ConversionStep::Converted);
+    EXPECT_EQ(dataFile(), "012,000345,12,s\r\n007,000012,00,t\r\n");
+
+    app.onQuit = [&] { QFile::remove(textFile); };
+    runConversion(host, automation, {sheetFile, textFile}, result);
+    EXPECT_EQ(result.text.outcome, ConversionStep::NotPresent);
+    EXPECT_EQ(dataFile(), "012,000345,12,s\r\n007,000012,00,t\r\n012,000345,12,s\r\n");
+}
+
 TEST_F(ConversionTest, NoInputFileMeansNothingHappens) {
     for (const ConversionInputs& in :
          {ConversionInputs{}, ConversionInputs{dir.filePath("yok.xlsx"), dir.filePath("yok.txt")},
