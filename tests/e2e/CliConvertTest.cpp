@@ -192,6 +192,27 @@ TEST_F(CliConvertTest, AnInputThatIsTheDataOrTheBackupFileIsRefused) {
     }
 }
 
+// A spreadsheet refused for being the data file ends only its own step: the
+// text file is converted, and the run still ends on the refusal.
+TEST_F(CliConvertTest, ASpreadsheetThatIsTheDataFileLeavesTheTextFileConverted) {
+    const QByteArray collected = "012,000345,12,2021/03/05,08:07:09\r\n";
+    writeInputs(dir.filePath("data.csv"), text);
+    dataFileAt(dir.path() + "/", "data.csv");
+    for (const char* name : {"data.csv", "backup.txt"})
+        test::writeBytes(dir.filePath(name), collected);
+    writeText("h\n1\t7\t12\t\t\t\tt\n");
+    const CliRun r = convert({"--json"});
+    EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(dir.filePath("data.csv") + " dönüştürülemedi")) << r.err.toStdString();
+    const QJsonArray inputs = json(r)["inputs"].toArray();
+    ASSERT_EQ(inputs.size(), 2);
+    EXPECT_EQ(inputs[0].toObject()["outcome"].toString(), "failed");
+    EXPECT_EQ(inputs[1].toObject()["outcome"].toString(), "converted");
+    EXPECT_EQ(inputs[1].toObject()["lines"].toInt(), 1);
+    EXPECT_EQ(file("data.csv"), collected + "007,000012,00,t\r\n");
+    EXPECT_EQ(file("backup.txt"), file("data.csv"));
+}
+
 // A stop asked for by a signal ends the conversion between whole lines; what
 // was written stays in both files and the exit code is the signal's.
 TEST_F(CliConvertTest, ASignalStopsBetweenWholeLines) {
