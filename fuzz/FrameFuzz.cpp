@@ -52,7 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Server side: the bytes as a stream of request frames on one connection to
     // a fresh terminal.
     termsim::Terminal terminal(config());
-    bool loggedIn = size > 0 && (data[0] & 1) != 0;
+    // The first byte also picks the connection's state: before or after a
+    // handshake of the terminal's own SDK or of the control that sets its clock.
+    static constexpr termsim::Access Starts[] = {termsim::Access::None, termsim::Access::Full,
+                                                 termsim::Access::Clock, termsim::Access::None};
+    termsim::Access access = size > 0 ? Starts[data[0] & 3] : termsim::Access::None;
     const std::uint8_t* p = data;
     std::size_t left = size;
     while (left >= 4) {
@@ -65,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (len > left - 4)
             break;
         try {
-            const termsim::Reply r = terminal.handle(p + 4, len, loggedIn);
+            const termsim::Reply r = terminal.handle(p + 4, len, access);
             if (r.frame.size() < 5)
                 __builtin_trap();
             if (r.closeAfter)

@@ -43,11 +43,20 @@ if [ "${1:-}" = "--headless" ] || [ -z "${DISPLAY:-}" ]; then
     ./yoklama-cli collect || status=$?
     echo "== yoklama-cli convert (kayitlar.xlsx and kayitlar.txt into the same files)"
     ./yoklama-cli convert || status=$?
+    echo "== yoklama-cli clock (every terminal's clock; M2 and FaceID through the M1 control)"
+    ./yoklama-cli clock || status=$?
+    echo "== yoklama-cli door (M1, M2 and Quorvex doors; FaceID accepts and does nothing)"
+    ./yoklama-cli door || status=$?
     echo "== $demo/data.txt now holds $(wc -l <data.txt 2>/dev/null || echo 0) lines; first ones:"
     head -n 5 data.txt 2>/dev/null || true
-    echo "== State of the M1 terminal after collection:"
+    echo "== State of the M1 terminal afterwards:"
     ./termsim state 127.0.0.1:21101 | cut -c1-300
     echo
+    echo "== Clock sets and door commands each emulated terminal counted:"
+    for port in 21101 21102 21103 21104 21105 21106; do
+        echo "   $port $(./termsim state 127.0.0.1:$port |
+            grep -o '"\(family\|clockSetCount\|doorCommands\)":\("[^"]*"\|[0-9]*\|\[[^]]*\]\)' | tr '\n' ' ')"
+    done
     exit $status
 fi
 echo "== Opening the window; click \"Kayıtları Aktar\" to collect, \"Dönüştür\" to convert"

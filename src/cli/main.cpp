@@ -28,8 +28,10 @@ const char* Help = "Kullanım: yoklama-cli collect|clock|door|convert [SEÇENEKL
                    "\n"
                    "collect: ayar dosyasındaki her terminalin kayıtlarını veri ve yedek dosyalarına\n"
                    "aktarır, pencerenin \"Kayıtları Aktar\" düğmesiyle aynı işi yapar.\n"
-                   "clock: her terminalin saatini bilgisayarın saatine ayarlar (\"Saat & Tarih Ayarla\").\n"
-                   "door: kapısı açılabilen her terminalin kapısını açar (\"Kapıyı Aç\").\n"
+                   "clock (ya da set-clock): her terminalin saatini bilgisayarın saatine ayarlar\n"
+                   "(\"Saat & Tarih Ayarla\").\n"
+                   "door (ya da open-door): kapısı açılabilen her terminalin kapısını açar\n"
+                   "(\"Kapıyı Aç\").\n"
                    "convert: ayar dosyasının INPUT bölümündeki tablo dosyasını (csvFile) ve metin\n"
                    "dosyasını (txtFile), hangisi varsa, veri ve yedek dosyalarına satır olarak ekler\n"
                    "(\"Dönüştür\"); --new, --all, --delete ve --no-delete onunla kullanılmaz.\n"
@@ -295,7 +297,12 @@ int main(int argc, char** argv) {
     const QStringList args = parser.positionalArguments();
     if (args.isEmpty())
         return usageError("bir komut gerekli");
-    const QString command = args[0];
+    QString command = args[0];
+    // The longer names of the clock and door commands are the same commands.
+    if (command == "set-clock")
+        command = QStringLiteral("clock");
+    else if (command == "open-door")
+        command = QStringLiteral("door");
     if (command != "collect" && command != "clock" && command != "door" && command != "convert")
         return usageError("bilinmeyen komut: " + command.toStdString());
     const bool convert = command == "convert";

@@ -14,12 +14,15 @@ const char* familyName(Family f) {
         return "FK524PXN";
     case Family::FKAttend:
         return "FKAttend";
+    case Family::FaceID:
+        return "FaceID";
     }
     return "?";
 }
 
 bool familyFromName(std::string_view name, Family* out) {
-    for (auto f : {Family::SBXPC, Family::SB100DSPC, Family::FP_CLOCK, Family::FK524PXN, Family::FKAttend}) {
+    for (auto f : {Family::SBXPC, Family::SB100DSPC, Family::FP_CLOCK, Family::FK524PXN, Family::FKAttend,
+                   Family::FaceID}) {
         if (name == familyName(f)) {
             *out = f;
             return true;

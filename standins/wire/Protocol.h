@@ -20,7 +20,16 @@ inline constexpr std::uint32_t MaxAnswerBytes = 256u << 20; // what a client acc
 inline constexpr int DefaultConnectTimeoutMs = 3000;
 inline constexpr int DefaultAnswerTimeoutMs = 5000;
 
-enum class Family : std::uint8_t { SBXPC = 1, SB100DSPC = 2, FP_CLOCK = 3, FK524PXN = 4, FKAttend = 5 };
+// The SDK families, each the byte of its Hello. FaceID terminals have no SDK
+// of their own: no client says hello as one, the SBXPC control sets their clock.
+enum class Family : std::uint8_t {
+    SBXPC = 1,
+    SB100DSPC = 2,
+    FP_CLOCK = 3,
+    FK524PXN = 4,
+    FKAttend = 5,
+    FaceID = 6
+};
 
 const char* familyName(Family f);
 bool familyFromName(std::string_view name, Family* out);

@@ -108,7 +108,8 @@ TEST_F(CliScheduleTest, SecondRunOverTheSameSettingsLeavesAtOnce) {
     ASSERT_EQ(first.state(), QProcess::Running);
     const CliRun second = collect({"--all", "--no-delete"});
     EXPECT_EQ(second.exitCode, 5) << second.err.toStdString();
-    EXPECT_TRUE(second.err.contains("başka bir aktarım ya da dönüştürme sürüyor")) << second.err.toStdString();
+    EXPECT_TRUE(second.err.contains("başka bir aktarım ya da dönüştürme sürüyor"))
+        << second.err.toStdString();
     const CliRun done = finish(first);
     EXPECT_EQ(done.exitCode, 0) << done.err.toStdString();
     EXPECT_EQ(file("data.txt").count("\r\n"), 300000) << "only the first run wrote";
@@ -187,6 +188,86 @@ TEST_F(CliScheduleTest, ATerminalIsReportedByItsLastOutcomeAndAnEmptyListIsRefus
         EXPECT_EQ(r.exitCode, 2) << command;
         EXPECT_TRUE(r.err.contains("terminal yok")) << r.err.toStdString();
     }
+}
+
+} // namespace
+} // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+// One terminal of every model, each on the emulator of its family; records on
+// every one that holds any, so that a command reading or clearing them shows.
+class EveryModelTest : public CliScheduleTest {
+protected:
+    Termsim sim{{terminal("SBXPC", 1, 3), terminal("SB100DSPC", 2, 3), terminal("FP_CLOCK", 3, 3),
+                 terminal("FKAttend", 4, 3), terminal("FK524PXN", 5, 3),
+                 QJsonObject{{"family", "FaceID"}, {"device", 6}}}};
+    void SetUp() override {
+        ASSERT_TRUE(sim.started());
+        writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0},
+                            {2, "M2 (SB100DSP)", 2, 1},
+                            {3, "Quorvex", 3, 2},
+                            {4, "Finger Keeper 01", 4, 3},
+                            {5, "Nideka X 659 U", 5, 4},
+                            {6, "FaceID HanVon", 6, 5}});
+    }
+    // Runs the command under both of its names, plain and with --json: the
+    // names give the same output and exit code. Returns the plain run.
+    CliRun runBothNames(const QString& name, const QString& alias) {
+        const CliRun plain = cli({name, "--settings", ini});
+        const CliRun json = cli({name, "--settings", ini, "--json"});
+        const CliRun plainAlias = cli({alias, "--settings", ini});
+        const CliRun jsonAlias = cli({alias, "--settings", ini, "--json"});
+        EXPECT_EQ(plainAlias.exitCode, plain.exitCode);
+        EXPECT_EQ(plainAlias.out, plain.out);
+        EXPECT_EQ(plainAlias.err, plain.err);
+        EXPECT_EQ(jsonAlias.exitCode, json.exitCode);
+        EXPECT_EQ(jsonAlias.out, json.out);
+        const QJsonObject doc = QJsonDocument::fromJson(json.out.toUtf8()).object();
+        EXPECT_EQ(doc["exitCode"].toInt(), plain.exitCode);
+        EXPECT_EQ(doc["terminals"].toArray().size(), 6) << json.out.toStdString();
+        return plain;
+    }
+};
+
+TEST_F(EveryModelTest, ClockAndSetClockSetEveryTerminalsClock) {
+    const CliRun r = runBothNames("clock", "set-clock");
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(r.out.count("  Fail.\n"), 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(" 0 Fail.,")) << r.out.toStdString();
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.count("  Ok.\n"), 5) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QString::fromUtf8(" Saat & Tarih Ayarlandı."))) << r.out.toStdString();
+    for (std::size_t i = 0; i < sim.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QJsonObject s = sim.state(i);
+        EXPECT_EQ(s["clockSetCount"].toInt(), 4) << "once in each of the four runs";
+        EXPECT_EQ(s["clockOffset"].toInt(), 0);
+        EXPECT_TRUE(s["enabled"].toBool());
+        EXPECT_EQ(s["recordCount"].toInt(), i == 5 ? 0 : 3) << "nothing cleared";
+        EXPECT_EQ(s["readMark"].toInt(), 0) << "nothing read";
+        EXPECT_EQ(s["doorCommands"].toArray(), QJsonArray{});
+    }
+}
+
+TEST_F(EveryModelTest, DoorAndOpenDoorOpenEveryDoorAModelHas) {
+    const CliRun r = runBothNames("door", "open-door");
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(r.out.count("  Fail.\n"), 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(" 0 Fail.,")) << r.out.toStdString();
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.count("  Ok.\n"), 3) << r.out.toStdString();
+    const QJsonArray m1{3, 3, 3, 3}, oneThenFour{1, 4, 1, 4, 1, 4, 1, 4};
+    const QJsonArray doors[] = {m1, oneThenFour, oneThenFour, {}, {}, {}};
+    for (std::size_t i = 0; i < sim.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QJsonObject s = sim.state(i);
+        EXPECT_EQ(s["doorCommands"].toArray(), doors[i]);
+        EXPECT_EQ(s["clockSetCount"].toInt(), 0);
+        EXPECT_EQ(s["recordCount"].toInt(), i == 5 ? 0 : 3);
+    }
+    EXPECT_EQ(sim.state(5)["connectionsServed"].toInt(), 0) << "the FaceID door is not contacted";
 }
 
 } // namespace

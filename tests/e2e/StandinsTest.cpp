@@ -191,6 +191,37 @@ INSTANTIATE_TEST_SUITE_P(Controls, NineValueControlTest,
                                            NineValueCase{"FP_CLOCK", "FP_CLOCK", Quorvex}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// The M1 control sets the clock of an M2 terminal and of a FaceID one, and is
+// refused everything else there, with the reason.
+TEST_F(StandinsTest, M1ControlSetsTheClockOfM2AndFaceIdTerminalsOnly) {
+    QJsonObject m2 = terminal("SB100DSPC", 2, 3);
+    m2["clockOffset"] = 600;
+    Termsim sim({m2, QJsonObject{{"family", "FaceID"}, {"device", 2}, {"clockOffset", 600}}});
+    ASSERT_TRUE(sim.started());
+    OleVariant ip(std::string("127.0.0.1"));
+    const char* const families[] = {"SB100DSPC", "FaceID"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(families[i]);
+        Control c = make(M1);
+        ASSERT_TRUE(c(51, 2, &ip, sim.at(i).port, 0));
+        EXPECT_TRUE(c(25, 2));
+        EXPECT_FALSE(c(17, 2)) << "no record read";
+        EXPECT_EQ(c.obj->lastFailureText(), std::string("bu terminal ") + families[i] +
+                                                " ailesinden; SBXPC denetimi yalnız saatini ayarlayabilir "
+                                                "(readRecords yapılamaz)");
+        c.close(55);
+        const QJsonObject s = sim.state(i);
+        EXPECT_EQ(s["family"].toString(), families[i]);
+        EXPECT_EQ(s["clockSetCount"].toInt(), 1);
+        EXPECT_EQ(s["clockOffset"].toInt(), 0);
+        EXPECT_EQ(s["recordCount"].toInt(), i == 0 ? 3 : 0);
+        EXPECT_EQ(s["readMark"].toInt(), 0);
+    }
+    Control m2Control = make(M2);
+    EXPECT_FALSE(m2Control(43, &ip, sim.at(1).port, 0)) << "no SDK of its own talks to a FaceID terminal";
+    EXPECT_EQ(m2Control.obj->lastFailureText(), "bu terminal FaceID ailesinden");
+}
+
 TEST_F(StandinsTest, NidekaControl) {
     Termsim sim({terminal("FK524PXN", 4, 2)});
     ASSERT_TRUE(sim.started());

@@ -68,7 +68,7 @@ void TerminalServer::start() {
 void TerminalServer::onNewConnection() {
     while (QTcpSocket* s = m_server.nextPendingConnection()) {
         s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        s->setProperty("loggedIn", false);
+        s->setProperty("access", static_cast<int>(Access::None));
         connect(s, &QTcpSocket::readyRead, this, [this, s] { onReadyRead(s); });
         connect(s, &QTcpSocket::disconnected, this, [this, s] {
             if (m_active == s)
@@ -103,7 +103,7 @@ void TerminalServer::onReadyRead(QTcpSocket* s) {
             return;
         s->skip(4);
         const QByteArray payload = s->read(len);
-        bool loggedIn = s->property("loggedIn").toBool();
+        auto access = static_cast<Access>(s->property("access").toInt());
         const auto firstOp = static_cast<wire::Op>(static_cast<unsigned char>(payload[0]));
         if (firstOp == wire::Op::Hello && m_active != nullptr && m_active != s) {
             const std::string busy = "terminal başka bir bağlantıya hizmet veriyor";
@@ -119,14 +119,14 @@ void TerminalServer::onReadyRead(QTcpSocket* s) {
         Reply reply;
         try {
             reply = m_terminal.handle(reinterpret_cast<const unsigned char*>(payload.constData()),
-                                      static_cast<std::size_t>(payload.size()), loggedIn);
+                                      static_cast<std::size_t>(payload.size()), access);
         } catch (const wire::ProtocolError&) {
             drop(s);
             return;
         }
-        if (loggedIn && m_active == nullptr)
+        if (access != Access::None && m_active == nullptr)
             m_active = s;
-        s->setProperty("loggedIn", loggedIn);
+        s->setProperty("access", static_cast<int>(access));
         send(s, reply);
         if (reply.closeAfter || s->property("pending").toBool())
             return;

@@ -76,7 +76,16 @@ std::vector<std::int32_t> generatedValues(int size, std::uint32_t seed) {
 TerminalConfig parseTerminal(const QJsonObject& o) {
     TerminalConfig c;
     if (!wire::familyFromName(o.value("family").toString().toStdString(), &c.family))
-        throw bad(QStringLiteral("family: SBXPC, SB100DSPC, FP_CLOCK, FK524PXN veya FKAttend olmalı"));
+        throw bad(
+            QStringLiteral("family: SBXPC, SB100DSPC, FP_CLOCK, FK524PXN, FKAttend veya FaceID olmalı"));
+    // A FaceID terminal is only ever reached for its clock: records given to it
+    // could never be collected.
+    if (c.family == wire::Family::FaceID) {
+        for (const char* field : {"records", "generate", "readMark"}) {
+            if (o.contains(QLatin1String(field)))
+                throw bad(QStringLiteral("%1: FaceID terminali kayıt tutmaz").arg(QLatin1String(field)));
+        }
+    }
     const QString listen = o.value("listen").toString(QStringLiteral("127.0.0.1:0"));
     const auto colon = listen.lastIndexOf(QLatin1Char(':'));
     if (colon < 0)
@@ -163,6 +172,29 @@ std::vector<TerminalConfig> parseConfig(const QByteArray& json) {
     return out;
 }
 
+Access accessFor(wire::Family terminal, wire::Family sdk) {
+    using wire::Family;
+    // The program sets the clock of SB100DSPC and FaceID terminals through the
+    // SBXPC control; nothing else of theirs is reached that way.
+    if (sdk == Family::SBXPC && (terminal == Family::SB100DSPC || terminal == Family::FaceID))
+        return Access::Clock;
+    // No SDK speaks for a FaceID terminal.
+    if (sdk == terminal && terminal != Family::FaceID)
+        return Access::Full;
+    return Access::None;
+}
+
+namespace {
+
+// What the SBXPC control's clock sequence sends after the handshake: the device
+// selection of its connection call and the clock call. It never touches the
+// enabled state.
+bool clockSequenceOp(wire::Op op) {
+    return op == wire::Op::SelectDevice || op == wire::Op::SyncClock;
+}
+
+} // namespace
+
 double Terminal::toOleDate(long long epochSeconds) {
     // Local wall-clock date and time, as automation dates count them.
     const QDateTime t = QDateTime::fromSecsSinceEpoch(epochSeconds);
@@ -201,7 +233,7 @@ bool Terminal::failing(Op op) const {
     return m_cfg.faults.fail.count(wire::opName(op)) != 0;
 }
 
-Reply Terminal::handle(const unsigned char* payload, std::size_t n, bool& loggedIn) {
+Reply Terminal::handle(const unsigned char* payload, std::size_t n, Access& access) {
     wire::Reader in(payload, n);
     const auto op = static_cast<Op>(in.u8());
     if (op == Op::State) {
@@ -211,18 +243,23 @@ Reply Terminal::handle(const unsigned char* payload, std::size_t n, bool& logged
     if (op == Op::Hello) {
         const auto family = static_cast<wire::Family>(in.u8());
         const std::int32_t password = in.i32();
-        if (family != m_cfg.family)
+        const Access granted = accessFor(m_cfg.family, family);
+        if (granted == Access::None)
             return refuse(std::string("bu terminal ") + wire::familyName(m_cfg.family) + " ailesinden");
         if (password != m_cfg.password)
             return refuse("şifre yanlış");
         if (failing(op))
             return refuse("bağlantı reddedildi");
-        loggedIn = true;
+        access = granted;
         ++m_connections;
         return answer(Answer::Ok);
     }
-    if (!loggedIn)
+    if (access == Access::None)
         return refuse("önce bağlanılmalı");
+    if (access == Access::Clock && !clockSequenceOp(op))
+        return refuse(std::string("bu terminal ") + wire::familyName(m_cfg.family) +
+                      " ailesinden; SBXPC denetimi yalnız saatini ayarlayabilir (" + wire::opName(op) +
+                      " yapılamaz)");
     const std::int32_t device = in.i32();
     if (device != m_cfg.device || failing(op))
         return answer(Answer::Failed);

@@ -40,6 +40,17 @@ TerminalConfig parseTerminal(const QJsonObject& o);
 // Parses a whole configuration: an array of terminals or {"terminals": [...]}.
 std::vector<TerminalConfig> parseConfig(const QByteArray& json);
 
+// What a connection may do, decided by its handshake.
+enum class Access : std::uint8_t {
+    None,  // no handshake yet: state queries only
+    Full,  // the terminal's own SDK: every operation
+    Clock, // the SBXPC control on an SB100DSPC or FaceID terminal: its clock sequence only
+};
+
+// The access a handshake of the given SDK family earns on a terminal of the given
+// family; None refuses the handshake.
+Access accessFor(wire::Family terminal, wire::Family sdk);
+
 // What the server sends back for one request.
 struct Reply {
     std::vector<unsigned char> frame; // whole frame, length prefix included
@@ -53,9 +64,9 @@ class Terminal {
 public:
     explicit Terminal(TerminalConfig cfg) : m_cfg(std::move(cfg)) {}
 
-    // Answers one request payload of a connection; loggedIn is the connection's
-    // state and is updated by a successful handshake.
-    Reply handle(const unsigned char* payload, std::size_t n, bool& loggedIn);
+    // Answers one request payload of a connection; access is the connection's
+    // state and is set by a successful handshake.
+    Reply handle(const unsigned char* payload, std::size_t n, Access& access);
 
     const TerminalConfig& config() const { return m_cfg; }
     QJsonObject state() const;
