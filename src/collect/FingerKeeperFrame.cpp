@@ -172,7 +172,7 @@ void runFingerKeeperFrame(CommandHost& host, int index, FingerKeeperSteps& steps
         std::string detail = why.detail(failed);
 
         if (steps.hasInstance()) {
-            const std::string afterwards = enableAfterwards(host, r, steps);
+            const std::string afterwards = enableAfterCollection(host, r, steps);
             if (!afterwards.empty())
                 detail += (detail.empty() ? "" : "; ") + afterwards;
             steps.disconnectAndFree();
@@ -181,7 +181,7 @@ void runFingerKeeperFrame(CommandHost& host, int index, FingerKeeperSteps& steps
     } catch (const std::exception& e) {
         why.set(e.what());
         if (steps.hasInstance()) {
-            std::string afterwards = enableAfterwards(host, r, steps, true);
+            std::string afterwards = enableAfterCollection(host, r, steps, true);
             steps.disconnectAndFree();
             if (!afterwards.empty())
                 why.note(afterwards);

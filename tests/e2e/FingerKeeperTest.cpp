@@ -260,6 +260,24 @@ TEST_F(SetClockTest, FailuresEndWithNoConnectionAndAReason) {
     }
 }
 
+// The commands write nothing to the log panel. A terminal that goes away after
+// it was taken out of operation may stay disabled: that is said in the status
+// detail (which yoklama-cli prints on standard error), and only there.
+TEST_F(SetClockTest, ATerminalLeftDisabledIsToldInTheDetailAndNotInTheLog) {
+    auto sim = std::make_unique<Termsim>(QJsonArray{fkTerminal(4, {})});
+    ASSERT_TRUE(sim->started());
+    terminalAt(*sim, 4);
+    // The one pump comes between taking the terminal out of operation and
+    // setting its clock.
+    host.onPump = [&] { sim.reset(); };
+    fingerkeeper::SetClock(host, 0);
+    EXPECT_EQ(host.status(0), " Bağlantı YOK.");
+    EXPECT_TRUE(host.log.empty()) << host.log.front();
+    EXPECT_THAT(detail(), HasSubstr("saat ayarı başarısız"));
+    EXPECT_THAT(detail(), HasSubstr("; terminal devre dışı kalmış olabilir"));
+    EXPECT_TRUE(host.held.allEmpty());
+}
+
 TEST_F(SetClockTest, WithoutTheLibraryNoConnectionIsTriedAndTheTraceSaysWhy) {
     QTemporaryDir empty;
     host.libraries = std::filesystem::path(empty.path().toStdString());
