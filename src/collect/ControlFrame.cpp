@@ -63,7 +63,7 @@ bool copyRecords(CommandHost& host, const TReader& r, FrameSteps& steps, RecordS
 
 } // namespace
 
-std::string enableAfterwards(CommandHost& host, const TReader& r, ReenableSteps& steps, bool caught) {
+std::string enableAfterwards(ReenableSteps& steps, bool caught) {
     std::string text;
     try {
         if (steps.enableDevice() || !steps.disableTried())
@@ -91,7 +91,13 @@ std::string enableAfterwards(CommandHost& host, const TReader& r, ReenableSteps&
     std::string message = "terminal devre dışı kalmış olabilir";
     if (!text.empty())
         message += " (" + text + ")";
-    host.logLine(errorLine(r.IP, r.Port, message));
+    return message;
+}
+
+std::string enableAfterCollection(CommandHost& host, const TReader& r, ReenableSteps& steps, bool caught) {
+    std::string message = enableAfterwards(steps, caught);
+    if (!message.empty())
+        host.logLine(errorLine(r.IP, r.Port, message));
     return message;
 }
 
@@ -170,14 +176,14 @@ void runControlFrame(CommandHost& host, int index, FrameSteps& steps) {
     std::string afterwards;
     if (ok) {
         host.setStatus(index, QStringLiteral("Ok."));
-        afterwards = enableAfterwards(host, r, steps);
+        afterwards = enableAfterCollection(host, r, steps);
     } else {
         why.set("bilinmeyen hata");
         host.setStatus(index, QStringLiteral("Fail."));
         // Put a terminal that was reached back into operation, so that nobody
         // is locked out of clocking in until it is restarted.
         if (steps.hasInstance() && steps.connected())
-            afterwards = enableAfterwards(host, r, steps, true);
+            afterwards = enableAfterCollection(host, r, steps, true);
     }
     std::string detail = why.detail(!ok);
     if (!afterwards.empty())

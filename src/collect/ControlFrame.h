@@ -71,10 +71,17 @@ std::string errorLine(const QString& ip, int port, std::string_view message);
 
 // Puts a terminal whose collection or command has ended back into operation.
 // When the enable step fails on a terminal that may have been disabled, the
-// connection is opened once more for it; when that fails too, an error line says
-// that the terminal may still be disabled, and the same text is returned.
-// Exceptions of the first enable step reach the caller unless caught is set;
-// a caught one is reported the same way, without a new connection.
-std::string enableAfterwards(CommandHost& host, const TReader& r, ReenableSteps& steps, bool caught = false);
+// connection is opened once more for it; when that fails too, the text that
+// says the terminal may still be disabled is returned (empty otherwise), for
+// the status detail. Nothing is logged: the log panel belongs to the
+// collection. Exceptions of the first enable step reach the caller unless
+// caught is set; a caught one is reported the same way, without a new
+// connection.
+std::string enableAfterwards(ReenableSteps& steps, bool caught = false);
+
+// The same at the end of a collection, which also adds the text to the log
+// panel as an error line of the terminal.
+std::string enableAfterCollection(CommandHost& host, const TReader& r, ReenableSteps& steps,
+                                  bool caught = false);
 
 } // namespace yoklama

@@ -7,8 +7,11 @@
 #include "collect/RecordSink.h"
 #include "platform/Errors.h"
 #include "platform/RegionalSettings.h"
+#include "platform/SharedFile.h"
+#include "seam/QtPath.h"
 
 #include <QString>
+#include <cstring>
 
 namespace yoklama {
 namespace {
@@ -17,8 +20,59 @@ QString text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
+// The records kept out of the data and backup files for their date are still
+// punches a person made: they go to a file of their own beside the data file,
+// with the same care as the record files (each line in the operating system's
+// hands before the next fetch, on disk before the terminal is cleared). The
+// file is opened at the first such record, so a clean terminal leaves none.
+class RejectedRecords {
+public:
+    explicit RejectedRecords(CommandHost& host) : m_host(host) {}
+    ~RejectedRecords() { m_file.abandon(); }
+    RejectedRecords(const RejectedRecords&) = delete;
+    RejectedRecords& operator=(const RejectedRecords&) = delete;
+
+    // Raises IoError naming the file.
+    void Write(std::string_view line) {
+        if (!m_file.isOpen()) {
+            m_path = m_host.dataFolder() + text(RejectedFileName);
+            m_file.open(toPath(m_path));
+        }
+        char whole[MaxRecordLine + 2];
+        std::memcpy(whole, line.data(), line.size());
+        std::memcpy(whole + line.size(), "\r\n", 2);
+        m_file.append(whole, line.size() + 2);
+        ++m_written;
+    }
+    // With durable, the lines are on disk first: the terminal's copy is about
+    // to go. Raises IoError naming the file.
+    void Close(bool durable) {
+        if (!m_file.isOpen())
+            return;
+        try {
+            if (durable)
+                m_file.sync();
+            m_file.close();
+        } catch (...) {
+            m_file.abandon();
+            throw;
+        }
+    }
+    void Abandon() { m_file.abandon(); }
+    std::size_t written() const { return m_written; }
+    // Empty until the first record came.
+    const QString& path() const { return m_path; }
+
+private:
+    CommandHost& m_host;
+    platform::SharedAppendFile m_file;
+    QString m_path;
+    std::size_t m_written = 0;
+};
+
 // The record loop: every record formatted, the ones stamped after 2000-01-01
-// 00:00:00 written, each line in both files before the next fetch.
+// 00:00:00 written to both files, the others to the rejected-records file, each
+// line handed to the system before the next fetch.
 struct LoopResult {
     bool ok = true;
     std::size_t delivered = 0; // records the terminal handed out
@@ -26,7 +80,7 @@ struct LoopResult {
 };
 
 LoopResult copyRecords(CommandHost& host, const TReader& r, FingerKeeperSteps& steps, RecordSink& sink,
-                       FingerKeeperFetch& fetched, FrameReason& why) {
+                       RejectedRecords& rejected, FingerKeeperFetch& fetched, FrameReason& why) {
     LoopResult result;
     const platform::RegionalSettings& regional = host.regionalSettings();
     const RegionalSeparators sep =
@@ -41,10 +95,12 @@ LoopResult copyRecords(CommandHost& host, const TReader& r, FingerKeeperSteps& s
             const FingerKeeperRecord values{r.siraNo, fetched.person, fetched.second, fetched.third};
             const std::size_t n = formatRecordLineFK(line, values, when, sep);
             ++result.delivered;
-            if (laterThanYear2000(when))
+            if (laterThanYear2000(when)) {
                 sink.Write(std::string_view(line, n));
-            else
+            } else {
                 ++result.skipped;
+                rejected.Write(std::string_view(line, n));
+            }
             if (host.stopRequested())
                 throw StopRequested(StoppedMidTerminal);
             more = steps.readNext(fetched);
@@ -100,10 +156,13 @@ void runFingerKeeperFrame(CommandHost& host, int index, FingerKeeperSteps& steps
 
         std::size_t skipped = 0;
         std::size_t delivered = 0;
+        QString rejectedPath;
+        std::size_t rejectedLines = 0;
         const bool read = (ok && count >= 1) || host.allRecordsChecked();
         if (read) {
             RecordSink sink(host);
             sink.Open();
+            RejectedRecords rejected(host);
             if (host.newRecordsChecked())
                 ok = steps.beginRead(true);
             if (host.allRecordsChecked())
@@ -115,7 +174,7 @@ void runFingerKeeperFrame(CommandHost& host, int index, FingerKeeperSteps& steps
             if (more) {
                 host.setStatus(index, text(fkstatus::Copying));
                 host.pumpMessages();
-                const LoopResult loop = copyRecords(host, r, steps, sink, fetched, why);
+                const LoopResult loop = copyRecords(host, r, steps, sink, rejected, fetched, why);
                 skipped = loop.skipped;
                 delivered = loop.delivered;
                 if (!loop.ok)
@@ -123,6 +182,20 @@ void runFingerKeeperFrame(CommandHost& host, int index, FingerKeeperSteps& steps
             } else {
                 host.setStatus(index, noRecords);
             }
+            // A rejected-records file that fails to keep its lines fails the
+            // terminal: it must not be cleared.
+            if (ok) {
+                try {
+                    rejected.Close(host.deleteChecked());
+                } catch (const std::exception& e) {
+                    host.logLine(errorLine(r.IP, r.Port, e.what()));
+                    why.set(e.what());
+                    ok = false;
+                }
+            }
+            rejected.Abandon();
+            rejectedPath = rejected.path();
+            rejectedLines = rejected.written();
             if (ok)
                 sink.Close(host.deleteChecked());
             else
@@ -165,14 +238,20 @@ void runFingerKeeperFrame(CommandHost& host, int index, FingerKeeperSteps& steps
 
         if (skipped > 0) {
             host.setSkippedRecords(index, skipped);
+            std::string kept;
+            if (rejectedLines == skipped)
+                kept = ", " + rejectedPath.toStdString() + " dosyasına yazıldı";
+            else if (rejectedLines > 0)
+                kept = ", " + std::to_string(rejectedLines) + " tanesi " + rejectedPath.toStdString() +
+                       " dosyasına yazıldı";
             why.note("2000-01-01 00:00:00 veya öncesine tarihli " + std::to_string(skipped) +
-                     " kayıt dosyalara yazılmadı" + (cleared ? " ve terminalden silindi" : ""));
+                     " kayıt dosyalara yazılmadı" + kept + (cleared ? " ve terminalden silindi" : ""));
         }
         const bool failed = !ok || (host.status(index) == noRecords && !connectionOk);
         std::string detail = why.detail(failed);
 
         if (steps.hasInstance()) {
-            const std::string afterwards = enableAfterwards(host, r, steps);
+            const std::string afterwards = enableAfterCollection(host, r, steps);
             if (!afterwards.empty())
                 detail += (detail.empty() ? "" : "; ") + afterwards;
             steps.disconnectAndFree();
@@ -181,7 +260,7 @@ void runFingerKeeperFrame(CommandHost& host, int index, FingerKeeperSteps& steps
     } catch (const std::exception& e) {
         why.set(e.what());
         if (steps.hasInstance()) {
-            std::string afterwards = enableAfterwards(host, r, steps, true);
+            std::string afterwards = enableAfterCollection(host, r, steps, true);
             steps.disconnectAndFree();
             if (!afterwards.empty())
                 why.note(afterwards);

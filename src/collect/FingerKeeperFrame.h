@@ -47,8 +47,14 @@ public:
 // its clock, read, write the record files, clear on success, and show each
 // stage in its status cell; the terminal is put back into operation and
 // released on every path. Records stamped at or before 2000-01-01 00:00:00 are
-// read but not written.
+// kept out of the data and backup files and written to the rejected-records
+// file instead; a terminal is cleared only once that file holds them.
 void runFingerKeeperFrame(CommandHost& host, int index, FingerKeeperSteps& steps);
+
+// The rejected-records file: the data folder text immediately followed by this
+// name, as the data file is built. It receives, in the Finger Keeper layout,
+// the records stamped too early to be real (a terminal whose clock was lost).
+inline constexpr const char* RejectedFileName = "reddedilen.txt";
 
 // The status texts of the Finger Keeper sequences (UTF-8).
 namespace fkstatus {

@@ -45,7 +45,11 @@ namespace {
 std::string separatorRule(std::string_view setting, const char* fallback) {
     if (setting.empty())
         return {};
-    return platform::isOneCharacterSeparator(setting) ? std::string(setting) : std::string(fallback);
+    // A comma is the line's own field separator: as a date or time separator it
+    // would add fields that payroll reads as others.
+    if (setting == "," || !platform::isOneCharacterSeparator(setting))
+        return fallback;
+    return std::string(setting);
 }
 
 char* appendText(char* p, const std::string& s) {

@@ -44,8 +44,9 @@ std::size_t formatRecordLine10(char* out, const RecordValues& v);
 struct DateTimeParts;
 
 // The separators of a Finger Keeper line's date and time, from the computer's
-// regional settings: a one-character setting is used as it is, a longer one
-// falls back to "/" and ":", an empty one prints nothing.
+// regional settings: a one-character setting is used as it is, a longer one, a
+// control character or a comma (the line's field separator) falls back to "/"
+// and ":", an empty one prints nothing.
 struct RegionalSeparators {
     std::string date = "/";
     std::string time = ":";

@@ -54,6 +54,17 @@ std::tm calendarTime(double oleDate) {
     return t;
 }
 
+// A date cell's text ends up as the last field of a data-file line: a comma
+// from the computer's date or time format would add fields there, so it falls
+// back to "/" and ":", as a regional separator of a collected line does.
+std::string withoutCommas(std::string text, char fallback) {
+    for (char& c : text) {
+        if (c == ',')
+            c = fallback;
+    }
+    return text;
+}
+
 } // namespace
 
 OleVariant textVariant(std::string_view utf8) {
@@ -71,7 +82,7 @@ std::string variantText(const OleVariant& v, const platform::RegionalSettings& r
         return generalNumber(*d);
     if (auto d = v.get<platform::OleDate>()) {
         const std::tm t = calendarTime(d->days);
-        return regional.shortDate(t) + ' ' + regional.longTime(t);
+        return withoutCommas(regional.shortDate(t), '/') + ' ' + withoutCommas(regional.longTime(t), ':');
     }
     if (auto b = v.get<platform::VariantBool>())
         return *b ? "True" : "False";

@@ -15,7 +15,9 @@ class RegionalSettings;
 // text stays as it is, an integer or a number is written in general number
 // format ("." before the fraction, whatever the locale, so that a number never
 // adds a field to a comma-separated line), a date in the computer's short date
-// and long time formats joined by a space, a boolean "True" or "False". A
+// and long time formats joined by a space (a comma of either format becomes "/"
+// in the date and ":" in the time, for the same reason), a boolean "True" or
+// "False". A
 // reference gives the text of what it refers to. An array or an object has no
 // text: DispatchError.
 std::string variantText(const platform::OleVariant& v, const platform::RegionalSettings& regional);

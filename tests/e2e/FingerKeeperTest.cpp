@@ -260,6 +260,24 @@ TEST_F(SetClockTest, FailuresEndWithNoConnectionAndAReason) {
     }
 }
 
+// The commands write nothing to the log panel. A terminal that goes away after
+// it was taken out of operation may stay disabled: that is said in the status
+// detail (which yoklama-cli prints on standard error), and only there.
+TEST_F(SetClockTest, ATerminalLeftDisabledIsToldInTheDetailAndNotInTheLog) {
+    auto sim = std::make_unique<Termsim>(QJsonArray{fkTerminal(4, {})});
+    ASSERT_TRUE(sim->started());
+    terminalAt(*sim, 4);
+    // The one pump comes between taking the terminal out of operation and
+    // setting its clock.
+    host.onPump = [&] { sim.reset(); };
+    fingerkeeper::SetClock(host, 0);
+    EXPECT_EQ(host.status(0), " Bağlantı YOK.");
+    EXPECT_TRUE(host.log.empty()) << host.log.front();
+    EXPECT_THAT(detail(), HasSubstr("saat ayarı başarısız"));
+    EXPECT_THAT(detail(), HasSubstr("; terminal devre dışı kalmış olabilir"));
+    EXPECT_TRUE(host.held.allEmpty());
+}
+
 TEST_F(SetClockTest, WithoutTheLibraryNoConnectionIsTriedAndTheTraceSaysWhy) {
     QTemporaryDir empty;
     host.libraries = std::filesystem::path(empty.path().toStdString());
@@ -361,9 +379,66 @@ TEST_F(FingerKeeperCliTest, StampsUpTo2000AreLeftOutAndReported) {
     EXPECT_EQ(t["skipped"].toInt(), 2);
     EXPECT_EQ(t["lines"].toInt(), 1);
     EXPECT_THAT(t["reason"].toString().toStdString(),
-                HasSubstr("2 kayıt dosyalara yazılmadı ve terminalden silindi"));
+                HasSubstr("2 kayıt dosyalara yazılmadı, " + dir.filePath("reddedilen.txt").toStdString() +
+                          " dosyasına yazıldı ve terminalden silindi"));
     EXPECT_EQ(r.exitCode, 1) << "records that no line shows are a warning";
     EXPECT_THAT(r.err.toStdString(), HasSubstr("2 kayıt"));
+}
+
+// A terminal whose clock was lost stamps real punches with dates of 1980 or
+// 1999. They stay out of the data and backup files, which payroll reads, and go
+// to the rejected-records file beside the data file; the terminal is cleared
+// only when that file holds them. When it cannot, the terminal keeps them all.
+TEST_F(FingerKeeperCliTest, StampsOfALostClockGoToTheRejectedFileBeforeAnyClear) {
+    const std::vector<QJsonObject> recs = {
+        rec(11, "2021-03-05T08:07:09"), rec(12, "1980-01-01T00:00:00", 1, 1), rec(13, "1999-12-31T23:59:59"),
+        rec(14, "1980-01-01T08:00:00", 2, 0), rec(15, "2026-12-01T07:47:26")};
+    const std::vector<QJsonObject> real = {recs[0], recs[4]};
+    const std::vector<QJsonObject> lost = {recs[1], recs[2], recs[3]};
+    const std::string rejected = dir.filePath("reddedilen.txt").toStdString();
+    const struct {
+        const char* name;
+        bool blocked; // a folder stands where the rejected-records file goes
+        const char* status;
+        const char* reason;
+        QByteArray data;
+        int leftOnTerminal;
+    } cases[] = {
+        {"free", false, " Kayıtlar AKTARILDI.", " dosyasına yazıldı ve terminalden silindi", lines(1, real),
+         0},
+        {"blocked", true, " Bağlantı YOK.", " açılamadı: ", lines(1, {recs[0]}), 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dir.filePath("data.txt"));
+        QFile::remove(dir.filePath("backup.txt"));
+        if (c.blocked) {
+            ASSERT_TRUE(QDir(dir.path()).mkdir("reddedilen.txt"));
+        }
+        Termsim sim({fkTerminal(1, array(recs))});
+        ASSERT_TRUE(sim.started());
+        writeSettings(sim, {{1, "Finger Keeper 01", 1, 0}});
+        const CliRun r = collect({"--json", "--delete"}, {"LC_ALL=C"});
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_EQ(file("data.txt"), c.data);
+        EXPECT_EQ(file("backup.txt"), c.data);
+        const QJsonObject t = json(r)["terminals"].toArray()[0].toObject();
+        EXPECT_EQ(t["status"].toString(), QString::fromUtf8(c.status));
+        EXPECT_THAT(t["reason"].toString().toStdString(), HasSubstr(rejected + c.reason));
+        EXPECT_THAT(r.err.toStdString(), HasSubstr(rejected));
+        const QJsonObject s = sim.state(0);
+        EXPECT_EQ(s["recordCount"].toInt(), c.leftOnTerminal);
+        EXPECT_TRUE(s["enabled"].toBool());
+        if (c.blocked) {
+            ASSERT_TRUE(QDir(dir.path()).rmdir("reddedilen.txt"));
+        } else {
+            EXPECT_EQ(file("reddedilen.txt"), lines(1, lost));
+            EXPECT_EQ(t["skipped"].toInt(), 3);
+            EXPECT_EQ(t["lines"].toInt(), 2);
+            EXPECT_THAT(t["reason"].toString().toStdString(), HasSubstr("3 kayıt dosyalara yazılmadı, "));
+            ASSERT_TRUE(QFile::remove(dir.filePath("reddedilen.txt")));
+        }
+    }
 }
 
 // The fetch that ends a read of new records is where the terminal learns they

@@ -61,7 +61,12 @@ public:
         m_events.emplace_back("warningBox");
     }
     void setCurrentRow(int row) override { rows.push_back(row); }
-    void pumpMessages() override { m_events.emplace_back("pump"); }
+    std::function<void()> onPump; // runs at every pump, after it is noted
+    void pumpMessages() override {
+        m_events.emplace_back("pump");
+        if (onPump)
+            onPump();
+    }
     bool stopRequested() const override {
         return stopAsked || (stopAfterLines > 0 && log.size() >= stopAfterLines) || (stopWhen && stopWhen());
     }

@@ -4,15 +4,18 @@
 #include "platform/Errors.h"
 #include "support/FakeCommandHost.h"
 #include "support/RecordingControl.h"
+#include "support/SyncProbe.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <limits>
 #include <map>
+#include <sys/stat.h>
 
 namespace yoklama {
 namespace {
@@ -44,6 +47,7 @@ public:
     bool loads = true;
     bool createThrows = false;
     bool instance = false;
+    std::function<void()> beforeFetch; // runs at every fetch, before it
 
     bool create() override {
         m_events.emplace_back("create");
@@ -73,6 +77,8 @@ public:
     bool readNext(FingerKeeperFetch& f) override {
         if (!instance)
             return false;
+        if (beforeFetch)
+            beforeFetch();
         m_events.emplace_back("readNext");
         if (!m_reading || m_next >= records.size())
             return false;
@@ -192,10 +198,89 @@ TEST_F(FingerKeeperFrameTest, RecordsStampedUpToTheYear2000AreLeftOutAndCounted)
     host.del = true;
     run();
     EXPECT_EQ(file("data.txt"), "007,0000000002,7,2000/01/01,00:00:01,0,0\r\n");
+    EXPECT_EQ(file("backup.txt"), "007,0000000002,7,2000/01/01,00:00:01,0,0\r\n");
+    EXPECT_EQ(host.log, std::vector<std::string>{"007,0000000002,7,2000/01/01,00:00:01,0,0"});
+    EXPECT_EQ(file("reddedilen.txt"), "007,0000000001,7,2000/01/01,00:00:00,0,0\r\n"
+                                      "007,0000000003,7,1999/12/31,23:59:59,0,0\r\n"
+                                      "007,0000000004,7,1899/12/30,00:00:00,0,0\r\n");
     EXPECT_EQ(host.skipped[0], 3u);
     EXPECT_EQ(host.status(0), " Kayıtlar AKTARILDI.");
-    EXPECT_EQ(detail(), "2000-01-01 00:00:00 veya öncesine tarihli 3 kayıt dosyalara yazılmadı ve "
-                        "terminalden silindi");
+    EXPECT_EQ(detail(), "2000-01-01 00:00:00 veya öncesine tarihli 3 kayıt dosyalara yazılmadı, " +
+                            dir.filePath("reddedilen.txt").toStdString() +
+                            " dosyasına yazıldı ve terminalden silindi");
+}
+
+// The records left out for their date are punches all the same: each one is in
+// the rejected-records file before the next fetch, and on disk before the
+// terminal's copy is cleared. A terminal without such records leaves no file.
+TEST_F(FingerKeeperFrameTest, RejectedRecordsAreInTheirFileAndOnDiskBeforeTheClear) {
+    test::SyncProbe probe(events);
+    steps.records = {{1, 0, 0, at(1999, 6, 15, 12, 0, 0)},
+                     {2, 0, 0, at(2021, 3, 5, 8, 7, 9)},
+                     {3, 0, 0, at(1980, 1, 1, 0, 0, 0)}};
+    steps.beforeFetch = [&] {
+        const QByteArray f = file("reddedilen.txt");
+        events.push_back("rejected=" +
+                         (f == "<missing>" ? std::string("none") : std::to_string(f.count("\r\n"))));
+    };
+    host.del = true;
+    run();
+    Events order;
+    for (const auto& e : events) {
+        if (e.rfind("rejected=", 0) == 0 || e == "fdatasync(reddedilen.txt)" || e == "clear")
+            order.push_back(e);
+    }
+    EXPECT_THAT(order, ElementsAre("rejected=none", "rejected=1", "rejected=1", "rejected=2",
+                                   "fdatasync(reddedilen.txt)", "clear"));
+    EXPECT_EQ(file("reddedilen.txt"), "007,0000000001,7,1999/06/15,12:00:00,0,0\r\n"
+                                      "007,0000000003,7,1980/01/01,00:00:00,0,0\r\n");
+    EXPECT_EQ(file("data.txt"), "007,0000000002,7,2021/03/05,08:07:09,0,0\r\n");
+    EXPECT_EQ(host.status(0), " Kayıtlar AKTARILDI.");
+
+    // Only records of this age open the file.
+    ASSERT_TRUE(QFile::remove(dir.filePath("reddedilen.txt")));
+    FakeSteps fresh(events);
+    fresh.records = {{2, 0, 0, at(2021, 3, 5, 8, 7, 9)}};
+    runFingerKeeperFrame(host, 0, fresh);
+    EXPECT_EQ(file("reddedilen.txt"), "<missing>");
+    EXPECT_EQ(host.status(0), " Kayıtlar AKTARILDI.");
+}
+
+// A rejected-records file that cannot take the records fails the terminal:
+// nothing is cleared (the terminal keeps the only copy), the error line and the
+// reason name the file, and the terminal is put back into operation.
+TEST_F(FingerKeeperFrameTest, ARejectedRecordsFileThatCannotBeOpenedKeepsTheTerminalsCopy) {
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> make;
+    } cases[] = {
+        {"folder", [](const QString& p) { return QDir().mkdir(p); }},
+        {"fifo", [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }},
+    };
+    const QString rejected = dir.filePath("reddedilen.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        host.log.clear();
+        QFile::remove(dir.filePath("data.txt"));
+        ASSERT_TRUE(c.make(rejected));
+        FakeSteps fresh(events);
+        fresh.records = {{2, 0, 0, at(2021, 3, 5, 8, 7, 9)},
+                         {1, 0, 0, at(1999, 6, 15, 12, 0, 0)},
+                         {3, 0, 0, at(2021, 3, 5, 9, 0, 0)}};
+        host.del = true;
+        runFingerKeeperFrame(host, 0, fresh);
+        EXPECT_EQ(std::count(events.begin(), events.end(), "clear"), 0);
+        EXPECT_EQ(host.status(0), " Bağlantı YOK.");
+        EXPECT_THAT(detail(), HasSubstr(rejected.toStdString() + " açılamadı"));
+        ASSERT_EQ(host.log.size(), 2u);
+        EXPECT_THAT(host.log[1], HasSubstr("Terminal : 127.0.0.1:5005, Hata : " + rejected.toStdString()));
+        EXPECT_EQ(file("data.txt"), "007,0000000002,7,2021/03/05,08:07:09,0,0\r\n");
+        EXPECT_THAT(events,
+                    ::testing::IsSupersetOf({std::string("enable"), std::string("disconnectAndFree")}));
+        QFile::remove(rejected);
+        QDir().rmdir(rejected);
+    }
 }
 
 // Each connection step ends the chain; the terminal was never read, so it shows

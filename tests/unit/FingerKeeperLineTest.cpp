@@ -1,6 +1,7 @@
 #include "collect/OleDateTime.h"
 #include "collect/RecordLine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -57,8 +58,8 @@ TEST(RegionalSeparatorsTest, OneCharacterAsItIsLongerFallsBackEmptyPrintsNothing
     const struct {
         const char *date, *time, *date2, *time2;
     } cases[] = {
-        {".", ":", ".", ":"}, {"-", ".", "-", "."},     {"//", "::", "/", ":"},
-        {"", "", "", ""},     {"年", "時", "年", "時"}, {". ", "h", "/", "h"},
+        {".", ":", ".", ":"},     {"-", ".", "-", "."},  {"//", "::", "/", ":"}, {"", "", "", ""},
+        {"年", "時", "年", "時"}, {". ", "h", "/", "h"}, {",", ",", "/", ":"},   {"\n", "\r", "/", ":"},
     };
     for (const auto& c : cases) {
         const RegionalSeparators s = RegionalSeparators::fromSettings(c.date, c.time);
@@ -68,13 +69,20 @@ TEST(RegionalSeparatorsTest, OneCharacterAsItIsLongerFallsBackEmptyPrintsNothing
 }
 
 // A regional separator is taken as it is when it is one character long; a line
-// break there would cut every record into several lines of the record files.
-TEST(RegionalSeparatorsTest, NoSettingBreaksARecordLine) {
-    const char* const breaks[] = {"\n", "\r", "\v", "\f"};
+// break there would cut every record into several lines of the record files,
+// and a comma (say, a date format of "%d,%m,%Y") would add fields to the line.
+TEST(RegionalSeparatorsTest, NoSettingBreaksARecordLineOrAddsAField) {
+    const char* const settings[] = {"\n", "\r", "\v", "\f", ","};
     const DateTimeParts t{2021, 3, 5, 8, 7, 9, 0};
-    for (const char* b : breaks) {
-        const std::string l = line({1, 4711, 2, 1}, t, RegionalSeparators::fromSettings(b, b));
-        EXPECT_EQ(l.find_first_of("\r\n\v\f"), std::string::npos) << l;
+    for (const char* date : settings) {
+        for (const char* time : {date, ":"}) {
+            const std::string l = line({1, 4711, 2, 1}, t, RegionalSeparators::fromSettings(date, time));
+            EXPECT_EQ(l.find_first_of("\r\n\v\f"), std::string::npos) << l;
+            // Six values, the fourth the date and time joined by a comma.
+            EXPECT_EQ(std::count(l.begin(), l.end(), ','), 6) << l;
+        }
+        const std::string l = line({1, 4711, 2, 1}, t, RegionalSeparators::fromSettings("/", date));
+        EXPECT_EQ(std::count(l.begin(), l.end(), ','), 6) << l;
     }
 }
 

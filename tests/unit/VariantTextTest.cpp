@@ -2,6 +2,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
 #include "platform/RegionalSettings.h"
+#include "support/FixedPlatform.h"
 
 #include <clocale>
 #include <cstdio>
@@ -110,6 +111,27 @@ TEST(VariantTextNumbers, KeepTheirPointUnderACommaLocale) {
     std::setlocale(LC_NUMERIC, old.c_str());
     EXPECT_STREQ(probe, "1,5") << "the locale is in force";
     EXPECT_EQ(text, "44260.5");
+}
+
+// A date cell's text is the last field of a data-file line: a comma in the
+// computer's date or time format (a custom LC_TIME of "%d,%m,%Y") would add
+// fields, so it falls back to "/" in the date and ":" in the time, as a
+// regional separator does; every other character of the formats stays.
+TEST(VariantTextDates, ACommaOfTheRegionalFormatsAddsNoField) {
+    const struct {
+        const char *date, *time, *text;
+    } cases[] = {
+        {"%d,%m,%Y", "%H:%M:%S", "05/03/2021 08:07:09"}, {"%Y/%m/%d", "%H,%M,%S", "2021/03/05 08:07:09"},
+        {"%d,%m,%Y", "%H,%M,%S", "05/03/2021 08:07:09"}, {"%d.%m.%Y,", ",%H.%M", "05.03.2021/ :08.07"},
+        {"%d-%m-%Y", "%H:%M:%S", "05-03-2021 08:07:09"},
+    };
+    for (const auto& c : cases) {
+        test::FixedRegionalSettings regional;
+        regional.datePattern = c.date;
+        regional.timePattern = c.time;
+        EXPECT_EQ(variantText(OleVariant(OleDate{March5 + At080709}), regional), c.text)
+            << c.date << " " << c.time;
+    }
 }
 
 struct IntegerCase {

@@ -105,7 +105,6 @@ void CollectRecords(CommandHost& host, int index) {
 }
 
 void SetClock(CommandHost& host, int index) {
-    const TReader r = host.terminalTable()[static_cast<std::size_t>(index)];
     host.setStatus(index, QString::fromUtf8(fkstatus::Connecting));
     Steps steps(host, index);
     bool ok = false;
@@ -127,8 +126,10 @@ void SetClock(CommandHost& host, int index) {
         }
         if (!ok && why.empty())
             why = steps.failure();
+        // A terminal left disabled is told in the status detail only: the
+        // commands write nothing to the log panel.
         if (steps.hasInstance()) {
-            const std::string afterwards = enableAfterwards(host, r, steps);
+            const std::string afterwards = enableAfterwards(steps);
             if (!afterwards.empty())
                 why += (why.empty() ? "" : "; ") + afterwards;
             steps.disconnectAndFree();
@@ -136,11 +137,13 @@ void SetClock(CommandHost& host, int index) {
     } catch (const std::exception& e) {
         // Put the terminal back into operation and release it before the error
         // ends the command.
+        std::string detail = e.what();
         if (steps.hasInstance()) {
-            enableAfterwards(host, r, steps, true);
+            if (const std::string afterwards = enableAfterwards(steps, true); !afterwards.empty())
+                detail += "; " + afterwards;
             steps.disconnectAndFree();
         }
-        host.setStatusDetail(index, QString::fromStdString(e.what()));
+        host.setStatusDetail(index, QString::fromStdString(detail));
         throw;
     }
     host.setStatus(index, QString::fromUtf8(ok ? fkstatus::ClockSet : fkstatus::NoConnection));
