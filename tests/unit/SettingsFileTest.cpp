@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -174,8 +175,9 @@ class NotAFileTest : public SettingsFileTest, public ::testing::WithParamInterfa
 
 TEST_P(NotAFileTest, IsDamageAndIsNotWritten) {
     GetParam().make(ini);
-    const QFileInfo before(ini);
-    ASSERT_TRUE(before.exists() || before.isSymLink());
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE(QFileInfo::exists(ini));
     const auto s = load();
     ASSERT_EQ(s.damage.size(), 1) << s.damage.join('\n').toStdString();
     EXPECT_EQ(s.damage[0], ini + " okunamadı: " + QString::fromUtf8(GetParam().reason));
@@ -209,7 +211,14 @@ INSTANTIATE_TEST_SUITE_P(
                          ::close(fd);
                      },
                      "düz bir dosya değil, bir soket"},
-        NotAFileCase{"characterDevice", [](const QString& p) { ASSERT_TRUE(QFile::link("/dev/zero", p)); },
+        // A node of the test's own (the null device's numbers), never a link to
+        // a system device: a save that failed to refuse would replace what the
+        // link points at.
+        NotAFileCase{"characterDevice",
+                     [](const QString& p) {
+                         if (::mknod(QFile::encodeName(p).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+                             GTEST_SKIP() << "no device node can be made here: " << std::strerror(errno);
+                     },
                      "düz bir dosya değil, bir karakter aygıtı"},
         NotAFileCase{"folder", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); }, "bir klasör"}),
     [](const auto& p) { return std::string(p.param.name); });
