@@ -163,6 +163,27 @@ QString ReaderGrid::statusDetail(int row) const {
     return it != nullptr ? it->toolTip() : QString();
 }
 
+std::vector<ReaderGrid::StatusCell> ReaderGrid::statusCells() const {
+    std::vector<StatusCell> out;
+    for (int row = 1; row <= rowCount(); ++row)
+        out.push_back({status(row), statusDetail(row)});
+    return out;
+}
+
+void ReaderGrid::placeStatuses(const std::vector<StatusCell>& cells, const std::vector<int>& from) {
+    for (int row = 1; row <= rowCount(); ++row) {
+        const auto n = static_cast<std::size_t>(row - 1);
+        const int k = n < from.size() ? from[n] : -1;
+        const StatusCell cell = k >= 0 && static_cast<std::size_t>(k) < cells.size()
+                                    ? cells[static_cast<std::size_t>(k)]
+                                    : StatusCell{};
+        if (item(row - 1, StatusColumn) == nullptr && cell.text.isEmpty() && cell.detail.isEmpty())
+            continue;
+        setStatus(row, cell.text);
+        setStatusDetail(row, cell.detail);
+    }
+}
+
 int ReaderGrid::currentGridRow() const {
     return std::max(currentRow(), 0) + 1;
 }

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QTableWidget>
 #include <array>
+#include <vector>
 
 namespace yoklama {
 
@@ -30,6 +31,18 @@ public:
     // Why the last command ended as it did: the status cell's tooltip.
     void setStatusDetail(int row, const QString& text);
     QString statusDetail(int row) const;
+
+    // A status cell's text and tooltip: what the last command said of one terminal.
+    struct StatusCell {
+        QString text;
+        QString detail;
+    };
+    // The status cells of rows 1 to the last, in order.
+    std::vector<StatusCell> statusCells() const;
+    // A status belongs to its terminal, not to a row: after the list changed, row
+    // n takes cells[from[n - 1]], the status its terminal had before; a row whose
+    // entry is negative or missing (a new or changed terminal) is left empty.
+    void placeStatuses(const std::vector<StatusCell>& cells, const std::vector<int>& from);
 
     // The current row, always a data row (1 or more).
     int currentGridRow() const;

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -31,10 +32,18 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <numeric>
 #include <utility>
 
 namespace yoklama {
 namespace {
+
+// Said when the window will not write its settings file: what changes and what not.
+QString inMemoryOnly(const QString& file) {
+    return QStringLiteral("%1 bu oturumda kaydedilmeyecek: terminal listesindeki değişiklikler yalnız "
+                          "bellekte kalır, program kapatılırken ayarlar kaydedilmez.")
+        .arg(QDir::toNativeSeparators(file));
+}
 
 constexpr TColor LabelOnColor = 8421440; // RGB 64, 128, 128
 constexpr TColor LabelOffColor = 128;    // RGB 128, 0, 0
@@ -103,9 +112,8 @@ TfrmMain::TfrmMain(MainWindowOptions options, QWidget* parent)
         m_options.automation = std::make_shared<platform::ControlHost>();
     if (!m_options.warningSink) {
         m_options.warningSink = [this](const QStringList& w) {
-            QTimer::singleShot(0, this, [this, w] {
-                QMessageBox::warning(this, QStringLiteral("Terminal şifresi"), w.join(QLatin1Char('\n')));
-            });
+            m_heldWarnings += w;
+            QTimer::singleShot(0, this, [this] { showHeldWarnings(); });
         };
     }
     buildUi();
@@ -325,6 +333,8 @@ void TfrmMain::runBusy(const std::function<void()>& command) {
             for (auto* b : buttons)
                 b->setEnabled(true);
             w->m_busy = false;
+            if (!w->m_heldWarnings.isEmpty())
+                QTimer::singleShot(0, w, [w = w] { w->showHeldWarnings(); });
         }
     } restore{this, lockedButtons()};
     m_busy = true;
@@ -442,6 +452,19 @@ void TfrmMain::sbTxtAcClick() {
         edTxtDosyasi->setText(file);
 }
 
+// A message box runs its own event loop. Opened inside a command's message pump,
+// it would hold the command (and a terminal it took out of operation) until the
+// operator answers, so warnings that arrive while a command runs wait for its end.
+void TfrmMain::showHeldWarnings() {
+    if (m_busy || m_heldWarnings.isEmpty())
+        return;
+    const QStringList warnings = std::exchange(m_heldWarnings, {});
+    QMessageBox::warning(this,
+                         m_saveRefusal.isEmpty() ? QStringLiteral("Terminal şifresi")
+                                                 : QStringLiteral("Ayarlar kaydedilmeyecek"),
+                         warnings.join(QLatin1Char('\n')));
+}
+
 void TfrmMain::clearLog() {
     mLog->clear();
 }
@@ -514,11 +537,22 @@ void TfrmMain::LoadSettings() {
     m_table = v.readers;
     m_passwords = v.passwords;
     m_passwords.resize(m_table.size());
+    showTable();
+    m_loadedFingerprint = loaded.fingerprint;
+    // What was read is not the whole file (or nothing of it): a save would put the
+    // defaults in place of what could not be read.
+    m_saveRefusal = loaded.damage.join(QLatin1Char('\n'));
+    QStringList warnings = loaded.warnings;
+    if (!loaded.damage.isEmpty())
+        warnings << inMemoryOnly(m_options.settingsFile);
+    if (!warnings.isEmpty())
+        m_options.warningSink(warnings);
+}
+
+void TfrmMain::showTable() {
     sgReaders->setUpRows(static_cast<int>(m_table.size()));
     for (std::size_t n = 1; n <= m_table.size(); ++n)
         sgReaders->writeRow(static_cast<int>(n), m_table[n - 1]);
-    if (!loaded.warnings.isEmpty())
-        m_options.warningSink(loaded.warnings);
 }
 
 SettingsValues TfrmMain::valuesFromControls() const {
@@ -538,23 +572,56 @@ SettingsValues TfrmMain::valuesFromControls() const {
 }
 
 void TfrmMain::SaveSettings() {
-    writeSettingsFile(m_options.settingsFile, valuesFromControls(), *m_options.protection);
+    // The operator was told when it began.
+    if (!m_saveRefusal.isEmpty())
+        return;
+    try {
+        m_loadedFingerprint = writeSettingsFile(m_options.settingsFile, valuesFromControls(),
+                                                *m_options.protection, m_loadedFingerprint);
+    } catch (const SettingsFileChanged& e) {
+        m_saveRefusal = QString::fromUtf8(e.what());
+        throw;
+    }
 }
 
-// The list changes only together with the file: when the save fails, the list in
-// memory goes back to what it was, which is what the grid still shows and what the
-// file still holds, so the selected terminal stays the one in the current row.
-void TfrmMain::commitTerminalList(TerminalTable table, std::vector<StoredPassword> passwords) {
+// The list changes together with the file: when the save fails, the list in memory
+// goes back to what it was, which is what the grid still shows and what the file
+// still holds, so the selected terminal stays the one in the current row. When the
+// window may not write the file, the list changes in memory (and in the grid) only;
+// a file found changed on disk makes that so from now on, said once.
+void TfrmMain::commitTerminalList(TerminalTable table, std::vector<StoredPassword> passwords,
+                                  std::vector<int> statusFrom) {
+    const auto statuses = sgReaders->statusCells();
     TerminalTable oldTable = std::exchange(m_table, std::move(table));
     std::vector<StoredPassword> oldPasswords = std::exchange(m_passwords, std::move(passwords));
+    const auto keepInMemory = [&] {
+        // The file would give back its first terminal for an emptied list: the
+        // one just deleted.
+        if (m_table.empty()) {
+            m_table.push_back(oldTable.front());
+            m_passwords.push_back(oldPasswords.front());
+            statusFrom = {-1};
+        }
+        showTable();
+        sgReaders->placeStatuses(statuses, statusFrom);
+    };
+    if (!m_saveRefusal.isEmpty()) {
+        keepInMemory();
+        return;
+    }
     try {
         SaveSettings();
+    } catch (const SettingsFileChanged& e) {
+        keepInMemory();
+        m_options.warningSink({QString::fromUtf8(e.what()), inMemoryOnly(m_options.settingsFile)});
+        return;
     } catch (...) {
         m_table = std::move(oldTable);
         m_passwords = std::move(oldPasswords);
         throw;
     }
     LoadSettings();
+    sgReaders->placeStatuses(statuses, statusFrom);
 }
 
 void TfrmMain::langSbYeniClick() {
@@ -568,7 +635,10 @@ void TfrmMain::langSbYeniClick() {
         table.push_back(dlg.reader());
         std::vector<StoredPassword> passwords = m_passwords;
         passwords.emplace_back();
-        commitTerminalList(std::move(table), std::move(passwords));
+        std::vector<int> from(m_table.size());
+        std::iota(from.begin(), from.end(), 0);
+        from.push_back(-1);
+        commitTerminalList(std::move(table), std::move(passwords), std::move(from));
     }
 }
 
@@ -587,7 +657,12 @@ void TfrmMain::langSbDuzeltClick() {
         // replaces what the file stores.
         if (dlg.sifreTyped())
             passwords[i] = {};
-        commitTerminalList(std::move(table), std::move(passwords));
+        // What a command said of the terminal as it was says nothing of it now.
+        std::vector<int> from(m_table.size());
+        std::iota(from.begin(), from.end(), 0);
+        if (table[i] != m_table[i] || dlg.sifreTyped())
+            from[i] = -1;
+        commitTerminalList(std::move(table), std::move(passwords), std::move(from));
     }
 }
 
@@ -601,6 +676,7 @@ void TfrmMain::langSbSilClick() {
     const auto skip = static_cast<std::size_t>(sgReaders->currentGridRow() - 1);
     TerminalTable next;
     std::vector<StoredPassword> passwords;
+    std::vector<int> from;
     next.reserve(m_table.size());
     for (std::size_t k = 0; k < m_table.size(); ++k) {
         if (k == skip)
@@ -609,8 +685,10 @@ void TfrmMain::langSbSilClick() {
         r.siraNo = static_cast<int>(next.size()) + 1;
         next.push_back(std::move(r));
         passwords.push_back(m_passwords[k]);
+        // Renumbering changes only the number the list gives it: still the same terminal.
+        from.push_back(static_cast<int>(k));
     }
-    commitTerminalList(std::move(next), std::move(passwords));
+    commitTerminalList(std::move(next), std::move(passwords), std::move(from));
 }
 
 void TfrmMain::cbSilClick() {
@@ -679,12 +757,27 @@ void TfrmMain::FormClose() {
     SaveSettings();
 }
 
+// A close during a message pump of a running command would cut a terminal's
+// transfer in the middle and leave it disabled, so it is refused. The notice is
+// shown without a loop of its own: it arrives inside the command's pump, and a
+// modal box there would hold the command (and the terminal it took out of
+// operation) for as long as the box stays open. One notice at a time.
+void TfrmMain::showBusyNotice() {
+    if (m_busyNotice == nullptr) {
+        m_busyNotice = new QMessageBox(
+            QMessageBox::Information, QStringLiteral("Program kapatılamıyor"),
+            QStringLiteral("Bir işlem sürüyor. Bitmesini bekleyin, sonra kapatın."), QMessageBox::Ok, this);
+        m_busyNotice->setObjectName(QStringLiteral("busyNotice"));
+        m_busyNotice->setWindowModality(Qt::NonModal);
+        m_busyNotice->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_busyNotice->show();
+    m_busyNotice->raise();
+}
+
 void TfrmMain::closeEvent(QCloseEvent* e) {
     if (m_busy) {
-        // A close during a message pump of a running command would cut a
-        // terminal's transfer in the middle and leave it disabled.
-        QMessageBox::information(this, QStringLiteral("Program kapatılamıyor"),
-                                 QStringLiteral("Bir işlem sürüyor. Bitmesini bekleyin, sonra kapatın."));
+        showBusyNotice();
         e->ignore();
         return;
     }

@@ -9,7 +9,9 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTabWidget>
 #include <QToolButton>
 #include <functional>
@@ -53,7 +55,15 @@ public:
     static constexpr const char* Title = "Yoklama - Terminal Kayıt Aktarımı";
 
     void LoadSettings();
+    // Writes the settings unless the window may not write the file (see
+    // saveRefusal()); then it writes nothing and says nothing more. A file that
+    // changed on disk since it was loaded is not written either: that refusal is
+    // thrown as SettingsFileChanged once, and from then on saves write nothing.
     void SaveSettings();
+    // Why the window does not write its settings file in this session (a file
+    // that loaded damaged or could not be read, or that changed on disk since it
+    // was loaded); empty while it does.
+    const QString& saveRefusal() const { return m_saveRefusal; }
 
     // CommandHost: what the commands read and write of the window.
     const TerminalTable& terminalTable() const override { return m_table; }
@@ -152,7 +162,14 @@ private:
     QList<QToolButton*> lockedButtons() const;
     SettingsValues valuesFromControls() const;
     // Saves a changed terminal list and reads it back; see the definition.
-    void commitTerminalList(TerminalTable table, std::vector<StoredPassword> passwords);
+    // statusFrom[i] is the old index of the terminal now at i (-1: new or changed).
+    void commitTerminalList(TerminalTable table, std::vector<StoredPassword> passwords,
+                            std::vector<int> statusFrom);
+    // Writes every terminal of the table into the grid.
+    void showTable();
+    // Warnings are shown once no command runs: see the definition.
+    void showHeldWarnings();
+    void showBusyNotice();
     bool FormCloseQuery();
     void FormClose();
     // Runs a handler so that no exception leaves it into the toolkit.
@@ -166,6 +183,10 @@ private:
     bool m_shown = false;
     bool m_busy = false;
     ModelSlots m_slots;
+    QString m_saveRefusal;
+    std::string m_loadedFingerprint; // the file as the last load or save left it
+    QStringList m_heldWarnings;
+    QPointer<QMessageBox> m_busyNotice;
 };
 
 } // namespace yoklama

@@ -339,11 +339,10 @@ int main(int argc, char** argv) {
     const bool talk =
         output == yoklama::ConsoleHost::Output::Normal || output == yoklama::ConsoleHost::Output::Verbose;
 
-    const QFileInfo info(settingsFile);
-    if (!info.exists())
+    // Anything there but a regular file (a folder, a FIFO, a device) is refused by
+    // the reading below, which never waits on it.
+    if (!QFileInfo::exists(settingsFile))
         return usageError("ayar dosyası bulunamadı: " + settingsFile.toStdString());
-    if (!info.isFile())
-        return settingsError(settingsFile, "bir dosya değil");
 
     yoklama::LoadedSettings loaded;
     try {

@@ -37,6 +37,13 @@ public:
     using Error::Error;
 };
 
+// The settings file is no longer what was read (changed, replaced, created or
+// removed since): a save would write over someone else's change.
+class SettingsFileChanged : public SettingsError {
+public:
+    using SettingsError::SettingsError;
+};
+
 // The operator or the system asked the running command to stop.
 class StopRequested : public Error {
 public:

@@ -20,6 +20,8 @@ namespace yoklama::platform {
 class ProfileFile {
 public:
     static constexpr std::size_t MaxValueLength = 2047;
+    // The fingerprint() of a file that was not there.
+    static constexpr const char* AbsentFingerprint = "absent";
 
     enum class Encoding { Utf8, Windows1254 };
 
@@ -41,8 +43,17 @@ public:
     // not counted.
     long long nulOffset() const;
     // The system's reason when the file exists but could not be read (it then
-    // reads as empty); empty otherwise.
+    // reads as empty): refused by the system, or not a regular file (a folder, a
+    // FIFO, a device; those are never opened in a way that could wait). Empty
+    // otherwise, also when there is no file.
     const std::string& readError() const;
+    // What the file was when it was read: its identity, size, modification time
+    // and the digest of the bytes read; AbsentFingerprint when there was no file. Two reads
+    // give the same text only when nobody changed, replaced, created or removed
+    // the file between them. After save() it is that of the file as written.
+    const std::string& fingerprint() const;
+    // Whether the file has the section, with or without keys.
+    bool hasSection(const std::string& section) const;
     std::string readString(const std::string& section, const std::string& key, const std::string& def) const;
     // Decimal, or hexadecimal after "0x"/"0X"; anything else gives def.
     int readInteger(const std::string& section, const std::string& key, int def) const;
@@ -59,7 +70,8 @@ public:
     // beside it (a read-only folder) but the file itself is writable, the file is
     // rewritten in place, and put back as it was if that fails. Throws IoError naming
     // the file; a character that the file's code page cannot hold is refused before
-    // anything is written.
+    // anything is written, and so is a file that could not be read (what was read
+    // is nothing of it, so writing would wipe it).
     void save();
 
 private:

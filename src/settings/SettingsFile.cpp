@@ -63,6 +63,56 @@ int readPassword(const platform::ProfileFile& ini, const std::string& section, p
     return 0;
 }
 
+// A "[READERS] count" the loading cannot take as written: it would drop
+// terminals the file lists or invent ones it does not, without a word. Sections
+// above the count are normal (deleting keeps them), and so is a count of 0 (what
+// deleting the last terminal writes); a file without any READERS or READER_n
+// section is a hand-made one that lists no terminal.
+std::optional<QString> countDamage(const platform::ProfileFile& ini, const QString& where) {
+    const auto text = ini.value("READERS", "count");
+    const bool second = ini.hasSection(readerSection(2));
+    if (!text) {
+        if (!second)
+            return std::nullopt;
+        return QStringLiteral("%1: [READERS] count anahtarı yok, ama dosyada [READER_2] bölümü var; "
+                              "yalnız ilk terminal yüklenirdi.")
+            .arg(where);
+    }
+    const auto count = platform::parseProfileInteger(*text);
+    if (!count)
+        return QStringLiteral("%1: [READERS] count değeri \"%2\" geçerli bir tamsayı değil; yalnız ilk "
+                              "terminal yüklenirdi.")
+            .arg(where, fromProfile(*text));
+    if (*count > MaxTerminals)
+        return QStringLiteral("%1: [READERS] count değeri %2; en fazla %3 terminal yüklenebilir.")
+            .arg(where)
+            .arg(*count)
+            .arg(MaxTerminals);
+    if (*count < 0 && second)
+        return QStringLiteral("%1: [READERS] count değeri %2, ama dosyada [READER_2] bölümü var; yalnız ilk "
+                              "terminal yüklenirdi.")
+            .arg(where)
+            .arg(*count);
+    int missing = 0;
+    int first = 0;
+    for (int n = 1; n <= *count; ++n) {
+        if (ini.hasSection(readerSection(static_cast<std::size_t>(n))))
+            continue;
+        if (missing++ == 0)
+            first = n;
+    }
+    if (missing == 0)
+        return std::nullopt;
+    const QString absent = missing == 1
+                               ? QStringLiteral("[READER_%1] bölümü").arg(first)
+                               : QStringLiteral("[READER_%1] ve %2 bölüm daha").arg(first).arg(missing - 1);
+    return QStringLiteral("%1: [READERS] count değeri %2, ama dosyada %3 yok; yerine varsayılan terminaller "
+                          "yüklenirdi.")
+        .arg(where)
+        .arg(*count)
+        .arg(absent);
+}
+
 } // namespace
 
 LoadedSettings readSettingsFile(const QString& file, const QString& exeFolder, platform::DataProtection& dp) {
@@ -96,7 +146,10 @@ LoadedSettings readSettingsFile(const QString& file, const QString& exeFolder, p
                               .arg(QDir::toNativeSeparators(file), QString::fromLatin1(key))
                               .arg(platform::ProfileFile::MaxValueLength);
     }
+    if (auto d = countDamage(ini, QDir::toNativeSeparators(file)))
+        out.damage << *d;
     out.warnings += out.damage;
+    out.fingerprint = ini.fingerprint();
 
     count = std::clamp(count, 1, MaxTerminals);
     v.readers.resize(static_cast<std::size_t>(count));
@@ -117,16 +170,35 @@ LoadedSettings readSettingsFile(const QString& file, const QString& exeFolder, p
     return out;
 }
 
+namespace {
+
+QString changedMessage(const QString& file, const std::string& loaded, const std::string& now) {
+    const std::string absent = platform::ProfileFile::AbsentFingerprint;
+    const QString what = loaded == absent ? QStringLiteral("okunduğunda yoktu, sonradan oluşturulmuş")
+                         : now == absent  ? QStringLiteral("okunduktan sonra silinmiş ya da taşınmış")
+                                          : QStringLiteral("okunduktan sonra değişmiş");
+    return QStringLiteral("Ayar dosyası kaydedilmedi: %1 %2; başkasının yazdığının üzerine yazılmadı.")
+        .arg(QDir::toNativeSeparators(file), what);
+}
+
+} // namespace
+
 QString terminalLimitMessage() {
     return QStringLiteral("En fazla %1 terminal kaydedilebilir.")
         .arg(QLocale(QLocale::Turkish).toString(MaxTerminals));
 }
 
-void writeSettingsFile(const QString& file, const SettingsValues& v, platform::DataProtection& dp) {
+std::string writeSettingsFile(const QString& file, const SettingsValues& v, platform::DataProtection& dp,
+                              const std::optional<std::string>& loadedFingerprint) {
     // A count above the limit would be saved and then cut at the next load.
     if (v.readers.size() > static_cast<std::size_t>(MaxTerminals))
         throw SettingsError(terminalLimitMessage().toStdString());
     platform::ProfileFile ini(toPath(file));
+    // The keys are merged into the bytes read just now; when those are not the
+    // bytes the values came from, someone else wrote the file meanwhile and the
+    // save would undo that.
+    if (loadedFingerprint && ini.fingerprint() != *loadedFingerprint)
+        throw SettingsFileChanged(changedMessage(file, *loadedFingerprint, ini.fingerprint()).toStdString());
     ini.writeInteger("READERS", "count", static_cast<int>(v.readers.size()));
     ini.writeString("OUTPUT", "path", toProfile(v.path));
     ini.writeString("OUTPUT", "pathFile", toProfile(v.pathFile));
@@ -151,6 +223,7 @@ void writeSettingsFile(const QString& file, const SettingsValues& v, platform::D
         ini.writeString(section, "model", r.model);
     }
     ini.save();
+    return ini.fingerprint();
 }
 
 QString settingsFileFor(const QString& executablePath) {

@@ -62,9 +62,15 @@ struct LoadedSettings {
     // cannot be read (it reads as empty), a NUL byte before its end
     // (the reader stops there, so terminals after it load as defaults), an
     // output folder or file name cut at the length limit (the lines would go to
-    // another file). The window shows these as warnings; a scheduled run refuses
-    // the file.
+    // another file), a "[READERS] count" that cannot be taken as written (not a
+    // number, above MaxTerminals, naming a READER_n section the file lacks, or
+    // missing or negative while READER_2 exists: terminals would be dropped or
+    // invented). The window shows these as warnings and never writes the file; a
+    // scheduled run refuses the file.
     QStringList damage;
+    // What the file was when read (platform::ProfileFile::fingerprint), for a save
+    // that must not write over a file changed since.
+    std::string fingerprint;
 };
 
 // Reads the settings file; a missing or unreadable file, section or key gives the
@@ -75,9 +81,13 @@ LoadedSettings readSettingsFile(const QString& file, const QString& exeFolder,
 // Writes every key the system owns into the file, keeping all other sections and
 // keys (READER_ sections above the count, "desen", anything added by hand). The file
 // on disk is replaced whole or not at all; throws IoError naming the file, or
-// SettingsError for more than MaxTerminals terminals.
-void writeSettingsFile(const QString& file, const SettingsValues& values,
-                       platform::DataProtection& protection);
+// SettingsError for more than MaxTerminals terminals. With loadedFingerprint, a
+// file that is no longer the one read then (changed, replaced, created or removed
+// since) is left as it is: throws SettingsFileChanged naming the file. Returns the
+// fingerprint of the file as written, the one to compare at the next save.
+std::string writeSettingsFile(const QString& file, const SettingsValues& values,
+                              platform::DataProtection& protection,
+                              const std::optional<std::string>& loadedFingerprint = std::nullopt);
 
 // The settings file of an executable: its path with the extension replaced by ".ini".
 QString settingsFileFor(const QString& executablePath);

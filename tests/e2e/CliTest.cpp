@@ -1,12 +1,15 @@
 #include "support/CliFixture.h"
 #include "support/Termsim.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace yoklama {
 namespace {
@@ -228,6 +231,59 @@ TEST_F(CliTest, QuorvexLayoutTwoEndToEnd) {
     EXPECT_EQ(file("backup.txt"), expected);
     EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 0);
     EXPECT_TRUE(sim.state(0)["enabled"].toBool());
+}
+
+// A count that would drop a terminal is refused before any terminal is
+// reached, naming the file and the key.
+TEST_F(CliTest, DamagedCountIsRefusedNamingTheKey) {
+    Termsim sim({terminal("SBXPC", 1, 3), terminal("SBXPC", 1, 4)});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}, {2, "M1 (SBXPC)", 1, 1}});
+    editSettings("count=2\n", "count=2x\n");
+    const CliRun r = collect();
+    EXPECT_EQ(r.exitCode, 2) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QDir::toNativeSeparators(ini) + ": [READERS] count değeri \"2x\""))
+        << r.err.toStdString();
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(sim.state(i)["connectionsServed"].toInt(), 0) << i;
+    EXPECT_EQ(file("data.txt"), "<missing>");
+}
+
+// A FIFO where the settings file or the password key should be: the run ends
+// with a reason that names the file, instead of waiting in open() for a writer
+// that never comes (a scheduled run would pile up behind it).
+TEST_F(CliTest, FifoAsSettingsOrKeyFileEndsTheRunWithItsReason) {
+    Termsim sim({terminal("SBXPC", 1, 2)});
+    ASSERT_TRUE(sim.started());
+    const QString key = dir.filePath("config/yoklama/sifre.key");
+    const struct {
+        const char* name;
+        QString fifo;
+        int exitCode;
+    } cases[] = {{"settings", ini, 2}, {"key", key, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(ini);
+        QFile::remove(key);
+        writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+        // A password stored protected: loading it needs the key.
+        editSettings("sifre=0\n", "sifre=P1:" + QString(56, 'A') + "\n");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(key).path()));
+        QFile::remove(c.fifo);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(c.fifo).constData(), 0600), 0);
+        QProcess p;
+        start(p, cliPath(), {"collect", "--settings", ini});
+        const bool ended = p.waitForFinished(60000);
+        if (!ended) {
+            p.kill();
+            p.waitForFinished();
+        }
+        ASSERT_TRUE(ended) << "yoklama-cli waits on the FIFO";
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), c.exitCode) << err.toStdString();
+        EXPECT_TRUE(err.contains(QDir::toNativeSeparators(c.fifo))) << err.toStdString();
+        EXPECT_TRUE(err.contains("düz bir dosya değil, adlandırılmış boru (FIFO)")) << err.toStdString();
+    }
 }
 
 TEST_F(CliTest, UsageAndSettingsErrorsExitWithTwo) {

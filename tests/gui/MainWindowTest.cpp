@@ -191,9 +191,12 @@ TEST_F(MainWindowTest, ClosingAsksAndSavesOnlyOnYes) {
 }
 
 TEST_F(MainWindowTest, UnwritableSettingsAreReportedAtClosing) {
-    ASSERT_TRUE(QDir().mkpath(ini)); // the settings file is a folder: it cannot be written
+    // A Turkish Windows file (code page 1254) cannot hold a Cyrillic folder name.
+    writeIni(ThreeTerminals + "[EXTRA]\nyer=Kay\xFDtlar\n");
+    const QByteArray before = iniText();
     auto w = makeWindow();
     w->show();
+    w->edVeriYolu->setText("/veri/Данные/");
     QStringList texts;
     test::answerMessageBoxes({QMessageBox::Yes, QMessageBox::No}, &texts);
     EXPECT_FALSE(w->close()) << "the operator chose to stay";
@@ -202,7 +205,66 @@ TEST_F(MainWindowTest, UnwritableSettingsAreReportedAtClosing) {
 
     test::answerMessageBoxes({QMessageBox::Yes, QMessageBox::Yes});
     EXPECT_TRUE(w->close()) << "closing without saving when the operator accepts it";
-    EXPECT_TRUE(QFileInfo(ini).isDir());
+    EXPECT_EQ(iniText(), before);
+}
+
+// A close that arrives inside a command's message pump is refused with a notice
+// that does not hold the command: the notice is not modal, the command runs to
+// its end while it stays open, and more closes show the same notice, not another.
+TEST_F(MainWindowTest, CloseDuringACommandLeavesTheCommandRunningAndOneNoticeOpen) {
+    writeIni(ThreeTerminals);
+    auto w = makeWindow();
+    w->show();
+    test::MessageBoxAnswers modal({QMessageBox::Ok}); // a modal box would be answered (and noted) here
+    int steps = 0;
+    bool noticeOpenWhileRunning = false;
+    w->runBusy([&] {
+        for (int i = 0; i < 3; ++i) {
+            QTimer::singleShot(0, w.get(), [&] { w->close(); });
+            w->pumpMessages();
+            ++steps;
+            auto* notice = w->findChild<QMessageBox*>("busyNotice");
+            noticeOpenWhileRunning = notice != nullptr && notice->isVisible();
+        }
+    });
+    EXPECT_TRUE(modal.texts().isEmpty())
+        << "a modal box inside the pump: " << modal.texts().join('|').toStdString();
+    EXPECT_EQ(steps, 3);
+    EXPECT_TRUE(noticeOpenWhileRunning);
+    EXPECT_TRUE(w->isVisible()) << "the window stayed open";
+    const auto notices = w->findChildren<QMessageBox*>();
+    ASSERT_EQ(notices.size(), 1) << "one notice for three closes";
+    QMessageBox* notice = notices.front();
+    EXPECT_TRUE(notice->isVisible()) << "still open after the command ended";
+    EXPECT_EQ(notice->windowModality(), Qt::NonModal);
+    EXPECT_EQ(notice->windowTitle(), "Program kapatılamıyor");
+    EXPECT_EQ(notice->text(), "Bir işlem sürüyor. Bitmesini bekleyin, sonra kapatın.");
+
+    notice->button(QMessageBox::Ok)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w->findChildren<QMessageBox*>().isEmpty());
+}
+
+// The window's own warning box, for what arrives while a command pumps
+// messages, waits for the command's end: opened inside the pump, it would hold
+// the command until it is answered.
+TEST_F(MainWindowTest, WarningsArrivingDuringACommandAreShownAfterIt) {
+    writeIni(QByteArray(ThreeTerminals).replace("count=3", "count=abc"));
+    MainWindowOptions o{ini, dir.path() + "/", protection, {}, controls, automation};
+    auto w = std::make_unique<TfrmMain>(o);
+    w->show();
+    test::MessageBoxAnswers boxes({QMessageBox::Ok});
+    qsizetype shownWhileRunning = -1;
+    w->runBusy([&] {
+        w->pumpMessages();
+        w->pumpMessages();
+        shownWhileRunning = boxes.texts().size();
+    });
+    EXPECT_EQ(shownWhileRunning, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.texts().isEmpty(); }, 5000)) << "never shown";
+    EXPECT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts()[0].contains(ini + ": [READERS] count")) << boxes.texts()[0].toStdString();
+    EXPECT_TRUE(boxes.texts()[0].contains("kaydedilmeyecek")) << boxes.texts()[0].toStdString();
 }
 
 TEST_F(MainWindowTest, BusyStateLocksTheButtonsAndRestoresThemAfterAnException) {

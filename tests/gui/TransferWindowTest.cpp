@@ -1,6 +1,7 @@
 #include "app/LogPanel.h"
 #include "app/ReaderGrid.h"
 #include "controls/TqvzEdit.h"
+#include "support/GuiHelpers.h"
 #include "support/MainWindowFixture.h"
 #include "support/Termsim.h"
 
@@ -161,30 +162,30 @@ INSTANTIATE_TEST_SUITE_P(Boxes, WindowModeTest,
 
 // The reason of a failure sits in the status cell's tooltip; the status texts
 // stay as they are. Closing the window while the run pumps messages is refused
-// with a message, so no terminal is cut off in the middle of its transfer.
+// with a notice that leaves the run going (no terminal is cut off in the middle
+// of its transfer, and none waits, disabled, for the notice to be answered).
 TEST_F(TransferWindowTest, FailureReasonIsTheStatusTooltipAndCloseWaitsForTheRun) {
     QJsonObject refusing = terminal("SBXPC", 1, 5);
     refusing["faults"] = QJsonObject{{"refuse", true}};
-    Termsim sim({refusing, terminal("SBXPC", 1, 7)});
+    QJsonObject slow = terminal("SBXPC", 1, 7);
+    slow["faults"] = QJsonObject{{"delayMs", 300}};
+    Termsim sim({refusing, slow});
     ASSERT_TRUE(sim.started());
     writeTerminals({{sim.at(0).port, 1, "M1 (SBXPC)"}, {sim.at(1).port, 1, "M1 (SBXPC)"}});
     auto w = makeWindow();
     w->show();
     w->sgReaders->setStatusDetail(2, "önceki hata");
 
-    QString refusal;
-    QTimer::singleShot(0, w.get(), [&] {
-        QTimer::singleShot(0, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                refusal = box->text();
-                box->close();
-            }
-        });
-        w->close();
-    });
+    test::MessageBoxAnswers modal({QMessageBox::Ok}); // a modal box would hold the run: noted here
+    QTimer::singleShot(0, w.get(), [&] { w->close(); });
     QTest::mouseClick(w->langSbKayitlariAktar, Qt::LeftButton);
-    EXPECT_TRUE(refusal.contains("sürüyor")) << refusal.toStdString();
+    EXPECT_TRUE(modal.texts().isEmpty()) << modal.texts().join('|').toStdString();
+    auto* notice = w->findChild<QMessageBox*>("busyNotice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible()) << "the run ended with the notice still open";
+    EXPECT_TRUE(notice->text().contains("sürüyor")) << notice->text().toStdString();
     EXPECT_TRUE(w->isVisible()) << "the window stayed open";
+    EXPECT_TRUE(sim.state(1)["enabled"].toBool()) << "the slow terminal was put back into operation";
 
     EXPECT_EQ(w->sgReaders->status(1), "Fail.");
     const QString why = w->sgReaders->statusDetail(1);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -59,5 +60,41 @@ inline void answerMessageBoxes(std::vector<QMessageBox::StandardButton> buttons,
     });
     timer->start();
 }
+
+// While it lives, answers every modal message box in turn with the given buttons
+// (the last one again for any further box) and keeps their texts; a box without
+// that button is rejected. Unlike the helpers above it cannot outlive the test,
+// so a box that does not come leaves nothing behind, and one that should not
+// come is answered and shows in texts() instead of hanging the test.
+class MessageBoxAnswers {
+public:
+    explicit MessageBoxAnswers(std::vector<QMessageBox::StandardButton> buttons)
+        : m_buttons(std::move(buttons)) {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || box->property("answered").toBool())
+                return;
+            box->setProperty("answered", true);
+            m_texts << box->text();
+            const auto button = m_buttons[std::min(m_next++, m_buttons.size() - 1)];
+            if (QAbstractButton* b = box->button(button))
+                b->click();
+            else
+                box->reject();
+        });
+        m_timer.start();
+    }
+    MessageBoxAnswers(const MessageBoxAnswers&) = delete;
+    MessageBoxAnswers& operator=(const MessageBoxAnswers&) = delete;
+
+    const QStringList& texts() const { return m_texts; }
+
+private:
+    QTimer m_timer;
+    std::vector<QMessageBox::StandardButton> m_buttons;
+    std::size_t m_next = 0;
+    QStringList m_texts;
+};
 
 } // namespace yoklama::test

@@ -4,9 +4,18 @@
 #include "seam/QtPath.h"
 #include "settings/ModelStrings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace yoklama {
 namespace {
@@ -84,6 +93,134 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{"huge", "[READERS]\ncount=2147483647\n" + TwoReaders,
                                 std::size_t(MaxTerminals), 5, 1},
                       CountCase{"caseInsensitive", "[readers]\nCOUNT=2\n[reader_2]\nSIRANO=9\n", 2, 1, 9}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+SettingsValues sampleValues();
+
+// A "[READERS] count" that the loading cannot take as written is damage (the
+// window then never writes the file, a scheduled run refuses it); the loading
+// itself stays as it was. Sections above the count and a count of 0 (what
+// deleting the last terminal leaves) are no damage.
+struct CountDamageCase {
+    const char* name;
+    QByteArray file;
+    const char* found; // in the damage text; nullptr: no damage
+};
+
+void PrintTo(const CountDamageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CountDamageTest : public SettingsFileTest, public ::testing::WithParamInterface<CountDamageCase> {};
+
+TEST_P(CountDamageTest, NamesTheKeyAndWhatWasFound) {
+    const auto& c = GetParam();
+    write(c.file);
+    const auto s = load();
+    if (c.found == nullptr) {
+        EXPECT_TRUE(s.damage.isEmpty()) << s.damage.join('\n').toStdString();
+        return;
+    }
+    ASSERT_EQ(s.damage.size(), 1) << s.damage.join('\n').toStdString();
+    const QString d = s.damage[0];
+    EXPECT_TRUE(d.startsWith(ini + ": [READERS] count")) << d.toStdString();
+    EXPECT_TRUE(d.contains(QString::fromUtf8(c.found))) << d.toStdString();
+    EXPECT_TRUE(s.warnings.contains(d)) << "the window shows it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, CountDamageTest,
+    ::testing::Values(
+        CountDamageCase{"notANumber", "[READERS]\ncount=abc\n" + TwoReaders,
+                        "\"abc\" geçerli bir tamsayı değil"},
+        CountDamageCase{"trailingLetter", "[READERS]\ncount=2x\n" + TwoReaders, "\"2x\""},
+        CountDamageCase{"empty", "[READERS]\ncount=\n" + TwoReaders, "\"\" geçerli bir tamsayı değil"},
+        CountDamageCase{"beyond32Bits", "[READERS]\ncount=99999999999\n" + TwoReaders, "\"99999999999\""},
+        CountDamageCase{"notANumberOneSection", "[READERS]\ncount=abc\n[READER_1]\nsiraNo=5\n", "\"abc\""},
+        CountDamageCase{"aboveTheLimit", "[READERS]\ncount=10001\n" + TwoReaders, "10001; en fazla 10000"},
+        CountDamageCase{"largestInteger", "[READERS]\ncount=2147483647\n" + TwoReaders, "2147483647"},
+        CountDamageCase{"lastSectionMissing", "[READERS]\ncount=3\n" + TwoReaders, "[READER_3] bölümü yok"},
+        CountDamageCase{"middleSectionMissing", "[READERS]\ncount=3\n[READER_1]\n[READER_3]\n",
+                        "[READER_2] bölümü yok"},
+        CountDamageCase{"manyMissing", "[READERS]\ncount=0x10\n" + TwoReaders, "[READER_3] ve 13 bölüm daha"},
+        CountDamageCase{"onlyCountNoSection", "[READERS]\ncount=1\n[OUTPUT]\npath=/x/\n", "[READER_1]"},
+        CountDamageCase{"negativeWithASecond", "[READERS]\ncount=-4\n" + TwoReaders,
+                        "-4, ama dosyada [READER_2]"},
+        CountDamageCase{"keyMissingWithASecond", "[READERS]\n" + TwoReaders, "count anahtarı yok"},
+        CountDamageCase{"sectionMissingWithASecond", TwoReaders, "count anahtarı yok"},
+        CountDamageCase{"matching", "[READERS]\ncount=2\n" + TwoReaders, nullptr},
+        CountDamageCase{"hex", "[READERS]\ncount=0x2\n" + TwoReaders, nullptr},
+        CountDamageCase{"sectionsAboveTheCount", "[READERS]\ncount=1\n" + TwoReaders, nullptr},
+        CountDamageCase{"zeroAfterDeletingTheLast", "[READERS]\ncount=0\n" + TwoReaders, nullptr},
+        CountDamageCase{"negativeAlone", "[READERS]\ncount=-1\n[READER_1]\nsiraNo=5\n", nullptr},
+        CountDamageCase{"sectionsWithoutKeys", "[READERS]\ncount=2\n[READER_1]\n[READER_2]\n", nullptr},
+        CountDamageCase{"firstTerminalOnly", "[READER_1]\nsiraNo=5\n", nullptr},
+        CountDamageCase{"outputOnly", "[OUTPUT]\npath=/x/\n", nullptr}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// Anything at the settings' path but a regular file is a file that could not be
+// read: never waited on (a FIFO blocks an ordinary open), damage to a scheduled
+// run, and never written over.
+struct NotAFileCase {
+    const char* name;
+    std::function<void(const QString&)> make;
+    const char* reason;
+};
+
+void PrintTo(const NotAFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NotAFileTest : public SettingsFileTest, public ::testing::WithParamInterface<NotAFileCase> {};
+
+TEST_P(NotAFileTest, IsDamageAndIsNotWritten) {
+    GetParam().make(ini);
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE(QFileInfo::exists(ini));
+    const auto s = load();
+    ASSERT_EQ(s.damage.size(), 1) << s.damage.join('\n').toStdString();
+    EXPECT_EQ(s.damage[0], ini + " okunamadı: " + QString::fromUtf8(GetParam().reason));
+    EXPECT_EQ(s.values.readers.size(), 1u);
+    try {
+        writeSettingsFile(ini, sampleValues(), *dp);
+        FAIL() << "written over";
+    } catch (const IoError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(ini)) << e.what();
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(ini).constData(), &st), 0);
+    EXPECT_FALSE(S_ISREG(st.st_mode)) << "still what it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NotAFileTest,
+    ::testing::Values(
+        NotAFileCase{"fifo",
+                     [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0666), 0); },
+                     "düz bir dosya değil, adlandırılmış boru (FIFO)"},
+        NotAFileCase{"socket",
+                     [](const QString& p) {
+                         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                         sockaddr_un a{};
+                         a.sun_family = AF_UNIX;
+                         const QByteArray name = QFile::encodeName(p);
+                         ASSERT_LT(std::size_t(name.size()), sizeof a.sun_path);
+                         std::memcpy(a.sun_path, name.constData(), std::size_t(name.size()));
+                         ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+                         ::close(fd);
+                     },
+                     "düz bir dosya değil, bir soket"},
+        // A node of the test's own (the null device's numbers), never a link to
+        // a system device: a save that failed to refuse would replace what the
+        // link points at.
+        NotAFileCase{"characterDevice",
+                     [](const QString& p) {
+                         if (::mknod(QFile::encodeName(p).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+                             GTEST_SKIP() << "no device node can be made here: " << std::strerror(errno);
+                     },
+                     "düz bir dosya değil, bir karakter aygıtı"},
+        NotAFileCase{"folder", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); }, "bir klasör"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SettingsFileTest, ReadsEveryKeyWithItsType) {
@@ -349,6 +486,114 @@ TEST_F(SettingsFileTest, CodePage1254FileShowsTurkishLettersAndKeepsItsBytes) {
     EXPECT_THROW(writeSettingsFile(ini, changed, *dp), IoError);
     EXPECT_EQ(fileText(), text);
 }
+
+// A save compares the file with what was loaded right before it writes: any
+// change by someone else since (even one that keeps the size and the time, or
+// the bytes) is left as it is, and the save says which file and what happened.
+struct ChangedCase {
+    const char* name;
+    bool existsAtLoad;
+    std::function<void(const QString&)> change; // nullptr: nothing changes
+    const char* what;                           // in the refusal; nullptr: the save goes through
+};
+
+void PrintTo(const ChangedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ChangedOnDiskTest : public SettingsFileTest, public ::testing::WithParamInterface<ChangedCase> {};
+
+void rewrite(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Gives the file the modification time it had.
+void keepTime(const QString& path, const struct stat& before) {
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+struct stat statOf(const QString& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    return st;
+}
+
+TEST_P(ChangedOnDiskTest, SaveOverAChangedFileIsRefused) {
+    const auto& c = GetParam();
+    if (c.existsAtLoad)
+        writeSettingsFile(ini, sampleValues(), *dp);
+    const auto loaded = load();
+    if (c.change)
+        c.change(ini);
+    const bool existed = QFileInfo::exists(ini);
+    const QByteArray before = existed ? fileText() : QByteArray();
+    SettingsValues v = loaded.values;
+    v.pathFile = "degisti.txt";
+    if (c.what == nullptr) {
+        const std::string written = writeSettingsFile(ini, v, *dp, loaded.fingerprint);
+        EXPECT_TRUE(fileText().contains("pathFile=degisti.txt"));
+        EXPECT_EQ(written, load().fingerprint) << "what the next save compares with";
+        v.pathFile = "yine.txt";
+        writeSettingsFile(ini, v, *dp, written);
+        EXPECT_TRUE(fileText().contains("pathFile=yine.txt"));
+        return;
+    }
+    try {
+        writeSettingsFile(ini, v, *dp, loaded.fingerprint);
+        FAIL() << "saved over a changed file";
+    } catch (const SettingsFileChanged& e) {
+        const QString m = QString::fromUtf8(e.what());
+        EXPECT_TRUE(m.contains(ini)) << e.what();
+        EXPECT_TRUE(m.contains(QString::fromUtf8(c.what))) << e.what();
+    }
+    EXPECT_EQ(QFileInfo::exists(ini), existed);
+    if (existed) {
+        EXPECT_EQ(fileText(), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ChangedOnDiskTest,
+    ::testing::Values(ChangedCase{"unchanged", true, nullptr, nullptr},
+                      ChangedCase{"stillMissing", false, nullptr, nullptr},
+                      ChangedCase{"edited", true,
+                                  [](const QString& p) {
+                                      QFile f(p);
+                                      ASSERT_TRUE(f.open(QIODevice::Append));
+                                      f.write("[EXTRA]\nkey=value\n");
+                                  },
+                                  "okunduktan sonra değişmiş"},
+                      ChangedCase{"sameSizeAndTime", true,
+                                  [](const QString& p) {
+                                      const struct stat st = statOf(p);
+                                      QFile f(p);
+                                      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                                      QByteArray bytes = f.readAll();
+                                      f.close();
+                                      bytes.replace("127.0.0.1", "127.0.0.7");
+                                      rewrite(p, bytes);
+                                      keepTime(p, st);
+                                  },
+                                  "okunduktan sonra değişmiş"},
+                      ChangedCase{"replacedBySameBytes", true,
+                                  [](const QString& p) {
+                                      const struct stat st = statOf(p);
+                                      ASSERT_TRUE(QFile::copy(p, p + ".new"));
+                                      keepTime(p + ".new", st);
+                                      ASSERT_EQ(::rename(QFile::encodeName(p + ".new").constData(),
+                                                         QFile::encodeName(p).constData()),
+                                                0);
+                                  },
+                                  "okunduktan sonra değişmiş"},
+                      ChangedCase{"removed", true, [](const QString& p) { ASSERT_TRUE(QFile::remove(p)); },
+                                  "silinmiş ya da taşınmış"},
+                      ChangedCase{"created", false,
+                                  [](const QString& p) { rewrite(p, "[READERS]\ncount=1\n"); },
+                                  "okunduğunda yoktu"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SettingsFileTest, MoreTerminalsThanTheLimitAreRefusedBeforeWriting) {
     SettingsValues v = sampleValues();

@@ -1,8 +1,10 @@
 #include "platform/ProfileFile.h"
 
 #include "platform/Errors.h"
+#include "platform/posix/FileKind.h"
 #include "seam/QtPath.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -11,8 +13,12 @@
 // The profile file is the only user of the INI parser; its implementation lives here.
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace yoklama::platform {
 namespace {
@@ -69,7 +75,7 @@ void truncateUtf8(std::string& s, std::size_t maxBytes, std::size_t maxCodePoint
 
 // Rewrites the file where it stands, putting the old text back when the new
 // one cannot be written whole.
-void writeInPlace(const QString& path, const QByteArray& bytes) {
+struct stat writeInPlace(const QString& path, const QByteArray& bytes) {
     const auto fail = [&](const QString& reason) {
         throw IoError(QStringLiteral("Ayar dosyası yazılamadı: %1 (%2)").arg(path, reason).toStdString());
     };
@@ -80,8 +86,11 @@ void writeInPlace(const QString& path, const QByteArray& bytes) {
     const QByteArray old = file.readAll();
     const bool written =
         file.seek(0) && file.write(bytes) == bytes.size() && file.flush() && file.resize(bytes.size());
-    if (written)
-        return;
+    struct stat st {};
+    if (written) {
+        ::fstat(file.handle(), &st);
+        return st;
+    }
     const QString reason = file.errorString();
     // The old text fits where it stood before, so putting it back does not need
     // the space that the new text lacked.
@@ -89,6 +98,73 @@ void writeInPlace(const QString& path, const QByteArray& bytes) {
     const bool restored =
         file.seek(0) && file.write(old) == old.size() && file.flush() && file.resize(old.size());
     fail(restored ? reason : QStringLiteral("%1; eski içerik de geri yazılamadı").arg(reason));
+    return st; // not reached: fail() throws
+}
+
+// The file's identity, size and modification time with the digest of its bytes.
+std::string fingerprintOf(const struct stat& st, const QByteArray& bytes) {
+    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    return std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) +
+           ':' + std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec) + ':' +
+           digest.toStdString();
+}
+
+// What one read of the file saw: the bytes, or why there are none.
+struct FileRead {
+    QByteArray bytes;
+    std::string fingerprint = ProfileFile::AbsentFingerprint;
+    std::string error; // empty: read whole, or no file at all
+};
+
+// Reads a regular file whole. Nothing here may wait: a FIFO opened for reading
+// blocks until a writer comes, and a device may never end, so the file is opened
+// without blocking and anything but a regular file is refused unread. No file (or
+// a path through a file) is no error: the defaults apply.
+FileRead readRegularFile(const std::filesystem::path& path) {
+    FileRead out;
+    const auto refuse = [&](const std::string& why) {
+        out.error = why;
+        out.fingerprint = "unread";
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR)
+            return out;
+        // A socket cannot be opened at all; say what it is rather than the errno.
+        struct stat st {};
+        const char* kind = ::stat(path.c_str(), &st) == 0 ? notRegularFileReason(st.st_mode) : nullptr;
+        refuse(kind != nullptr ? kind : QString::fromLocal8Bit(std::strerror(err)).toStdString());
+        return out;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        refuse(QString::fromLocal8Bit(std::strerror(errno)).toStdString());
+        ::close(fd);
+        return out;
+    }
+    if (const char* kind = notRegularFileReason(st.st_mode)) {
+        refuse(kind);
+        ::close(fd);
+        return out;
+    }
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            out.bytes.append(buf, n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            refuse(QString::fromLocal8Bit(std::strerror(errno)).toStdString());
+            out.bytes.clear();
+            ::close(fd);
+            return out;
+        }
+    }
+    ::close(fd);
+    out.fingerprint = fingerprintOf(st, out.bytes);
+    return out;
 }
 
 } // namespace
@@ -103,20 +179,18 @@ struct ProfileFile::Impl {
     bool changed = false;
     long long nulOffset = -1;
     std::string readError;
+    std::string fingerprint;
 };
 
 ProfileFile::ProfileFile(std::filesystem::path path)
     : m_path(std::move(path)), m_impl(std::make_unique<Impl>()) {
     m_impl->ini.SetSpaces(false);
-    const QString name = toQString(m_path);
-    QFile file(name);
-    if (!QFileInfo(name).isFile())
+    FileRead read = readRegularFile(m_path);
+    m_impl->fingerprint = std::move(read.fingerprint);
+    m_impl->readError = std::move(read.error);
+    QByteArray bytes = std::move(read.bytes);
+    if (bytes.isEmpty())
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_impl->readError = file.errorString().toStdString();
-        return;
-    }
-    QByteArray bytes = file.readAll();
     // Nothing after a NUL byte reaches the reader; remember where, unless only
     // padding follows.
     if (const auto nul = bytes.indexOf('\0'); nul >= 0) {
@@ -170,6 +244,14 @@ const std::string& ProfileFile::readError() const {
     return m_impl->readError;
 }
 
+const std::string& ProfileFile::fingerprint() const {
+    return m_impl->fingerprint;
+}
+
+bool ProfileFile::hasSection(const std::string& section) const {
+    return m_impl->ini.GetSection(section.c_str()) != nullptr;
+}
+
 long long ProfileFile::nulOffset() const {
     return m_impl->nulOffset;
 }
@@ -214,6 +296,9 @@ void ProfileFile::save() {
     };
     if (QFileInfo(name).isDir())
         fail(QStringLiteral("bir klasör"));
+    if (!m_impl->readError.empty())
+        fail(QStringLiteral("okunamadı: %1; üzerine yazılmadı")
+                 .arg(QString::fromStdString(m_impl->readError)));
     if (!m_impl->changed)
         return;
 
@@ -235,10 +320,15 @@ void ProfileFile::save() {
 
     QSaveFile file(name);
     if (file.open(QIODevice::WriteOnly)) {
-        if (file.write(bytes) != bytes.size())
+        if (file.write(bytes) != bytes.size() || !file.flush())
             fail(file.errorString());
+        // The new file keeps its identity and time through the rename: what is
+        // seen now is what a later read of it sees.
+        struct stat st {};
+        ::fstat(file.handle(), &st);
         if (!file.commit())
             fail(file.errorString());
+        m_impl->fingerprint = fingerprintOf(st, bytes);
         m_impl->changed = false;
         return;
     }
@@ -247,7 +337,7 @@ void ProfileFile::save() {
     const QFileInfo info(name);
     if (!info.isFile() || !info.isWritable() || QFileInfo(info.absolutePath()).isWritable())
         fail(file.errorString());
-    writeInPlace(name, bytes);
+    m_impl->fingerprint = fingerprintOf(writeInPlace(name, bytes), bytes);
     m_impl->changed = false;
 }
 

@@ -1,6 +1,7 @@
 // Off Windows: libsodium secretbox with a per-user key file.
 #include "platform/DataProtection.h"
 #include "platform/Errors.h"
+#include "platform/posix/FileKind.h"
 #include "seam/QtPath.h"
 
 #include <QDir>
@@ -93,13 +94,23 @@ private:
     // The key in the key file; nothing when there is no key file yet. A key file that
     // others may read or write, or that is not exactly one key long, is refused
     // rather than used: passwords protected with it would be lost or exposed.
+    //
+    // The file is opened without blocking: a FIFO at the key's path would
+    // otherwise hold the program in open() until a writer came, before a
+    // scheduled run ever takes its lock.
     std::optional<Key> readKey() const {
         const QByteArray path = QFile::encodeName(m_keyFile);
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) {
-            if (errno == ENOENT)
+            const int err = errno;
+            if (err == ENOENT)
                 return std::nullopt;
-            refuse(QString::fromLocal8Bit(std::strerror(errno)));
+            // A socket cannot be opened at all; say what it is rather than the errno.
+            struct stat st {};
+            if (::stat(path.constData(), &st) == 0)
+                if (const char* kind = notRegularFileReason(st.st_mode))
+                    refuse(QString::fromUtf8(kind));
+            refuse(QString::fromLocal8Bit(std::strerror(err)));
         }
         struct stat st {};
         std::array<unsigned char, crypto_secretbox_KEYBYTES + 1> buf{};
@@ -108,8 +119,8 @@ private:
             n = ::read(fd, buf.data(), buf.size());
         const int readErrno = errno;
         ::close(fd);
-        if (!S_ISREG(st.st_mode))
-            refuse(QStringLiteral("düz bir dosya değil"));
+        if (const char* kind = notRegularFileReason(st.st_mode))
+            refuse(QString::fromUtf8(kind));
         if ((st.st_mode & 0066) != 0)
             refuse(QStringLiteral("izinleri %1: başka kullanıcılar da erişebiliyor, 600 olmalı")
                        .arg(st.st_mode & 0777, 3, 8, QLatin1Char('0')));
