@@ -104,6 +104,7 @@ void runFingerKeeperFrame(CommandHost& host, int index, FingerKeeperSteps& steps
         if (read) {
             RecordSink sink(host);
             sink.Open();
+            why.note(sink.repairNote());
             if (host.newRecordsChecked())
                 ok = steps.beginRead(true);
             if (host.allRecordsChecked())
@@ -123,6 +124,7 @@ void runFingerKeeperFrame(CommandHost& host, int index, FingerKeeperSteps& steps
             } else {
                 host.setStatus(index, noRecords);
             }
+            host.setRecordLines(index, sink.dataLines(), sink.backupLines());
             if (ok)
                 sink.Close(host.deleteChecked());
             else
