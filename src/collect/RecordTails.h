@@ -68,8 +68,10 @@ inline constexpr std::size_t LongestRepairedLine = (64u << 10) + 2;
 // Cutting an unfinished line drops the only trace of that record in the files;
 // it is still where it came from: a terminal is cleared only after a run that
 // ended well (which a run killed inside its writes did not), and a converted
-// file stays as it was. An unfinished line is not an attendance record the
-// payroll can read: kept with a line end it would be read as a wrong one.
+// file stays as it was. A read of new records may not hand it out again once
+// the terminal counted it as delivered, so the caller's note quotes the cut
+// bytes, and a read of all records brings it back. Kept with a line end, the
+// unfinished line would be read by the payroll as a wrong record.
 TailRepair planTailRepair(const FileTail& data, const FileTail& backup, std::size_t maxBackupLag);
 
 } // namespace yoklama

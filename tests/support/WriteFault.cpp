@@ -33,10 +33,6 @@ WriteFault::~WriteFault() {
     g_fault = nullptr;
 }
 
-int WriteFault::writes() const {
-    return seen;
-}
-
 } // namespace yoklama::test
 
 extern "C" ssize_t write(int fd, const void* data, size_t n) {

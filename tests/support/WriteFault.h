@@ -22,9 +22,7 @@ public:
     WriteFault(const WriteFault&) = delete;
     WriteFault& operator=(const WriteFault&) = delete;
 
-    // Writes to the file seen so far, the failed ones included.
-    int writes() const;
-
+    // Read by the stand-in for write.
     std::string name;
     Action action;
     int fromWrite;
