@@ -81,8 +81,27 @@ QString ConsoleHost::statusDetail(int index) const {
 }
 
 std::size_t ConsoleHost::recordLines(int index) const {
+    if (const auto f = m_fileLines.find(index); f != m_fileLines.end())
+        return f->second.first;
     const auto it = m_lines.find(index);
     return it == m_lines.end() ? 0 : it->second;
+}
+
+std::size_t ConsoleHost::backupLines(int index) const {
+    if (const auto f = m_fileLines.find(index); f != m_fileLines.end())
+        return f->second.second;
+    const auto it = m_lines.find(index);
+    return it == m_lines.end() ? 0 : it->second;
+}
+
+std::size_t ConsoleHost::totalLines(bool data) const {
+    std::size_t n = 0;
+    for (const auto& [index, lines] : m_lines)
+        if (m_fileLines.count(index) == 0)
+            n += lines;
+    for (const auto& [index, lines] : m_fileLines)
+        n += data ? lines.first : lines.second;
+    return n;
 }
 
 QString ConsoleHost::status(int index) const {
@@ -103,7 +122,6 @@ void ConsoleHost::logLine(std::string_view line) {
         std::fprintf(m_err, "%.*s\n", static_cast<int>(line.size()), line.data());
         return;
     }
-    ++m_recordLines;
     ++m_lines[m_current];
     if (m_output == Output::Verbose) {
         std::fwrite(line.data(), 1, line.size(), m_out);

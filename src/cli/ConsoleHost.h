@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace yoklama {
 namespace platform {
@@ -69,9 +70,16 @@ public:
     // The signal that asked the run to stop, or 0.
     static int stopSignal();
 
-    // Record lines that reached both files, in all and for one terminal.
-    std::size_t recordLines() const { return m_recordLines; }
+    // Record lines that reached the data file, in all and for one terminal, and
+    // those that reached the backup file: fewer when the backup file refused a
+    // line the data file kept.
+    std::size_t recordLines() const { return totalLines(true); }
     std::size_t recordLines(int index) const;
+    std::size_t backupLines() const { return totalLines(false); }
+    std::size_t backupLines(int index) const;
+    void setRecordLines(int index, std::size_t dataLines, std::size_t backupLines) override {
+        m_fileLines[index] = {dataLines, backupLines};
+    }
     std::size_t errorLines() const { return m_errorLines; }
     // Terminals the run reached, in table order.
     int startedCount() const { return m_started; }
@@ -88,6 +96,7 @@ private:
     // skipped, and its reason on standard error.
     void reportEnded();
     void printStatusLine(int index, const QString& text);
+    std::size_t totalLines(bool data) const;
 
     SettingsValues m_settings;
     ReadMode m_mode;
@@ -101,7 +110,8 @@ private:
     std::map<int, QString> m_details;
     std::map<int, std::size_t> m_lines;
     std::map<int, std::size_t> m_skipped;
-    std::size_t m_recordLines = 0;
+    std::map<int, std::pair<std::size_t, std::size_t>> m_fileLines; // data, backup
+
     std::size_t m_errorLines = 0;
     int m_current = -1; // table index of the terminal being collected
     int m_started = 0;

@@ -151,6 +151,8 @@ void printJson(const yoklama::ConsoleHost& host, const QString& settingsFile, in
         static const char* const Outcomes[] = {nullptr, "ok", "warning", "failed"};
         const char* outcome = Outcomes[static_cast<int>(host.outcome(i))];
         t["outcome"] = outcome == nullptr ? QJsonValue() : QJsonValue(QString::fromLatin1(outcome));
+        if (host.backupLines(i) != host.recordLines(i))
+            t["backupLines"] = static_cast<qint64>(host.backupLines(i));
         if (const std::size_t skipped = host.skippedRecords(i); skipped > 0)
             t["skipped"] = static_cast<qint64>(skipped);
         const QString reason = host.statusDetail(i);
@@ -161,6 +163,8 @@ void printJson(const yoklama::ConsoleHost& host, const QString& settingsFile, in
                     {"exitCode", exitCode},
                     {"lines", static_cast<qint64>(host.recordLines())},
                     {"terminals", terminals}};
+    if (host.backupLines() != host.recordLines())
+        doc["backupLines"] = static_cast<qint64>(host.backupLines());
     if (!stopped.isEmpty())
         doc["stoppedBy"] = stopped;
     std::fputs(QJsonDocument(doc).toJson(QJsonDocument::Indented).constData(), stdout);
@@ -425,12 +429,17 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    if (talk)
-        std::printf("Özet: %zu terminal, %d Ok. (%d uyarılı), %d Fail., %d atlandı; %zu kayıt satırı "
-                    "yazıldı, %zu hata "
-                    "satırı.\n",
-                    table.size(), ok, host.warnings(), failed, skipped, host.recordLines(),
-                    host.errorLines());
+    if (talk) {
+        // The backup file may hold fewer lines than the data file: a line whose
+        // record may already count as delivered stays in the data file alone.
+        const std::string lines = host.backupLines() == host.recordLines()
+                                      ? std::to_string(host.recordLines()) + " kayıt satırı yazıldı"
+                                      : "veri dosyasına " + std::to_string(host.recordLines()) +
+                                            ", yedek dosyasına " + std::to_string(host.backupLines()) +
+                                            " kayıt satırı yazıldı";
+        std::printf("Özet: %zu terminal, %d Ok. (%d uyarılı), %d Fail., %d atlandı; %s, %zu hata satırı.\n",
+                    table.size(), ok, host.warnings(), failed, skipped, lines.c_str(), host.errorLines());
+    }
     const int code = host.stopRequested()                  ? ExitSignal
                      : failed == 0 && host.warnings() == 0 ? ExitOk
                                                            : ExitTerminalFailed;

@@ -73,6 +73,10 @@ public:
     // Records a terminal handed out that no line shows (stamped too early to be
     // real), counted for the operator; set once per terminal, before its detail.
     virtual void setSkippedRecords(int /*index*/, std::size_t /*count*/) {}
+    // Lines a terminal's collection put into the data file and into the backup
+    // file; they differ when the backup file refused a line the data file kept.
+    // Set once per terminal whose files were opened, before its detail.
+    virtual void setRecordLines(int /*index*/, std::size_t /*dataLines*/, std::size_t /*backupLines*/) {}
 
 private:
     std::unique_ptr<platform::DebugOutput> m_debugOutput;

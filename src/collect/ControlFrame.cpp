@@ -108,6 +108,7 @@ void runControlFrame(CommandHost& host, int index, FrameSteps& steps) {
     std::int32_t count = 0;
     std::int64_t delivered = 0;
     RecordSink sink(host);
+    bool opened = false;
     FrameReason why;
 
     try {
@@ -137,6 +138,8 @@ void runControlFrame(CommandHost& host, int index, FrameSteps& steps) {
                 why.set(steps.failure());
             if (more) {
                 sink.Open();
+                opened = true;
+                why.note(sink.repairNote());
                 if (!copyRecords(host, r, steps, sink, why, delivered))
                     ok = false;
             } else if (steps.enableWhenNoFirstRecord()) {
@@ -152,6 +155,9 @@ void runControlFrame(CommandHost& host, int index, FrameSteps& steps) {
         why.set("bilinmeyen hata");
         sink.Abandon();
     }
+
+    if (opened)
+        host.setRecordLines(index, sink.dataLines(), sink.backupLines());
 
     // Status step: exceptions from here on end the whole run.
     const bool counted = count > 0 || (steps.allRecordsForcesRead() && host.allRecordsChecked());

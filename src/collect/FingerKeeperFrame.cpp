@@ -163,6 +163,7 @@ void runFingerKeeperFrame(CommandHost& host, int index, FingerKeeperSteps& steps
             RecordSink sink(host);
             sink.Open();
             RejectedRecords rejected(host);
+            why.note(sink.repairNote());
             if (host.newRecordsChecked())
                 ok = steps.beginRead(true);
             if (host.allRecordsChecked())
@@ -196,6 +197,7 @@ void runFingerKeeperFrame(CommandHost& host, int index, FingerKeeperSteps& steps
             rejected.Abandon();
             rejectedPath = rejected.path();
             rejectedLines = rejected.written();
+            host.setRecordLines(index, sink.dataLines(), sink.backupLines());
             if (ok)
                 sink.Close(host.deleteChecked());
             else

@@ -2,13 +2,17 @@
 
 #include "collect/CommandHost.h"
 #include "collect/RecordLine.h"
+#include "collect/RecordTails.h"
 #include "platform/Errors.h"
 #include "seam/QtPath.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace yoklama {
 
@@ -18,17 +22,90 @@ namespace {
 // a block costs two system calls and the log panel follows closely.
 constexpr std::size_t BlockBytes = 256u << 10;
 
+// What a block may come to: it is handed over once it holds BlockBytes, so the
+// line that took it there may run over by one line.
+constexpr std::size_t LongestBlock = BlockBytes + LongestRepairedLine;
+
+// Enough of each file's end to see its last lines: when they agree, which
+// they do unless a run was cut short, nothing more is read.
+constexpr std::size_t GlanceBytes = 4u << 10;
+
+// Enough of each file's end to find the lines both share before a block one of
+// them lacks: the block, the unfinished line after it and the shared lines
+// before it.
+constexpr std::size_t CompareBytes = LongestBlock + 3 * LongestRepairedLine;
+
+using FileRole = std::pair<platform::SharedAppendFile*, const char*>;
+
+// An unfinished line as the operator reads it in a note: its first bytes, and
+// no control character.
+std::string shown(std::string_view bytes) {
+    constexpr std::size_t Most = 40;
+    std::string out;
+    for (const char c : bytes.substr(0, Most))
+        out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+    if (bytes.size() > Most)
+        out += "...";
+    return "'" + out + "'";
+}
+
+// The unfinished line at the end of a tail: what follows its last line end.
+std::string_view unfinished(std::string_view tail) {
+    const std::size_t nl = tail.rfind('\n');
+    return nl == std::string_view::npos ? tail : tail.substr(nl + 1);
+}
+
+// Whether two ends show files that agree: both end with a line end after the
+// same last line (or both are empty).
+bool agree(std::string_view a, std::int64_t aSize, std::string_view b, std::int64_t bSize) {
+    if (a.empty() || b.empty())
+        return a.empty() && b.empty();
+    if (a.back() != '\n' || b.back() != '\n')
+        return false;
+    const auto lastLine = [](std::string_view t, std::int64_t size) -> std::optional<std::string_view> {
+        const std::size_t nl = t.size() < 2 ? std::string_view::npos : t.rfind('\n', t.size() - 2);
+        if (nl != std::string_view::npos)
+            return t.substr(nl + 1);
+        if (static_cast<std::int64_t>(t.size()) == size)
+            return t;
+        return std::nullopt;
+    };
+    const auto la = lastLine(a, aSize);
+    const auto lb = lastLine(b, bSize);
+    return la && lb && *la == *lb;
+}
+
 } // namespace
+
+std::string RecordSink::refusal(const CommandHost& host) {
+    const std::pair<QString, const char*> files[] = {
+        {host.dataFolder() + host.dataFileName(), "veri dosyası"},
+        {host.backupFolder() + host.backupFileName(), "yedek dosyası"},
+    };
+    for (const auto& [path, role] : files) {
+        if (path.isEmpty())
+            continue;
+        if (const std::string why = platform::SharedAppendFile::refusal(toPath(path)); !why.empty())
+            return std::string(role) + " " + path.toStdString() + ": " + why;
+    }
+    return {};
+}
 
 void RecordSink::Open() {
     m_pending.clear();
     m_pendingEnds.clear();
     m_written = 0;
+    m_dataLines = 0;
+    m_backupLines = 0;
+    m_repairNote.clear();
     const QString data = m_host.dataFolder() + m_host.dataFileName();
     const QString backup = m_host.backupFolder() + m_host.backupFileName();
-    m_data.open(toPath(data));
+    // An unfinished last line is judged only once both files are ours: the
+    // other file tells whether it is a line of ours cut short.
+    using LastLine = platform::SharedAppendFile::LastLine;
+    m_data.open(toPath(data), LastLine::Keep);
     try {
-        m_backup.open(toPath(backup));
+        m_backup.open(toPath(backup), LastLine::Keep);
     } catch (const IoError&) {
         Abandon();
         // The lock says only that a writer holds the file; say which one. The
@@ -43,6 +120,91 @@ void RecordSink::Open() {
         Abandon();
         throw;
     }
+    try {
+        repairTails();
+    } catch (...) {
+        Abandon();
+        throw;
+    }
+}
+
+void RecordSink::repairTails() {
+    const FileRole files[] = {{&m_data, "veri dosyası"}, {&m_backup, "yedek dosyası"}};
+    const auto note = [this](const FileRole& f, const std::string& text) {
+        m_repairNote += (m_repairNote.empty() ? "" : "; ") + std::string(f.second) + " " +
+                        f.first->path().string() + ": " + text;
+    };
+    if (!m_data.readable() || !m_backup.readable()) {
+        // A file we may only write is taken as it is, and without it nothing
+        // tells whose the other file's unfinished line is.
+        for (const FileRole& f : files)
+            if (f.first->readable() && f.first->endLastLine())
+                note(f, "son satırı yarımdı; satır sonu eklendi");
+        return;
+    }
+    std::string tails[2];
+    for (int i = 0; i < 2; ++i) {
+        tails[i] = files[i].first->readTail(GlanceBytes);
+        // A line cut between its CR and its LF is whole but for the LF.
+        if (!tails[i].empty() && tails[i].back() == '\r') {
+            files[i].first->append("\n", 1);
+            tails[i] += '\n';
+            note(files[i], "son satırının satır sonu tamamlandı");
+        }
+    }
+    if (agree(tails[0], m_data.size(), tails[1], m_backup.size()))
+        return;
+    for (int i = 0; i < 2; ++i)
+        if (static_cast<std::int64_t>(tails[i].size()) < files[i].first->size())
+            tails[i] = files[i].first->readTail(CompareBytes);
+
+    const TailRepair plan =
+        planTailRepair({tails[0], m_data.size()}, {tails[1], m_backup.size()}, LongestBlock);
+    const TailFix* fixes[] = {&plan.data, &plan.backup};
+    for (int i = 0; i < 2; ++i) {
+        if (fixes[i]->cutTo < 0)
+            continue;
+        files[i].first->cutTo(fixes[i]->cutTo);
+        note(files[i],
+             "yarım kalan son satırı " + shown(fixes[i]->cut) + " hiçbir dosyada tam olmadığı için kesildi");
+    }
+    for (int i = 0; i < 2; ++i) {
+        const TailFix& fix = *fixes[i];
+        if (fix.append.empty())
+            continue;
+        const char* from = i == 0 ? "yedek dosyasından" : "veri dosyasından";
+        try {
+            files[i].first->append(fix.append.data(), fix.append.size());
+        } catch (const IoError& e) {
+            throw IoError(std::string(e.what()) + " (önceki bir yazımdan eksik kalan satırlar " + from +
+                          " eklenirken)");
+        }
+        std::size_t lines = static_cast<std::size_t>(std::count(fix.append.begin(), fix.append.end(), '\n'));
+        std::string text;
+        if (fix.completes) {
+            text = std::string("yarım kalan son satırı ") + from + " tamamlandı";
+            if (--lines > 0)
+                text += " ve " + std::to_string(lines) + " satır daha eklendi";
+        } else {
+            text = std::string("eksik ") + std::to_string(lines) + " satır " + from + " eklendi";
+        }
+        note(files[i], text);
+    }
+    // An unfinished line that neither file shows to be ours keeps the old
+    // rule: it gets its line end, so that nothing appended runs on from it.
+    for (int i = 0; i < 2; ++i) {
+        if (fixes[i]->changes())
+            continue;
+        const std::string_view rest = unfinished(tails[i]);
+        if (files[i].first->endLastLine())
+            note(files[i], "son satırı " + shown(rest) +
+                               " yarımdı ve diğer kayıt dosyasında karşılığı yok; satır sonu eklendi");
+    }
+}
+
+std::string RecordSink::lineCounts() const {
+    return "veri dosyasında " + std::to_string(m_dataLines) + ", yedekte " + std::to_string(m_backupLines) +
+           " satır";
 }
 
 void RecordSink::Write(std::string_view line) {
@@ -59,7 +221,16 @@ void RecordSink::Write(std::string_view line) {
         whole = longer.data();
     }
     m_data.append(whole, line.size() + 2);
-    m_backup.append(whole, line.size() + 2);
+    ++m_dataLines;
+    try {
+        m_backup.append(whole, line.size() + 2);
+    } catch (const IoError& e) {
+        // The data file keeps the line: the terminal may count the record as
+        // delivered already, and then this is its only copy. The counts say
+        // which file holds what.
+        throw IoError(std::string(e.what()) + "; " + lineCounts());
+    }
+    ++m_backupLines;
     ++m_written;
     m_host.logLine(line);
 }
@@ -82,15 +253,18 @@ void RecordSink::Flush() {
         }
     } drop{*this};
     m_data.append(m_pending.data(), m_pending.size());
+    m_dataLines += m_pendingEnds.size();
     try {
         m_backup.append(m_pending.data(), m_pending.size());
     } catch (const IoError& e) {
         // The data file keeps only what the backup file keeps too.
         if (!m_data.withdraw(m_pending.size()))
             throw IoError(std::string(e.what()) + "; " + m_data.path().string() +
-                          " dosyasında yedekte olmayan satırlar kaldı");
+                          " dosyasında yedekte olmayan satırlar kaldı (" + lineCounts() + ")");
+        m_dataLines -= m_pendingEnds.size();
         throw;
     }
+    m_backupLines += m_pendingEnds.size();
     std::size_t start = 0;
     for (const std::size_t end : m_pendingEnds) {
         m_host.logLine(std::string_view(m_pending).substr(start, end - 2 - start));

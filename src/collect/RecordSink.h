@@ -22,8 +22,19 @@ public:
     // Opens the data file (data folder text immediately followed by the file name
     // text, no separator inserted), then the backup file the same way; both for
     // appending, created when missing. Raises IoError; a file already open is
-    // closed again.
+    // closed again. Then it mends what a run cut short left at the files' ends
+    // (planTailRepair): a line or block the backup file lacks is added to it,
+    // an unfinished line is completed from the other file or cut away, and an
+    // unfinished line of another program gets its line end; repairNote() says
+    // what was done.
     void Open();
+    // What Open mended, for the operator; empty when the files agreed.
+    const std::string& repairNote() const { return m_repairNote; }
+    // Why the data or the backup file as the host names them can take no lines
+    // (one exists and is no regular file: a device, a FIFO, a folder): "veri
+    // dosyası /dev/null: normal bir dosya değil (karakter aygıtı)"; empty when
+    // both can, or do not exist yet.
+    static std::string refusal(const CommandHost& host);
     // The line and CR LF to the data file, then to the backup file, then the line
     // to the log panel. Each file takes the whole line or none of it, and both
     // have it in the operating system's hands on return: the terminal may count
@@ -41,6 +52,11 @@ public:
     bool isOpen() const { return m_data.isOpen(); }
     // Lines in both files since Open.
     std::size_t linesWritten() const { return m_written; }
+    // Lines each file took since Open: they differ when the backup file refused
+    // a line the data file holds (a line whose record may already count as
+    // delivered stays where it is).
+    std::size_t dataLines() const { return m_dataLines; }
+    std::size_t backupLines() const { return m_backupLines; }
     // Closes both files; both are closed even when this raises. With durable,
     // the lines are on disk first: the caller is about to clear the terminal's
     // own copy.
@@ -50,12 +66,19 @@ public:
     void Abandon();
 
 private:
+    void repairTails();
+    // "veri dosyasında 405, yedekte 404 satır"
+    std::string lineCounts() const;
+
     CommandHost& m_host;
     platform::SharedAppendFile m_data;
     platform::SharedAppendFile m_backup;
     std::string m_pending;                  // whole lines with their CR LF
     std::vector<std::size_t> m_pendingEnds; // where each gathered line ends
     std::size_t m_written = 0;
+    std::size_t m_dataLines = 0;
+    std::size_t m_backupLines = 0;
+    std::string m_repairNote;
 };
 
 } // namespace yoklama

@@ -6,6 +6,7 @@
 #include "convert/VariantText.h"
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
+#include "platform/SharedFile.h"
 #include "seam/QtPath.h"
 
 #include <QElapsedTimer>
@@ -36,19 +37,33 @@ public:
 
 // An input that is the data or the backup file itself (by any name: a link,
 // another path) would be read back into them, its records coming again as
-// other lines. ConversionError naming both, before anything is opened.
+// other lines. ConversionError naming both, before anything is opened. A record
+// file that is no regular file (a device, a FIFO, a folder) would swallow or
+// refuse the lines: IoError naming it, before the input is read or the
+// spreadsheet application started (opening checks again).
 void refuseOutputAsInput(const CommandHost& host, const QString& input) {
     const std::pair<QString, QString> outputs[] = {
         {host.dataFolder() + host.dataFileName(), QStringLiteral("veri dosyası")},
         {host.backupFolder() + host.backupFileName(), QStringLiteral("yedek dosyası")},
     };
     for (const auto& [output, role] : outputs) {
+        if (const std::string why = platform::SharedAppendFile::refusal(toPath(output)); !why.empty())
+            throw IoError(
+                QStringLiteral("%1 dönüştürülemedi: %2 %3: ").arg(input, role, output).toStdString() + why);
         std::error_code ec;
         if (std::filesystem::equivalent(toPath(input), toPath(output), ec))
             throw InputIsOutput(QStringLiteral("%1 dönüştürülemedi: bu dosya %2 (%3)")
                                     .arg(input, role, output)
                                     .toStdString());
     }
+}
+
+// What opening the record files mended at their ends (a conversion or a
+// collection cut short before), shown to the operator before any line.
+void reportRepair(CommandHost& host, const RecordSink& sink) {
+    if (!sink.repairNote().empty())
+        host.warningBox(QStringLiteral("Kayıt dosyaları onarıldı"),
+                        QString::fromStdString(sink.repairNote()));
 }
 
 OleVariant call(AutomationObject& object, std::string_view member, InvokeKind kind,
@@ -259,6 +274,7 @@ void convertSpreadsheet(CommandHost& host, platform::AutomationFactory& automati
 
         sink.Open();
         host.clearLog();
+        reportRepair(host, sink);
 
         std::int32_t lastRow = 0;
         try {
@@ -299,6 +315,7 @@ void convertTextFile(CommandHost& host, const QString& path, ConversionStep& ste
     RecordSink sink(host);
     sink.Open();
     host.clearLog();
+    reportRepair(host, sink);
     try {
         Progress progress(host, path);
         const auto& lines = input.lines();

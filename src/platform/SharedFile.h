@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace yoklama::platform {
 
@@ -20,13 +21,38 @@ public:
     SharedAppendFile(const SharedAppendFile&) = delete;
     SharedAppendFile& operator=(const SharedAppendFile&) = delete;
 
-    // Opens the file at its end, creating it empty when it does not exist. Never
-    // blocks: a FIFO, a socket or a folder is refused at once. A file whose last
-    // line was left unfinished (by a crash or another program) gets a line end
-    // first, so that nothing appended here runs on from it.
-    void open(const std::filesystem::path& path);
+    // What open does with a last line left unfinished (by a crash or another
+    // program).
+    enum class LastLine {
+        End,  // it gets a line end first, so that nothing appended runs on from it
+        Keep, // it stays as it is, for a caller that compares it with another file
+    };
+
+    // Opens the file at its end, creating it empty when it does not exist. Only a
+    // regular file is taken: a device swallows or refuses lines as no file does,
+    // and a FIFO, a socket or a folder is refused at once too, without blocking.
+    void open(const std::filesystem::path& path, LastLine lastLine = LastLine::End);
     bool isOpen() const;
     const std::filesystem::path& path() const;
+
+    // Why the file at path can take no appended lines (it exists and is no
+    // regular file: "normal bir dosya değil (karakter aygıtı)"), or empty when it
+    // can or does not exist yet. Links are followed.
+    static std::string refusal(const std::filesystem::path& path);
+
+    // The file's length.
+    std::int64_t size() const;
+    // Whether the file could be opened for reading too; one we may only write is
+    // taken as it is.
+    bool readable() const;
+    // Its last n bytes, fewer when it is shorter.
+    std::string readTail(std::size_t n);
+    // Cuts the file back to length (not beyond its end): an unfinished line of
+    // an earlier run that no other file holds whole.
+    void cutTo(std::int64_t length);
+    // Gives an unfinished last line its line end, as open does by default;
+    // returns whether it had to.
+    bool endLastLine();
 
     // Appends the bytes, all or nothing: when the system takes only part of them
     // the file is cut back to its length before the call.

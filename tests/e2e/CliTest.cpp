@@ -106,16 +106,18 @@ TEST_F(CliTest, WriteFailureLogsTheErrorLineAndKeepsTheRecords) {
     Termsim sim({terminal("SBXPC", 1, 3000), terminal("SBXPC", 1, 2)});
     ASSERT_TRUE(sim.started());
     writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}, {2, "M1 (SBXPC)", 1, 1}});
-    QString text = QString::fromUtf8(file("yoklama.ini"));
-    text.replace("path=" + dir.path() + "/\npathFile=data.txt", "path=/dev/\npathFile=full");
-    QFile f(ini);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text.toUtf8());
-    f.close();
-    const CliRun r = collect({"--delete"});
+    // The data file on a disk that is full.
+    const QString full = dir.filePath("full");
+    ASSERT_TRUE(QDir().mkpath(full));
+    editSettings("path=" + dir.path() + "/", "path=" + full + "/");
+    const CliRun r = cliOnTmpfs(full, "4k", true, {"data.txt"}, {"collect", "--settings", ini, "--delete"});
+    if (r.exitCode == 77)
+        GTEST_SKIP() << r.err.toStdString();
     EXPECT_EQ(r.exitCode, 1);
-    const QString prefix =
-        QStringLiteral("Terminal : %1:%2, Hata : /dev/full").arg(sim.at(0).host).arg(sim.at(0).port);
+    const QString prefix = QStringLiteral("Terminal : %1:%2, Hata : %3/data.txt yazılamadı")
+                               .arg(sim.at(0).host)
+                               .arg(sim.at(0).port)
+                               .arg(full);
     EXPECT_TRUE(r.err.contains(prefix)) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << r.err.toStdString();
     EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 3000) << "nothing cleared";

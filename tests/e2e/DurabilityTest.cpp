@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 #include <csignal>
 #include <functional>
@@ -126,12 +128,7 @@ CliRun onFullTmpfs(DurabilityTest& t, const QString& folder, const QString& ini,
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, LossTest,
-    ::testing::Values(LossCase{"devFull",
-                               [](DurabilityTest& fx, const QString&) {
-                                   fx.dataFileAt("/dev/", "full");
-                                   return fx.collect({"--delete"});
-                               }},
-                      LossCase{"fileSizeLimit",
+    ::testing::Values(LossCase{"fileSizeLimit",
                                [](DurabilityTest& fx, const QString&) {
                                    auto& l = fx;
                                    return l.run("prlimit", {"--fsize=4000", DurabilityTest::cliPath(),
@@ -143,13 +140,6 @@ INSTANTIATE_TEST_SUITE_P(
                                    l.dataFileAt(folder + "/", "data.txt");
                                    l.editSettings("backup=" + l.dir.path() + "/", "backup=" + folder + "/");
                                    return onFullTmpfs(fx, folder, l.ini, l.dir.path());
-                               }},
-                      LossCase{"fifo",
-                               [](DurabilityTest& fx, const QString& folder) {
-                                   auto& l = fx;
-                                   ::mkfifo(QFile::encodeName(folder + "/fifo").constData(), 0600);
-                                   l.dataFileAt(folder + "/", "fifo");
-                                   return l.collect({"--delete"});
                                }}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -211,6 +201,178 @@ INSTANTIATE_TEST_SUITE_P(Points, StopTest,
                                            StopCase{"intMidway", SIGINT, 20'000'000},
                                            StopCase{"hupLate", SIGHUP, 50'000'000}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// A data or backup path that names something that is no regular file takes
+// no line as a file does (/dev/null swallows them all, and the terminal would
+// be cleared of them): the run is refused before any terminal is reached, and
+// says which file and why. A healthy run afterwards collects everything.
+TEST_F(DurabilityTest, RecordFileThatIsNoFileTouchesNoTerminal) {
+    Termsim sim({terminal("SBXPC", 1, 100)});
+    ASSERT_TRUE(sim.started());
+    const QByteArray expected = test::expectedLines(sim.state(0), 1, false, true);
+    const QString folder = dir.filePath("special");
+    ASSERT_TRUE(QDir().mkpath(folder + "/folder"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/fifo").constData(), 0600), 0);
+    const struct {
+        const char* name;
+        std::function<void(DurabilityTest&)> setUp;
+        QString path;
+        const char* kind;
+    } cases[] = {
+        {"null as data", [](DurabilityTest& t) { t.dataFileAt("/dev/", "null"); }, "veri dosyası /dev/null",
+         "karakter aygıtı"},
+        {"full as data", [](DurabilityTest& t) { t.dataFileAt("/dev/", "full"); }, "veri dosyası /dev/full",
+         "karakter aygıtı"},
+        {"zero as backup",
+         [](DurabilityTest& t) {
+             t.editSettings("backup=" + t.dir.path() + "/\nbackupFile=backup.txt",
+                            "backup=/dev/\nbackupFile=zero");
+         },
+         "yedek dosyası /dev/zero", "karakter aygıtı"},
+        {"fifo as data", [&](DurabilityTest& t) { t.dataFileAt(folder + "/", "fifo"); },
+         "veri dosyası " + folder + "/fifo", "FIFO"},
+        {"folder as backup",
+         [&](DurabilityTest& t) { t.editSettings("backupFile=backup.txt", "backupFile=special/folder"); },
+         "yedek dosyası " + dir.filePath("special/folder"), "klasör"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+        c.setUp(*this);
+        const CliRun r = collect({"--delete", "--json"});
+        EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.path + ": normal bir dosya değil (" + c.kind + ")"))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("hiçbir terminale dokunulmadı")) << r.err.toStdString();
+        const QJsonObject s = sim.state(0);
+        EXPECT_EQ(s["recordCount"].toInt(), 100) << "every record still on the terminal";
+        EXPECT_EQ(s["readMark"].toInt(), 0);
+        EXPECT_TRUE(s["enabled"].toBool());
+        EXPECT_EQ(s["connectionsServed"].toInt(), 0) << "no terminal was reached";
+        EXPECT_EQ(file("data.txt"), "<missing>");
+        EXPECT_EQ(file("backup.txt"), "<missing>");
+    }
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+    const CliRun healthy = collect({"--new", "--delete"});
+    EXPECT_EQ(healthy.exitCode, 0) << healthy.err.toStdString();
+    expectEveryRecordInBothFiles(sim, expected);
+}
+
+// Only the backup file's disk is full: the line the backup file refuses stays
+// in the data file (the terminal may count it as delivered), nothing is
+// cleared, and the reason, --json and the summary say how many lines each file
+// holds. The next run with room gives the backup file the line it lacks.
+TEST_F(DurabilityTest, FullBackupDiskKeepsTheLineInTheDataFileAndCountsEachFile) {
+    const QString folder = dir.filePath("backup");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto failing = [&](Termsim& sim, const QStringList& extra) {
+        QFile::remove(dir.filePath("data.txt"));
+        QFile::remove(dir.filePath("backup.txt"));
+        writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}, {2, "M1 (SBXPC)", 2, 1}});
+        editSettings("backup=" + dir.path() + "/", "backup=" + folder + "/");
+        return cliOnTmpfs(folder, "8k", false, {"backup.txt"},
+                          QStringList{"collect", "--settings", ini, "--delete"} + extra);
+    };
+    {
+        Termsim sim({terminal("SBXPC", 1, 400), terminal("SBXPC", 2, 5)});
+        ASSERT_TRUE(sim.started());
+        const CliRun r = failing(sim, {});
+        if (r.exitCode == 77)
+            GTEST_SKIP() << r.err.toStdString();
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        const auto data = wholeLines(file("data.txt"), "data.txt");
+        ASSERT_GT(data.size(), 1);
+        EXPECT_TRUE(
+            r.out.contains(QStringLiteral("veri dosyasına %1, yedek dosyasına %2 kayıt satırı yazıldı")
+                               .arg(data.size())
+                               .arg(data.size() - 1)))
+            << r.out.toStdString();
+    }
+    Termsim sim({terminal("SBXPC", 1, 400), terminal("SBXPC", 2, 5)});
+    ASSERT_TRUE(sim.started());
+    const QByteArray expected = test::expectedLines(sim.state(0), 1, false, true);
+    const CliRun r = failing(sim, {"--json"});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    const QByteArray dataBytes = file("data.txt");
+    const auto data = wholeLines(dataBytes, "data.txt");
+    const auto backup = wholeLines(file("backup.txt"), "backup.txt");
+    ASSERT_EQ(backup.size(), data.size() - 1);
+    EXPECT_EQ(data.mid(0, backup.size()), backup);
+    const QJsonObject doc = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    const QJsonObject first = doc["terminals"].toArray()[0].toObject();
+    EXPECT_EQ(first["lines"].toInt(), data.size()) << r.out.toStdString();
+    EXPECT_EQ(first["backupLines"].toInt(), backup.size()) << r.out.toStdString();
+    EXPECT_TRUE(first["reason"].toString().contains(
+        QStringLiteral("veri dosyasında %1, yedekte %2 satır").arg(data.size()).arg(backup.size())))
+        << r.out.toStdString();
+    EXPECT_EQ(doc["lines"].toInt(), data.size());
+    EXPECT_EQ(doc["backupLines"].toInt(), backup.size());
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject s = sim.state(i);
+        EXPECT_EQ(s["recordCount"].toInt(), i == 0 ? 400 : 5) << "nothing cleared";
+        EXPECT_TRUE(s["enabled"].toBool());
+    }
+
+    // With room again: the backup file first gets the line it lacks.
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+    const CliRun healthy = collect({"--new", "--delete"});
+    EXPECT_EQ(healthy.exitCode, 1) << "the mended backup file is a warning";
+    EXPECT_TRUE(healthy.err.contains("backup.txt: eksik 1 satır veri dosyasından eklendi"))
+        << healthy.err.toStdString();
+    EXPECT_EQ(file("backup.txt"), file("data.txt"));
+    EXPECT_TRUE(file("data.txt").startsWith(dataBytes));
+    expectEveryRecordInBothFiles(sim, expected);
+}
+
+// A run killed inside a record's writes leaves a line cut short in one file;
+// the next run mends it as it opens the files (cut where no file holds the line
+// whole, completed from the other file where one does), says so, and both
+// files end with the same whole lines.
+TEST_F(DurabilityTest, LineCutByAKillIsMendedByTheNextRun) {
+    enum Cut { DataCutBackupWithout, BackupCut, DataCutBackupWhole };
+    for (const Cut cut : {DataCutBackupWithout, BackupCut, DataCutBackupWhole}) {
+        SCOPED_TRACE(cut);
+        QFile::remove(dir.filePath("data.txt"));
+        QFile::remove(dir.filePath("backup.txt"));
+        Termsim sim({terminal("SBXPC", 1, 20)});
+        ASSERT_TRUE(sim.started());
+        writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+        ASSERT_EQ(collect({"--all", "--no-delete"}).exitCode, 0);
+        const QByteArray whole = file("data.txt");
+        const auto lines = wholeLines(whole, "data.txt");
+        ASSERT_EQ(lines.size(), 20);
+        const qsizetype lastLine = lines.last().size() + 2;
+        const qsizetype kept = whole.size() - lastLine + 11; // "001,000014," of the last line
+        const auto cutTo = [&](const char* name, qsizetype size) {
+            ASSERT_EQ(::truncate(QFile::encodeName(dir.filePath(name)).constData(), size), 0);
+        };
+        const char* expect = nullptr;
+        switch (cut) {
+        case DataCutBackupWithout:
+            cutTo("data.txt", kept);
+            cutTo("backup.txt", whole.size() - lastLine);
+            expect = "data.txt: yarım kalan son satırı '";
+            break;
+        case BackupCut:
+            cutTo("backup.txt", kept);
+            expect = "backup.txt: yarım kalan son satırı veri dosyasından tamamlandı";
+            break;
+        case DataCutBackupWhole:
+            cutTo("data.txt", kept);
+            expect = "data.txt: yarım kalan son satırı yedek dosyasından tamamlandı";
+            break;
+        }
+        const CliRun r = collect({"--all", "--no-delete"});
+        EXPECT_EQ(r.exitCode, 1) << "a mended file is a warning";
+        EXPECT_TRUE(r.err.contains(expect)) << r.err.toStdString();
+        const QByteArray data = file("data.txt");
+        EXPECT_EQ(data, file("backup.txt"));
+        const auto after = wholeLines(data, "data.txt");
+        // The cut record came again with the second read of all records.
+        EXPECT_EQ(after.size(), cut == DataCutBackupWithout ? 39 : 40);
+        EXPECT_EQ(after.mid(after.size() - 20), lines);
+    }
+}
 
 // A cut connection at several points of the bulk answer, for all four models:
 // nothing written or cleared, the read mark unmoved, the terminal enabled again
@@ -318,10 +480,6 @@ TEST_F(DurabilityTest, EveryFailureKindGivesItsReason) {
          0,
          [](DurabilityTest&) {}, // the lock is taken below
          {"data.txt açılamadı", "kullanılıyor"}},
-        {"folder in place of the file",
-         0,
-         [](DurabilityTest& t) { t.dataFileAt(t.dir.path() + "/", ""); },
-         {"açılamadı", std::strerror(EISDIR)}},
         {"folder under a file",
          0,
          [](DurabilityTest& t) { t.dataFileAt(t.dir.filePath("yoklama.ini") + "/", "x"); },

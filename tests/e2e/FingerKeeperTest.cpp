@@ -520,8 +520,14 @@ TEST_F(FingerKeeperCliTest, AWriteFailureInTheLoopShowsNoConnection) {
     Termsim sim({fkTerminal(1, array(Three))});
     ASSERT_TRUE(sim.started());
     writeSettings(sim, {{1, "Finger Keeper 01", 1, 0}});
-    dataFileAt("/dev/", "full");
-    const CliRun r = collect({"--delete"}, {"LC_ALL=C"});
+    // The data file on a disk that is full.
+    const QString full = dir.filePath("full");
+    ASSERT_TRUE(QDir().mkpath(full));
+    dataFileAt(full + "/", "data.txt");
+    const CliRun r =
+        cliOnTmpfs(full, "4k", true, {}, {"collect", "--settings", ini, "--delete"}, {"LC_ALL=C"});
+    if (r.exitCode == 77)
+        GTEST_SKIP() << r.err.toStdString();
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.contains(" Bağlantı YOK.")) << r.out.toStdString();
     EXPECT_THAT(r.err.toStdString(), HasSubstr("Hata : "));

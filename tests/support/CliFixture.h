@@ -95,6 +95,26 @@ protected:
         return finish(p);
     }
     CliRun cli(QStringList args, const QStringList& env = {}) { return run(cliPath(), args, env); }
+    // Runs yoklama-cli with args in a private mount namespace where a tmpfs of
+    // the given size ("8k") is mounted on folder (filled up first when full),
+    // then copies the named files from it beside the settings file: a disk
+    // that is full for the files in that folder only. Exit code 77 when this
+    // machine gives no mount namespace.
+    CliRun cliOnTmpfs(const QString& folder, const QString& size, bool full, const QStringList& copy,
+                      const QStringList& args, const QStringList& env = {}) {
+        const QString script =
+            QStringLiteral("folder=$1 size=$2 full=$3 out=$4 copy=$5; shift 5\n"
+                           "mount -t tmpfs -o size=$size yoklama-test \"$folder\" || exit 77\n"
+                           "[ \"$full\" = 1 ] && cat /dev/zero > \"$folder/filler\" 2>/dev/null\n"
+                           "\"$@\"; rc=$?\n"
+                           "for f in $copy; do [ -e \"$folder/$f\" ] && cp \"$folder/$f\" \"$out/\"; done\n"
+                           "exit $rc\n");
+        return run("unshare",
+                   QStringList{"--mount", "--propagation", "private", "sh", "-c", script, "sh", folder, size,
+                               full ? "1" : "0", dir.path(), copy.join(' '), cliPath()} +
+                       args,
+                   env);
+    }
     CliRun collect(QStringList extra = {}, const QStringList& env = {}) {
         return cli(QStringList{"collect", "--settings", ini} + extra, env);
     }

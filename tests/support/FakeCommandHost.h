@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace yoklama::test {
@@ -87,6 +88,11 @@ public:
     platform::DebugOutput& debugOutput() override { return trace; }
     const platform::RegionalSettings& regionalSettings() override { return regional; }
     void setSkippedRecords(int index, std::size_t count) override { skipped[index] = count; }
+    // Per terminal: lines in the data file and in the backup file.
+    std::map<int, std::pair<std::size_t, std::size_t>> fileLines;
+    void setRecordLines(int index, std::size_t data, std::size_t backup) override {
+        fileLines[index] = {data, backup};
+    }
 
 private:
     platform::ControlFactory& m_controls;

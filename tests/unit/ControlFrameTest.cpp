@@ -1,8 +1,10 @@
 #include "commands/TransferRun.h"
 #include "drivers/ModelSlots.h"
+#include "platform/Errors.h"
 #include "support/FakeCommandHost.h"
 #include "support/RecordingControl.h"
 #include "support/SyncProbe.h"
+#include "support/WriteFault.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,7 @@
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace yoklama {
 namespace {
@@ -959,6 +962,94 @@ TEST_F(FrameTest, UnopenableFileFailsTheTerminalWithoutStoppingTheRun) {
     EXPECT_EQ(host.status(1), "Fail.");
     EXPECT_EQ(host.rows, (std::vector<int>{1, 2}));
     EXPECT_EQ(factory.created, 2);
+}
+
+// A data or backup path that names a device, a FIFO or a folder: the run is
+// refused before any terminal is reached (/dev/null would swallow every line,
+// and the terminal would be cleared of its records), naming the file and why.
+TEST_F(FrameTest, RecordFileThatIsNoFileTouchesNoTerminal) {
+    twoM1Records();
+    host.table.push_back(host.table[0]);
+    host.del = true;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    const struct {
+        bool backup;
+        QString folder, file;
+        const char* why;
+    } cases[] = {
+        {false, "/dev/", "null", "veri dosyası /dev/null: normal bir dosya değil (karakter aygıtı)"},
+        {true, "/dev/", "zero", "yedek dosyası /dev/zero: normal bir dosya değil (karakter aygıtı)"},
+        {true, dir.path() + "/", "folder", "normal bir dosya değil (klasör)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        events.clear();
+        host.rows.clear();
+        host.statuses.clear();
+        (c.backup ? host.bfolder : host.folder) = c.folder;
+        (c.backup ? host.bfile : host.file) = c.file;
+        try {
+            runTransfer(host);
+            ADD_FAILURE() << "the run went on";
+        } catch (const IoError& e) {
+            EXPECT_THAT(e.what(), ::testing::HasSubstr(c.why));
+            EXPECT_THAT(e.what(), ::testing::HasSubstr("hiçbir terminale dokunulmadı"));
+        }
+        EXPECT_TRUE(events.empty()) << events.front();
+        EXPECT_TRUE(host.rows.empty());
+        EXPECT_TRUE(host.statuses.empty());
+        host.folder = host.bfolder = dir.path() + "/";
+        host.file = "data.txt";
+        host.bfile = "backup.txt";
+    }
+    EXPECT_EQ(factory.created, 0);
+    // A table in which no terminal collects touches no file either: nothing
+    // to refuse.
+    host.folder = "/dev/";
+    host.file = "null";
+    host.table = {TReader{1, "127.0.0.1", 1, 1, 0, "FaceID HanVon"}};
+    EXPECT_NO_THROW(runTransfer(host));
+}
+
+// A backup file that refuses a line (its own disk full) while the data file
+// took it: the data file keeps it (the terminal may count it as delivered),
+// and the reason and the counts say which file holds how many.
+TEST_F(FrameTest, BackupRefusingALineSaysWhichFileHoldsWhat) {
+    twoM1Records();
+    host.del = true;
+    {
+        test::WriteFault full("/backup.txt", test::WriteFault::Action::Fail, 2);
+        runTransfer(host);
+    }
+    EXPECT_EQ(host.status(0), "Fail.");
+    EXPECT_THAT(host.details[0].toStdString(), ::testing::HasSubstr("veri dosyasında 2, yedekte 1 satır"));
+    EXPECT_EQ(host.fileLines[0], (std::pair<std::size_t, std::size_t>{2, 1}));
+    EXPECT_EQ(data().count("\r\n"), 2);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "ClearRecordStore(1)"), 0);
+}
+
+// What the open mended at the files' ends (a run killed inside a line) is said
+// beside the status, which stays "Ok.".
+TEST_F(FrameTest, MendedFilesAreReportedBesideTheStatus) {
+    twoM1Records();
+    const QByteArray history = "001,000001,01,2021/11/10,08:05:00\r\n001,000002,01,2021/11/10,08:06:00\r\n";
+    for (const auto& [name, text] :
+         {std::pair{"data.txt", history + "001,000014,"}, std::pair{"backup.txt", history}}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    runTransfer(host);
+    EXPECT_EQ(host.status(0), "Ok.");
+    EXPECT_THAT(
+        host.details[0].toStdString(),
+        ::testing::HasSubstr("data.txt: yarım kalan son satırı '001,000014,' hiçbir dosyada tam olmadığı "
+                             "için kesildi"));
+    QFile b(dir.filePath("backup.txt"));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(data(), b.readAll());
+    EXPECT_EQ(data(), history + "007,004711,07,2021/11/10,08:05:07\r\n007,000012,07,2021/11/10,17:30:00\r\n");
+    EXPECT_EQ(host.fileLines[0], (std::pair<std::size_t, std::size_t>{2, 2}));
 }
 
 TEST_F(FrameTest, UnregisteredControlFailsAndLeavesTheSlotEmpty) {

@@ -6,15 +6,18 @@
 #include "platform/Errors.h"
 #include "support/FakeCommandHost.h"
 #include "support/RecordingControl.h"
+#include "support/WriteFault.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace yoklama {
@@ -599,6 +602,80 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedText{"longLine", "h\n" + QByteArray(101, 'x') + "\n", "2. satır çok uzun"},
                       RefusedText{"tooLarge", QByteArray(4097, '\n'), "çok büyük"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A data or backup path that names a device (or a FIFO, a folder) is refused
+// before the input is read or the spreadsheet application started, naming the
+// file and why: /dev/null would swallow every line.
+TEST_F(ConversionTest, RecordFileThatIsNoFileIsRefusedBeforeAnythingIsRead) {
+    writeFile(textFile, "h\n1\t7\t12\t\t\t\tt\n");
+    const struct {
+        bool backup;
+        const char* file;
+        const char* why;
+    } cases[] = {
+        {false, "null", "veri dosyası /dev/null: normal bir dosya değil (karakter aygıtı)"},
+        {true, "zero", "yedek dosyası /dev/zero: normal bir dosya değil (karakter aygıtı)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        events.clear();
+        (c.backup ? host.bfolder : host.folder) = "/dev/";
+        (c.backup ? host.bfile : host.file) = c.file;
+        for (const ConversionInputs& in : {ConversionInputs{sheetFile, {}}, ConversionInputs{{}, textFile}}) {
+            ConversionResult result;
+            try {
+                runConversion(host, automation, in, result);
+                ADD_FAILURE() << "converted";
+            } catch (const IoError& e) {
+                EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
+            }
+            EXPECT_EQ(result.sheet.lines + result.text.lines, 0u);
+        }
+        EXPECT_TRUE(only({"create", "clearLog"}).empty()) << "nothing started, nothing opened";
+        EXPECT_FALSE(filesExist());
+        host.folder = host.bfolder = dir.path() + "/";
+        host.file = "data.txt";
+        host.bfile = "backup.txt";
+    }
+}
+
+// A conversion killed between the data file's and the backup file's write of a
+// block leaves the backup file a block behind. The next conversion gives it
+// the block as it opens the files, says so, and both files hold the same
+// lines again.
+TEST_F(ConversionTest, KillBetweenTheTwoWritesOfABlockIsMendedByTheNextConversion) {
+    QByteArray big = "Sıra\tTerminal\tPersonel\tx\tx\tx\tZaman\n";
+    for (int i = 0; i < 20000; ++i) // about three blocks
+        big += "1\t7\t" + QByteArray::number(100000 + i) + "\t\t\t\t2021/03/05,08:07:09\n";
+    writeFile(textFile, big);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        test::WriteFault kill("/backup.txt", test::WriteFault::Action::Kill, 2);
+        ConversionStep step;
+        convertTextFile(host, textFile, step);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const QByteArray data = dataFile();
+    ASSERT_TRUE(data.startsWith(backupFile()));
+    const auto behind = data.count('\n') - backupFile().count('\n');
+    ASSERT_GT(behind, 1000) << "a block behind";
+
+    writeFile(textFile, "h\n1\t8\t12\t\t\t\tt\n");
+    ConversionStep step;
+    convertTextFile(host, textFile, step);
+    EXPECT_EQ(dataFile(), data + "008,000012,00,t\r\n");
+    EXPECT_EQ(backupFile(), dataFile());
+    ASSERT_EQ(host.warnings.size(), 1u);
+    EXPECT_NE(host.warnings[0].find("Kayıt dosyaları onarıldı|yedek dosyası " +
+                                    dir.filePath("backup.txt").toStdString() + ": eksik " +
+                                    std::to_string(behind) + " satır veri dosyasından eklendi"),
+              std::string::npos)
+        << host.warnings[0];
+}
 
 } // namespace
 } // namespace yoklama

@@ -5,6 +5,7 @@
 #include "support/FakeCommandHost.h"
 #include "support/RecordingControl.h"
 #include "support/SyncProbe.h"
+#include "support/WriteFault.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <limits>
 #include <map>
 #include <sys/stat.h>
+#include <utility>
 
 namespace yoklama {
 namespace {
@@ -355,15 +357,38 @@ TEST_F(FingerKeeperFrameTest, AFailedClearShowsNoConnection) {
 // A write that fails inside the loop is caught for this terminal: the error
 // line, " Bağlantı YOK.", nothing cleared, and the run goes on.
 TEST_F(FingerKeeperFrameTest, AWriteFailureInTheLoopEndsThisTerminalOnly) {
-    host.folder = "/dev/";
-    host.file = "full";
     host.del = true;
-    run();
+    {
+        test::WriteFault full("/data.txt", test::WriteFault::Action::Fail);
+        run();
+    }
     EXPECT_EQ(host.status(0), " Bağlantı YOK.");
     ASSERT_EQ(host.log.size(), 1u);
     EXPECT_THAT(host.log[0], HasSubstr("Terminal : 127.0.0.1:5005, Hata : "));
     EXPECT_EQ(std::count(events.begin(), events.end(), "clear"), 0);
     EXPECT_EQ(events.back(), "disconnectAndFree");
+}
+
+// The files' ends mended at the open (an earlier run killed inside a line) are
+// reported beside the terminal's status; the lines written are counted per
+// file.
+TEST_F(FingerKeeperFrameTest, MendedFilesAndLineCountsAreReported) {
+    const QByteArray history = "001,0000000001,1,2021/03/05,08:07:09,2,1\r\n"
+                               "001,0000000002,1,2021/03/05,08:08:09,2,1\r\n";
+    for (const auto& [name, text] :
+         {std::pair{"data.txt", history + "001,00000"}, std::pair{"backup.txt", history}}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    run();
+    EXPECT_EQ(host.status(0), " Kayıtlar AKTARILDI.");
+    EXPECT_THAT(
+        detail(),
+        HasSubstr("data.txt: yarım kalan son satırı '001,00000' hiçbir dosyada tam olmadığı için kesildi"));
+    EXPECT_EQ(file("data.txt"), file("backup.txt"));
+    EXPECT_TRUE(file("data.txt").startsWith(history + "007,"));
+    EXPECT_EQ(host.fileLines[0], (std::pair<std::size_t, std::size_t>{2, 2}));
 }
 
 TEST_F(FingerKeeperFrameTest, ADateThatIsNoDateIsAnErrorOfThisTerminal) {

@@ -2,15 +2,21 @@
 #include "platform/Errors.h"
 #include "support/FakeCommandHost.h"
 #include "support/RecordingControl.h"
+#include "support/WriteFault.h"
 
 #include "platform/Process.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace yoklama {
@@ -103,16 +109,15 @@ TEST_F(RecordSinkTest, OpenFailureNamesTheFile) {
 }
 
 TEST_F(RecordSinkTest, DiskFullIsReportedAtTheLineThatFailed) {
-    host.folder = "/dev/";
-    host.file = "full";
     RecordSink sink(host);
     sink.Open();
     try {
+        test::WriteFault full("/data.txt", test::WriteFault::Action::Fail);
         sink.Write("001,004711,01,2021/11/10,08:05:00");
-        FAIL() << "writing to a full device succeeded";
+        FAIL() << "writing to a full disk succeeded";
     } catch (const IoError& e) {
         const std::string what = e.what();
-        EXPECT_NE(what.find("/dev/full"), std::string::npos) << what;
+        EXPECT_NE(what.find("data.txt"), std::string::npos) << what;
         EXPECT_NE(what.find(std::strerror(ENOSPC)), std::string::npos) << what;
     }
     sink.Abandon();
@@ -227,17 +232,16 @@ TEST_F(RecordSinkTest, BlockTheBackupRefusesIsTakenBackFromTheDataFile) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("earlier\r\n");
     }
-    host.bfolder = "/dev/";
-    host.bfile = "full";
     RecordSink sink(host);
     sink.Open();
     sink.WriteBuffered("a");
     sink.WriteBuffered("b");
     try {
+        test::WriteFault full("/backup.txt", test::WriteFault::Action::Fail);
         sink.Flush();
-        FAIL() << "a full backup device took the block";
+        FAIL() << "a full backup disk took the block";
     } catch (const IoError& e) {
-        EXPECT_NE(std::string(e.what()).find("/dev/full"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("backup.txt"), std::string::npos) << e.what();
     }
     sink.Flush(); // nothing is gathered any more
     sink.Abandon();
@@ -295,6 +299,259 @@ TEST_F(RecordSinkTest, FifoAndFolderAreRefusedAtOnce) {
             EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
         }
     }
+}
+
+// Only a regular file keeps what is appended: a device swallows the lines
+// (/dev/null) or refuses them, and is refused in either role like a FIFO, a
+// socket or a folder, both when asked beforehand and at the open itself.
+TEST_F(RecordSinkTest, EveryPathThatIsNoRegularFileIsRefused) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    const QString socketPath = dir.filePath("socket");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, QFile::encodeName(socketPath).constData(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    // A block device of our own where the system lets us make one (loop 0).
+    const bool block =
+        ::mknod(QFile::encodeName(dir.filePath("block")).constData(), S_IFBLK | 0600, makedev(7, 0)) == 0;
+    const struct {
+        QString folder, file;
+        const char* kind;
+    } cases[] = {
+        {"/dev/", "null", "karakter aygıtı"},   {"/dev/", "full", "karakter aygıtı"},
+        {"/dev/", "zero", "karakter aygıtı"},   {dir.path() + "/", "block", "blok aygıtı"},
+        {dir.path() + "/", "fifo", "FIFO"},     {dir.path() + "/", "socket", "soket"},
+        {dir.path() + "/", "folder", "klasör"},
+    };
+    for (const auto& c : cases) {
+        if (c.file == "block" && !block)
+            continue;
+        for (const bool asBackup : {false, true}) {
+            SCOPED_TRACE(c.file.toStdString() + (asBackup ? " as backup" : " as data"));
+            host.folder = asBackup ? dir.path() + "/" : c.folder;
+            host.file = asBackup ? "data.txt" : c.file;
+            host.bfolder = asBackup ? c.folder : dir.path() + "/";
+            host.bfile = asBackup ? c.file : "backup.txt";
+            const std::string path = (c.folder + c.file).toStdString();
+            const std::string why = RecordSink::refusal(host);
+            EXPECT_NE(why.find(asBackup ? "yedek dosyası " + path : "veri dosyası " + path),
+                      std::string::npos)
+                << why;
+            EXPECT_NE(why.find(std::string("normal bir dosya değil (") + c.kind + ")"), std::string::npos)
+                << why;
+            RecordSink sink(host);
+            try {
+                sink.Open();
+                ADD_FAILURE() << "opened";
+            } catch (const IoError& e) {
+                // A folder is refused by the system itself.
+                const std::string reason = c.file == "folder"
+                                               ? std::string(std::strerror(EISDIR))
+                                               : "normal bir dosya değil (" + std::string(c.kind);
+                EXPECT_NE(std::string(e.what()).find(path + " açılamadı: " + reason), std::string::npos)
+                    << e.what();
+            }
+        }
+    }
+    ::close(sock);
+    // A file that is there, or not yet, can take lines; a link to a file too.
+    host.folder = host.bfolder = dir.path() + "/";
+    host.file = "data.txt";
+    host.bfile = "new.txt";
+    QFile(dir.filePath("data.txt")).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link(dir.filePath("data.txt"), dir.filePath("link.txt")));
+    EXPECT_EQ(RecordSink::refusal(host), "");
+    host.file = "link.txt";
+    EXPECT_EQ(RecordSink::refusal(host), "");
+}
+
+// A backup file that refuses a line (its disk is full) leaves that line in the
+// data file alone: the terminal may count the record as delivered already. The
+// error says which file holds how many lines, and the next open, with room
+// again, gives the backup file the line.
+TEST_F(RecordSinkTest, LineTheBackupRefusesStaysInTheDataFileAndTheCountsSayWhere) {
+    const std::string lines[] = {"001,000001,01,2021/11/10,08:05:00", "001,000002,01,2021/11/10,08:06:00",
+                                 "001,000003,01,2021/11/10,08:07:00"};
+    std::string what;
+    RecordSink sink(host);
+    sink.Open();
+    {
+        test::WriteFault full("/backup.txt", test::WriteFault::Action::Fail, 3);
+        try {
+            for (const auto& l : lines)
+                sink.Write(l);
+            ADD_FAILURE() << "a full backup disk took every line";
+        } catch (const IoError& e) {
+            what = e.what();
+        }
+    }
+    sink.Abandon();
+    EXPECT_NE(what.find("backup.txt yazılamadı: " + std::string(std::strerror(ENOSPC))), std::string::npos)
+        << what;
+    EXPECT_NE(what.find("veri dosyasında 3, yedekte 2 satır"), std::string::npos) << what;
+    EXPECT_EQ(sink.dataLines(), 3u);
+    EXPECT_EQ(sink.backupLines(), 2u);
+    EXPECT_EQ(sink.linesWritten(), 2u);
+    EXPECT_EQ(host.log.size(), 2u) << "the log shows what both files hold";
+    const QByteArray all =
+        QByteArray::fromStdString(lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + "\r\n");
+    EXPECT_EQ(contents(dir.filePath("data.txt")), all);
+    EXPECT_EQ(contents(dir.filePath("backup.txt")), all.left(70));
+
+    RecordSink next(host);
+    next.Open();
+    next.Close();
+    EXPECT_EQ(contents(dir.filePath("backup.txt")), all);
+    EXPECT_NE(next.repairNote().find("backup.txt: eksik 1 satır veri dosyasından eklendi"), std::string::npos)
+        << next.repairNote();
+}
+
+// A run cut short inside a record's writes, at every byte of the record: the
+// next open leaves both files with the same whole lines, the record once or not
+// at all, and says what it mended. Lines go to the data file first: a kill
+// leaves the data file cut (nothing in the backup file) or whole with the
+// backup file cut or without the line; a power cut may also keep the backup
+// file's write and lose the data file's.
+TEST_F(RecordSinkTest, RecordCutAtEveryByteIsMendedAtTheNextOpen) {
+    const std::string history = "001,004711,01,2021/11/10,08:05:00\r\n001,004712,01,2021/11/10,08:06:00\r\n";
+    const std::string record = "001,000014,01,2021/11/10,08:07:00\r\n";
+    const std::string next = "001,000015,01,2021/11/10,08:08:00";
+    enum Cut { DataCutBackupWithout, BackupCutDataWhole, DataCutBackupWhole };
+    for (const Cut cut : {DataCutBackupWithout, BackupCutDataWhole, DataCutBackupWhole}) {
+        for (std::size_t i = cut == DataCutBackupWhole ? 1 : 0; i <= record.size(); ++i) {
+            const std::string part = record.substr(0, i);
+            std::string data = history, backup = history;
+            switch (cut) {
+            case DataCutBackupWithout:
+                data += part;
+                break;
+            case BackupCutDataWhole:
+                data += record;
+                backup += part;
+                break;
+            case DataCutBackupWhole:
+                data += part;
+                backup += record;
+                break;
+            }
+            SCOPED_TRACE("case " + std::to_string(cut) + ", " + std::to_string(i) + " bytes: '" + part + "'");
+            for (const auto& [name, text] : {std::pair{"data.txt", data}, std::pair{"backup.txt", backup}}) {
+                QFile f(dir.filePath(name));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write(text.data(), static_cast<qint64>(text.size()));
+            }
+            // The record stays only where one file holds it whole (its CR
+            // included: only the LF is missing then).
+            const bool kept = cut != DataCutBackupWithout || i >= record.size() - 1;
+            const std::string expected = history + (kept ? record : "") + next + "\r\n";
+            RecordSink sink(host);
+            sink.Open();
+            sink.Write(next);
+            sink.Close();
+            EXPECT_EQ(contents(dir.filePath("data.txt")).toStdString(), expected);
+            EXPECT_EQ(contents(dir.filePath("backup.txt")).toStdString(), expected);
+            const std::string note = sink.repairNote();
+            if (data == backup) {
+                EXPECT_EQ(note, "");
+            } else if (!kept) {
+                EXPECT_NE(note.find("data.txt: yarım kalan son satırı '" + part + "' hiçbir dosyada tam " +
+                                    "olmadığı için kesildi"),
+                          std::string::npos)
+                    << note;
+            } else {
+                EXPECT_NE(note, "") << "a mended file is reported";
+                EXPECT_EQ(note.find("kesildi"), std::string::npos) << note;
+            }
+        }
+    }
+}
+
+// An unfinished last line that the other file does not show to be ours (no
+// shared line before it, a CR inside it, a history of other lines) keeps the
+// old rule: a line end before ours, and a note. So does a whole line the
+// backup holds beyond the data file: the data file gets no line of it.
+TEST_F(RecordSinkTest, UnfinishedLineOfAnotherProgramGetsItsLineEnd) {
+    const std::string a = "001,004711,01,2021/11/10,08:05:00\r\n";
+    const std::string b = "001,004712,01,2021/11/10,08:06:00\r\n";
+    const std::string c = "001,004713,01,2021/11/10,08:07:00\r\n";
+    const struct {
+        const char* name;
+        std::string data, backup, dataAfter, backupAfter;
+    } cases[] = {
+        {"new backup file", a + "001,00", "", a + "001,00\r\n", ""},
+        {"other history", a + b + "001,00", c, a + b + "001,00\r\n", c},
+        {"a CR inside", a + "x\ry", a, a + "x\ry\r\n", a},
+        {"backup ahead by a whole line", a, a + b, a, a + b},
+        {"no line end anywhere", "001,00", "001,0", "001,00\r\n", "001,0\r\n"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        for (const auto& [name, text] : {std::pair{"data.txt", k.data}, std::pair{"backup.txt", k.backup}}) {
+            QFile f(dir.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(text.data(), static_cast<qint64>(text.size()));
+        }
+        RecordSink sink(host);
+        sink.Open();
+        sink.Close();
+        EXPECT_EQ(contents(dir.filePath("data.txt")).toStdString(), k.dataAfter);
+        EXPECT_EQ(contents(dir.filePath("backup.txt")).toStdString(), k.backupAfter);
+        if (k.dataAfter != k.data) {
+            EXPECT_NE(sink.repairNote().find("data.txt: son satırı"), std::string::npos) << sink.repairNote();
+        } else if (k.backupAfter == k.backup) {
+            EXPECT_EQ(sink.repairNote(), "");
+        }
+    }
+}
+
+// A conversion killed between the data file's and the backup file's write of
+// a block leaves the backup file a block behind: the next open gives it the
+// block, so both files hold the same lines again.
+TEST_F(RecordSinkTest, KillBetweenTheWritesOfABlockIsMendedAtTheNextOpen) {
+    {
+        QFile f(dir.filePath("data.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier\r\n");
+        QFile g(dir.filePath("backup.txt"));
+        ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+        g.write("earlier\r\n");
+    }
+    constexpr int Lines = 20000; // about three blocks
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        RecordSink sink(host);
+        sink.Open();
+        // The second block reaches the data file; the process dies before the
+        // backup file's write of it.
+        test::WriteFault kill("/backup.txt", test::WriteFault::Action::Kill, 2);
+        for (int i = 0; i < Lines; ++i)
+            sink.WriteBuffered("012," + std::to_string(100000 + i) + ",12,2021/03/05,08:07:09");
+        sink.Close();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const QByteArray data = contents(dir.filePath("data.txt"));
+    const QByteArray backup = contents(dir.filePath("backup.txt"));
+    ASSERT_GT(data.size(), backup.size());
+    ASSERT_TRUE(data.startsWith(backup));
+    const auto behind = data.count('\n') - backup.count('\n');
+    ASSERT_GT(behind, 1) << "a block of lines, not one";
+
+    RecordSink sink(host);
+    sink.Open();
+    sink.Write("after");
+    sink.Close();
+    EXPECT_EQ(contents(dir.filePath("backup.txt")), data + "after\r\n");
+    EXPECT_EQ(contents(dir.filePath("data.txt")), data + "after\r\n");
+    EXPECT_NE(sink.repairNote().find("backup.txt: eksik " + std::to_string(behind) +
+                                     " satır veri dosyasından eklendi"),
+              std::string::npos)
+        << sink.repairNote();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,6 +17,7 @@ struct SharedAppendFile::Impl {
     int fd = -1;
     std::filesystem::path path;
     bool regular = false;
+    bool readable = false;
     bool created = false;
     std::int64_t size = 0; // length of the file after the last whole append
 };
@@ -58,9 +60,37 @@ int writeAll(int fd, const char* data, std::size_t n) {
     return 0;
 }
 
+// What a path that is no regular file is, for the operator.
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "klasör";
+    if (S_ISCHR(mode))
+        return "karakter aygıtı";
+    if (S_ISBLK(mode))
+        return "blok aygıtı";
+    if (S_ISFIFO(mode))
+        return "FIFO";
+    if (S_ISSOCK(mode))
+        return "soket";
+    return "bilinmeyen tür";
+}
+
+std::string notAFileText(mode_t mode) {
+    return std::string("normal bir dosya değil (") + kindOf(mode) + ")";
+}
+
 } // namespace
 
-void SharedAppendFile::open(const std::filesystem::path& path) {
+std::string SharedAppendFile::refusal(const std::filesystem::path& path) {
+    struct stat st {};
+    // A path that cannot be looked at (missing, a folder missing in it, no
+    // permission) is left to open, which says why.
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return {};
+    return notAFileText(st.st_mode);
+}
+
+void SharedAppendFile::open(const std::filesystem::path& path, LastLine lastLine) {
     abandon();
     m_impl->path = path;
     m_impl->created = false;
@@ -81,11 +111,13 @@ void SharedAppendFile::open(const std::filesystem::path& path) {
         else if (errno == EEXIST) // someone created it in between
             fd = ::open(name, flags);
     }
-    const auto notAFile = [this] {
-        return IoError(m_impl->path.string() + " açılamadı: normal bir dosya değil");
+    const auto notAFile = [this](const std::string& why) {
+        return IoError(m_impl->path.string() + " açılamadı: " + why);
     };
-    if (fd < 0 && errno == ENXIO) // a FIFO or device with nobody at the other end
-        throw notAFile();
+    if (fd < 0 && errno == ENXIO) { // a FIFO or device with nobody at the other end
+        struct stat st {};
+        throw notAFile(::stat(name, &st) == 0 ? notAFileText(st.st_mode) : "normal bir dosya değil");
+    }
     if (fd < 0)
         fail("açılamadı", errno);
     struct stat st {};
@@ -94,13 +126,15 @@ void SharedAppendFile::open(const std::filesystem::path& path) {
         ::close(fd);
         fail("açılamadı", e);
     }
+    // Only a regular file keeps what is appended: /dev/null swallows every
+    // line (and the terminal would then be cleared of them), other devices
+    // refuse them or cannot be cut back to a whole line.
     m_impl->regular = S_ISREG(st.st_mode);
-    if (!m_impl->regular && !S_ISCHR(st.st_mode)) {
+    if (!m_impl->regular) {
         ::close(fd);
-        throw notAFile();
+        throw notAFile(notAFileText(st.st_mode));
     }
-    // Lines go out one by one and must not be refused for want of room in a
-    // device's queue: from here on the writes block as usual.
+    // O_NONBLOCK was for the open alone: from here on the writes block as usual.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // The exclusive lock stands for the write-sharing denial: a second writer,
     // our own backup open of the same file included, fails here.
@@ -110,20 +144,66 @@ void SharedAppendFile::open(const std::filesystem::path& path) {
         fail("açılamadı (dosya başka bir yazıcı tarafından kullanılıyor)", e);
     }
     m_impl->fd = fd;
-    m_impl->size = m_impl->regular ? static_cast<std::int64_t>(st.st_size) : 0;
-    if (m_impl->size > 0 && (flags & O_RDWR) != 0) {
-        // A last line without its line end would swallow our first line.
-        char last = '\n';
-        if (::pread(fd, &last, 1, m_impl->size - 1) != 1) {
-            const int e = errno;
+    m_impl->readable = (flags & O_RDWR) != 0;
+    m_impl->size = static_cast<std::int64_t>(st.st_size);
+    if (lastLine == LastLine::End) {
+        try {
+            endLastLine();
+        } catch (...) {
             abandon();
-            fail("okunamadı", e);
+            throw;
         }
-        if (last == '\r')
-            append("\n", 1);
-        else if (last != '\n')
-            append("\r\n", 2);
     }
+}
+
+std::int64_t SharedAppendFile::size() const {
+    return m_impl->size;
+}
+
+bool SharedAppendFile::readable() const {
+    return m_impl->fd >= 0 && m_impl->readable;
+}
+
+std::string SharedAppendFile::readTail(std::size_t n) {
+    const std::int64_t want = std::min<std::int64_t>(m_impl->size, static_cast<std::int64_t>(n));
+    std::string out(static_cast<std::size_t>(want), '\0');
+    std::size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t r = ::pread(m_impl->fd, out.data() + got, out.size() - got,
+                                  m_impl->size - want + static_cast<std::int64_t>(got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            fail("okunamadı", errno);
+        if (r == 0) // cut shorter by someone else meanwhile
+            fail("okunamadı", EIO);
+        got += static_cast<std::size_t>(r);
+    }
+    return out;
+}
+
+void SharedAppendFile::cutTo(std::int64_t length) {
+    if (length < 0 || length > m_impl->size)
+        fail("kısaltılamadı", EINVAL);
+    if (::ftruncate(m_impl->fd, length) != 0)
+        fail("kısaltılamadı", errno);
+    m_impl->size = length;
+}
+
+bool SharedAppendFile::endLastLine() {
+    if (m_impl->size == 0 || !readable())
+        return false;
+    // A last line without its line end would swallow the next line appended.
+    char last = '\n';
+    if (const ssize_t r = ::pread(m_impl->fd, &last, 1, m_impl->size - 1); r != 1)
+        fail("okunamadı", r < 0 ? errno : EIO);
+    if (last == '\n')
+        return false;
+    if (last == '\r')
+        append("\n", 1);
+    else
+        append("\r\n", 2);
+    return true;
 }
 
 void SharedAppendFile::cutBack() {

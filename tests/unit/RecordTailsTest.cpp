@@ -1,0 +1,71 @@
+// The comparison of the two record files' ends on its own, for the histories a
+// real pair of files seldom shows: lines that repeat, windows that do not
+// reach the file's start, gaps too large to be a torn write.
+#include "collect/RecordTails.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace yoklama {
+namespace {
+
+std::string lines(std::initializer_list<const char*> ls) {
+    std::string out;
+    for (const char* l : ls)
+        out.append(l).append("\r\n");
+    return out;
+}
+
+TailRepair plan(const std::string& data, const std::string& backup, std::size_t lag = 1 << 20) {
+    return planTailRepair({data, static_cast<std::int64_t>(data.size())},
+                          {backup, static_cast<std::int64_t>(backup.size())}, lag);
+}
+
+// Records read again and again (all records, never cleared) repeat whole runs
+// of lines: of the explanations that fit, the one that changes least is the
+// torn write.
+TEST(RecordTailsTest, RepeatingLinesTakeTheSmallestMend) {
+    const std::string run = lines({"A", "L", "M", "N"});
+    // The data file got A of the third round; the backup file did not.
+    TailRepair r = plan(run + run + lines({"A"}), run + run);
+    EXPECT_TRUE(r.related);
+    EXPECT_EQ(r.backup.append, lines({"A"}));
+    EXPECT_FALSE(r.data.changes());
+    // The data file was cut inside L of the second round, which the backup
+    // file holds whole (a power cut): one line's rest, not three lines.
+    r = plan(run + lines({"A"}) + "L", run + lines({"A", "L"}));
+    EXPECT_EQ(r.data.append, "\r\n");
+    EXPECT_TRUE(r.data.completes);
+    EXPECT_FALSE(r.backup.changes());
+    // Both files agree: nothing, though the same lines stand further back.
+    r = plan(run + run, run + run);
+    EXPECT_TRUE(r.related);
+    EXPECT_FALSE(r.data.changes() || r.backup.changes());
+}
+
+TEST(RecordTailsTest, WhatIsNoTornWriteIsLeftAlone) {
+    const std::string block = lines({"B1", "B2", "B3", "B4"});
+    // More than a block behind: another cause, not ours to mend.
+    TailRepair r = plan(lines({"X", "Y"}) + block, lines({"X", "Y"}), block.size() - 1);
+    EXPECT_FALSE(r.related);
+    r = plan(lines({"X", "Y"}) + block, lines({"X", "Y"}), block.size());
+    EXPECT_EQ(r.backup.append, block);
+    // The last two lines of the file behind stand together nowhere in the other.
+    EXPECT_FALSE(plan(lines({"X", "Y", "C"}), lines({"Z", "Y"})).related);
+    // The data file never gets whole lines it lacks: the backup file holds them
+    // beyond anything our writes leave.
+    r = plan(lines({"X", "Y"}), lines({"X", "Y", "C"}));
+    EXPECT_FALSE(r.data.changes());
+    EXPECT_FALSE(r.backup.changes());
+    // A window that starts inside a line and holds no whole line before the
+    // unfinished one tells nothing.
+    const std::string longLine(100, '7');
+    const std::string data = lines({longLine.c_str()}) + "001,";
+    EXPECT_FALSE(planTailRepair({std::string_view(data).substr(50), static_cast<std::int64_t>(data.size())},
+                                {data.substr(0, data.size() - 4), static_cast<std::int64_t>(data.size() - 4)},
+                                1 << 20)
+                     .related);
+}
+
+} // namespace
+} // namespace yoklama
