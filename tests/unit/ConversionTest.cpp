@@ -478,7 +478,7 @@ TEST_F(ConversionTest, ASpreadsheetThatIsARecordFileIsRefusedAloneAndTheTextStil
         EXPECT_EQ(backupFile(), dataFile());
     }
 
-    writeFile(textFile, QByteArray("h\n1\t2\0\n", 9)); // a text file that is refused too
+    writeFile(textFile, QByteArray("h\n1\t2\0\n", 7)); // a text file that is refused too
     try {
         runConversion(host, automation, {dir.filePath("data.txt"), textFile});
         ADD_FAILURE() << "nothing was reported";
