@@ -67,5 +67,36 @@ TEST(RecordTailsTest, WhatIsNoTornWriteIsLeftAlone) {
                      .related);
 }
 
+// Disabled: shows a fault, left for its fix. Both files ending in the same
+// unfinished line is no state our writes leave (the data file takes each line
+// whole before the backup file gets any of it); an older program that ends its
+// last record without CR LF, with the backup file copied from the data file,
+// does. Cutting it takes a whole record out of both files.
+TEST(RecordTailsTest, DISABLED_TheSameUnfinishedLineInBothFilesIsNotCut) {
+    const std::string both =
+        lines({"001,0000000001,1,2021/03/05,08:07:09,2,1", "001,0000000002,1,2021/03/05,08:08:09,2,1"}) +
+        "001,0000000003,1,2021/03/05,08:09:09,2,1";
+    const TailRepair r = plan(both, both);
+    EXPECT_FALSE(r.data.changes()) << "data file cut to " << r.data.cutTo << ", taking '" << r.data.cut
+                                   << "'";
+    EXPECT_FALSE(r.backup.changes()) << "backup file cut to " << r.backup.cutTo << ", taking '"
+                                     << r.backup.cut << "'";
+}
+
+// Disabled: shows a fault, left for its fix. A conversion killed inside its
+// first block writes into a data file created by that run and leaves the
+// backup file empty: no shared lines, so the torn line is taken for another
+// program's, kept with a CR LF (a malformed record) and the backup file never
+// gets the block's whole lines. The same with a backup file whose disk was
+// full at the first line of a run.
+TEST(RecordTailsTest, DISABLED_AnEmptyBackupFileIsBehindTheDataFileFromItsStart) {
+    const std::string whole =
+        lines({"007,000012,00,2021/03/05,08:07:09", "007,000013,00,2021/03/05,08:08:09"});
+    const TailRepair r = plan(whole + "007,000014,00,2021/0", "");
+    EXPECT_TRUE(r.related);
+    EXPECT_EQ(r.data.cutTo, static_cast<std::int64_t>(whole.size()));
+    EXPECT_EQ(r.backup.append, whole);
+}
+
 } // namespace
 } // namespace yoklama
