@@ -159,7 +159,8 @@ void RecordSink::repairTails() {
             tails[i] = files[i].first->readTail(CompareBytes);
 
     const TailRepair plan =
-        planTailRepair({tails[0], m_data.size()}, {tails[1], m_backup.size()}, LongestBlock);
+        planTailRepair({tails[0], m_data.size(), m_data.createdByOpen()},
+                       {tails[1], m_backup.size(), m_backup.createdByOpen()}, LongestBlock);
     const TailFix* fixes[] = {&plan.data, &plan.backup};
     for (int i = 0; i < 2; ++i) {
         if (fixes[i]->cutTo < 0)

@@ -53,7 +53,7 @@ bool couldBeOurs(std::string_view unfinished) {
 // place nearest the end counts): the end of that place in the other file.
 std::optional<std::size_t> sharedPlace(const Lines& behind, const Lines& other) {
     const std::size_t n = behind.count();
-    if (n == 0)
+    if (n == 0 || !behind.line(n - 1).ends_with("\r\n"))
         return std::nullopt;
     if (n < SharedLines && !behind.fromStart)
         return std::nullopt; // lines longer than the window: not ours to judge
@@ -93,7 +93,10 @@ void cutUnfinished(TailFix& fix, const FileTail& t, const Lines& l) {
 // of its own unfinished last line.
 std::optional<TailRepair> backupBehind(const FileTail& dt, const Lines& d, const FileTail& bt, const Lines& b,
                                        std::size_t maxLag) {
-    const std::optional<std::size_t> place = sharedPlace(b, d);
+    std::optional<std::size_t> place = sharedPlace(b, d);
+    const bool fromEmpty = !place && bt.size == 0 && !bt.createdNow && d.fromStart;
+    if (fromEmpty)
+        place = 0;
     if (!place)
         return std::nullopt;
     const std::string_view inBackup = b.unfinished();
@@ -102,11 +105,19 @@ std::optional<TailRepair> backupBehind(const FileTail& dt, const Lines& d, const
         return std::nullopt;
     if (!couldBeOurs(inBackup) || !couldBeOurs(d.unfinished()))
         return std::nullopt;
+    if (!inBackup.empty() && inBackup == inData)
+        return std::nullopt; // the same unfinished line in both: not a write of ours
     // What both files are to hold after the shared place: the whole lines the
     // data file has there; an unfinished line of either goes.
     const std::string_view target = d.bytes.substr(*place, d.wholeEnd - *place);
     if (target.size() > maxLag)
         return std::nullopt;
+    // Without a shared line to go by, every line taken must be one of ours.
+    if (fromEmpty) {
+        for (std::size_t i = target.find('\n'); i != std::string_view::npos; i = target.find('\n', i + 1))
+            if (i == 0 || target[i - 1] != '\r')
+                return std::nullopt;
+    }
     TailRepair r;
     r.related = true;
     cutUnfinished(r.data, dt, d);

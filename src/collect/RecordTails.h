@@ -12,6 +12,10 @@ namespace yoklama {
 struct FileTail {
     std::string_view bytes;
     std::int64_t size = 0;
+    // Created empty by the open that reads it: it tells nothing of the other
+    // file. An empty file that was there before was opened by a run that was
+    // cut short before it got any line.
+    bool createdNow = false;
     // Whether the bytes are the whole file.
     bool whole() const { return static_cast<std::int64_t>(bytes.size()) == size; }
 };
@@ -54,6 +58,11 @@ inline constexpr std::size_t LongestRepairedLine = (64u << 10) + 2;
 //   earlier one) a data file cut inside the line the backup file holds whole:
 //   the data file gets the rest of that one line, never more lines than it.
 //
+// An empty backup file that was there before this open is behind from the
+// data file's start: the run that opened it was cut short before it got a line
+// (killed inside its first block, or its disk full at the first line); the
+// bound below keeps an old data file beside a new backup file as it is.
+//
 // Which file is behind is known only from lines they share: the last whole
 // lines of the file behind (two, or one when the file holds one line) must be
 // the lines the other file holds just before what it has in addition, found
@@ -63,7 +72,9 @@ inline constexpr std::size_t LongestRepairedLine = (64u << 10) + 2;
 // torn write leaves at most one block behind. The backup file takes at most
 // maxBackupLag bytes of whole lines. Files with no such shared place are
 // unrelated: nothing is planned, and an unfinished line stays for the caller's
-// own rule.
+// own rule. So do lines that are not ours (ours end in CR LF), and both files
+// ending in the same unfinished line: our writes never leave that, since the
+// data file takes each line whole before the backup file gets any of it.
 //
 // Cutting an unfinished line drops the only trace of that record in the files;
 // it is still where it came from: a terminal is cleared only after a run that

@@ -33,6 +33,8 @@ public:
     // and a FIFO, a socket or a folder is refused at once too, without blocking.
     void open(const std::filesystem::path& path, LastLine lastLine = LastLine::End);
     bool isOpen() const;
+    // Whether the last open created the file (it was not there before).
+    bool createdByOpen() const;
     const std::filesystem::path& path() const;
 
     // Why the file at path can take no appended lines (it exists and is no

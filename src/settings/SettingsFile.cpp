@@ -146,6 +146,14 @@ LoadedSettings readSettingsFile(const QString& file, const QString& exeFolder, p
                               .arg(QDir::toNativeSeparators(file), QString::fromLatin1(key))
                               .arg(platform::ProfileFile::MaxValueLength);
     }
+    for (const char* key : {"csvFile", "txtFile", "csvFilePath"}) {
+        if (ini.isCut("INPUT", key))
+            out.damage << QStringLiteral(
+                              "%1: [INPUT] %2 değeri %3 bayttan uzun; kesilirdi ve başka bir dosya "
+                              "dönüştürülebilirdi.")
+                              .arg(QDir::toNativeSeparators(file), QString::fromLatin1(key))
+                              .arg(platform::ProfileFile::MaxValueLength);
+    }
     if (auto d = countDamage(ini, QDir::toNativeSeparators(file)))
         out.damage << *d;
     out.warnings += out.damage;

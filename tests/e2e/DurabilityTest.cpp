@@ -554,6 +554,10 @@ TEST_F(DurabilityTest, UntrustworthySettingsExitWithTwo) {
         {"nul", QByteArray(NulText, sizeof NulText - 1), "NUL"},
         {"nul after a terminal", QByteArray(NulLater, sizeof NulLater - 1), "NUL"},
         {"folder cut at the length limit", longFolder, "bayttan uzun"},
+        {"text input cut at the length limit",
+         "[READERS]\ncount=1\n[INPUT]\ntxtFile=/tmp/" + QByteArray(2100, 'x') +
+             "\n[READER_1]\nIP=127.0.0.1\nPort=1\nmodel=M1 (SBXPC)\n",
+         "[INPUT] txtFile"},
         {"no collected model",
          "[READERS]\ncount=2\n[READER_1]\nmodel=FaceID HanVon\n[READER_2]\nmodel=finger keeper 01\n",
          "terminal yok"},

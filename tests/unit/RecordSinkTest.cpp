@@ -479,8 +479,11 @@ TEST_F(RecordSinkTest, UnfinishedLineOfAnotherProgramGetsItsLineEnd) {
     const struct {
         const char* name;
         std::string data, backup, dataAfter, backupAfter;
+        bool backupThere = true;
     } cases[] = {
-        {"new backup file", a + "001,00", "", a + "001,00\r\n", ""},
+        {"new backup file", a + "001,00", "", a + "001,00\r\n", "", false},
+        {"the same unfinished line in both", a + "001,00", a + "001,00", a + "001,00\r\n", a + "001,00\r\n"},
+        {"lines of another program", "x\ny\nz", "x\ny\n", "x\ny\nz\r\n", "x\ny\n"},
         {"other history", a + b + "001,00", c, a + b + "001,00\r\n", c},
         {"a CR inside", a + "x\ry", a, a + "x\ry\r\n", a},
         {"backup ahead by a whole line", a, a + b, a, a + b},
@@ -493,6 +496,9 @@ TEST_F(RecordSinkTest, UnfinishedLineOfAnotherProgramGetsItsLineEnd) {
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(text.data(), static_cast<qint64>(text.size()));
         }
+        if (!k.backupThere) {
+            ASSERT_TRUE(QFile::remove(dir.filePath("backup.txt")));
+        }
         RecordSink sink(host);
         sink.Open();
         sink.Close();
@@ -503,6 +509,30 @@ TEST_F(RecordSinkTest, UnfinishedLineOfAnotherProgramGetsItsLineEnd) {
         } else if (k.backupAfter == k.backup) {
             EXPECT_EQ(sink.repairNote(), "");
         }
+    }
+}
+
+// A run cut short before the backup file got its first line (killed inside
+// its first block, its disk full at the first line) leaves it empty: the next
+// open gives it the data file's whole lines and cuts the torn one.
+TEST_F(RecordSinkTest, AnEmptyBackupFileThatWasThereCatchesUpWithTheDataFile) {
+    const std::string whole = "001,004711,01,2021/11/10,08:05:00\r\n001,004712,01,2021/11/10,08:06:00\r\n";
+    for (const std::string& torn : {std::string(), std::string("001,0047")}) {
+        SCOPED_TRACE("'" + torn + "'");
+        for (const auto& [name, text] :
+             {std::pair{"data.txt", whole + torn}, std::pair{"backup.txt", std::string()}}) {
+            QFile f(dir.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(text.data(), static_cast<qint64>(text.size()));
+        }
+        RecordSink sink(host);
+        sink.Open();
+        sink.Close();
+        EXPECT_EQ(contents(dir.filePath("data.txt")).toStdString(), whole);
+        EXPECT_EQ(contents(dir.filePath("backup.txt")).toStdString(), whole);
+        EXPECT_NE(sink.repairNote().find("backup.txt: eksik 2 satır veri dosyasından eklendi"),
+                  std::string::npos)
+            << sink.repairNote();
     }
 }
 

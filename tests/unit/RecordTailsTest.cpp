@@ -67,12 +67,11 @@ TEST(RecordTailsTest, WhatIsNoTornWriteIsLeftAlone) {
                      .related);
 }
 
-// Disabled: shows a fault, left for its fix. Both files ending in the same
-// unfinished line is no state our writes leave (the data file takes each line
+// Both files ending in the same unfinished line is no state our writes leave (the data file takes each line
 // whole before the backup file gets any of it); an older program that ends its
 // last record without CR LF, with the backup file copied from the data file,
 // does. Cutting it takes a whole record out of both files.
-TEST(RecordTailsTest, DISABLED_TheSameUnfinishedLineInBothFilesIsNotCut) {
+TEST(RecordTailsTest, TheSameUnfinishedLineInBothFilesIsNotCut) {
     const std::string both =
         lines({"001,0000000001,1,2021/03/05,08:07:09,2,1", "001,0000000002,1,2021/03/05,08:08:09,2,1"}) +
         "001,0000000003,1,2021/03/05,08:09:09,2,1";
@@ -83,19 +82,30 @@ TEST(RecordTailsTest, DISABLED_TheSameUnfinishedLineInBothFilesIsNotCut) {
                                      << r.backup.cut << "'";
 }
 
-// Disabled: shows a fault, left for its fix. A conversion killed inside its
-// first block writes into a data file created by that run and leaves the
+// A conversion killed inside its first block writes into a data file created by that run and leaves the
 // backup file empty: no shared lines, so the torn line is taken for another
 // program's, kept with a CR LF (a malformed record) and the backup file never
 // gets the block's whole lines. The same with a backup file whose disk was
 // full at the first line of a run.
-TEST(RecordTailsTest, DISABLED_AnEmptyBackupFileIsBehindTheDataFileFromItsStart) {
+TEST(RecordTailsTest, AnEmptyBackupFileIsBehindTheDataFileFromItsStart) {
     const std::string whole =
         lines({"007,000012,00,2021/03/05,08:07:09", "007,000013,00,2021/03/05,08:08:09"});
-    const TailRepair r = plan(whole + "007,000014,00,2021/0", "");
+    TailRepair r = plan(whole + "007,000014,00,2021/0", "");
     EXPECT_TRUE(r.related);
     EXPECT_EQ(r.data.cutTo, static_cast<std::int64_t>(whole.size()));
     EXPECT_EQ(r.backup.append, whole);
+
+    r = plan(whole, ""); // the backup's disk was full at the first line
+    EXPECT_EQ(r.backup.append, whole);
+    EXPECT_FALSE(r.data.changes());
+
+    const std::string torn = whole + "007,000014,00,2021/0";
+    const FileTail data{torn, static_cast<std::int64_t>(torn.size())};
+    EXPECT_FALSE(planTailRepair(data, {"", 0, true}, 1 << 20).related) << "a backup file made just now";
+    EXPECT_FALSE(planTailRepair(data, {"", 0}, whole.size() - 1).related) << "more than a block";
+    EXPECT_FALSE(plan("a\nb\nc", "").related) << "lines of another program";
+    // Another program's lines in both files, the last without its line end.
+    EXPECT_FALSE(plan("a\nb\nc", "a\nb\n").related);
 }
 
 } // namespace

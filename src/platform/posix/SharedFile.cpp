@@ -18,14 +18,19 @@ struct SharedAppendFile::Impl {
     std::filesystem::path path;
     bool regular = false;
     bool readable = false;
-    bool created = false;
-    std::int64_t size = 0; // length of the file after the last whole append
+    bool created = false;    // the folder entry is still to be synced
+    bool createdNow = false; // this open created the file
+    std::int64_t size = 0;   // length of the file after the last whole append
 };
 
 SharedAppendFile::SharedAppendFile() : m_impl(std::make_unique<Impl>()) {}
 
 SharedAppendFile::~SharedAppendFile() {
     abandon();
+}
+
+bool SharedAppendFile::createdByOpen() const {
+    return m_impl->createdNow;
 }
 
 bool SharedAppendFile::isOpen() const {
@@ -93,7 +98,7 @@ std::string SharedAppendFile::refusal(const std::filesystem::path& path) {
 void SharedAppendFile::open(const std::filesystem::path& path, LastLine lastLine) {
     abandon();
     m_impl->path = path;
-    m_impl->created = false;
+    m_impl->created = m_impl->createdNow = false;
     const char* name = m_impl->path.c_str();
     // O_NONBLOCK: opening a FIFO without a reader must not hang the run.
     // Reading is asked for too, to find an unfinished last line; a file we
@@ -107,7 +112,7 @@ void SharedAppendFile::open(const std::filesystem::path& path, LastLine lastLine
     if (fd < 0 && errno == ENOENT) {
         fd = ::open(name, flags | O_CREAT | O_EXCL, 0666);
         if (fd >= 0)
-            m_impl->created = true;
+            m_impl->created = m_impl->createdNow = true;
         else if (errno == EEXIST) // someone created it in between
             fd = ::open(name, flags);
     }
