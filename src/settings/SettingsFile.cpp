@@ -138,21 +138,28 @@ LoadedSettings readSettingsFile(const QString& file, const QString& exeFolder, p
         out.damage << QStringLiteral("%1: %2. baytta NUL (0) baytı var; dosyanın ondan sonrası okunamıyor.")
                           .arg(QDir::toNativeSeparators(file))
                           .arg(ini.nulOffset() + 1);
-    for (const char* key : {"path", "pathFile", "backup", "backupFile"}) {
-        if (ini.isCut("OUTPUT", key))
-            out.damage << QStringLiteral(
-                              "%1: [OUTPUT] %2 değeri %3 bayttan uzun; kesilirdi ve kayıtlar başka bir "
-                              "dosyaya giderdi.")
-                              .arg(QDir::toNativeSeparators(file), QString::fromLatin1(key))
-                              .arg(platform::ProfileFile::MaxValueLength);
-    }
-    for (const char* key : {"csvFile", "txtFile", "csvFilePath"}) {
-        if (ini.isCut("INPUT", key))
-            out.damage << QStringLiteral(
-                              "%1: [INPUT] %2 değeri %3 bayttan uzun; kesilirdi ve başka bir dosya "
-                              "dönüştürülebilirdi.")
-                              .arg(QDir::toNativeSeparators(file), QString::fromLatin1(key))
-                              .arg(platform::ProfileFile::MaxValueLength);
+    // A path cut at the length limit names another file: the records would go
+    // there, or another file would be converted.
+    struct PathKey {
+        const char* section;
+        const char* key;
+        const char* consequence;
+    };
+    static constexpr const char* ToAnotherFile = "kayıtlar başka bir dosyaya giderdi";
+    static constexpr const char* AnotherInput = "başka bir dosya dönüştürülebilirdi";
+    static constexpr PathKey PathKeys[] = {
+        {"OUTPUT", "path", ToAnotherFile},      {"OUTPUT", "pathFile", ToAnotherFile},
+        {"OUTPUT", "backup", ToAnotherFile},    {"OUTPUT", "backupFile", ToAnotherFile},
+        {"INPUT", "csvFile", AnotherInput},     {"INPUT", "txtFile", AnotherInput},
+        {"INPUT", "csvFilePath", AnotherInput},
+    };
+    for (const PathKey& p : PathKeys) {
+        if (ini.isCut(p.section, p.key))
+            out.damage << QStringLiteral("%1: [%2] %3 değeri %4 bayttan uzun; kesilirdi ve %5.")
+                              .arg(QDir::toNativeSeparators(file), QString::fromLatin1(p.section),
+                                   QString::fromLatin1(p.key))
+                              .arg(platform::ProfileFile::MaxValueLength)
+                              .arg(QString::fromUtf8(p.consequence));
     }
     if (auto d = countDamage(ini, QDir::toNativeSeparators(file)))
         out.damage << *d;

@@ -284,7 +284,7 @@ TEST_F(CliTest, FifoAsSettingsOrKeyFileEndsTheRunWithItsReason) {
         const QString err = QString::fromUtf8(p.readAllStandardError());
         EXPECT_EQ(p.exitCode(), c.exitCode) << err.toStdString();
         EXPECT_TRUE(err.contains(QDir::toNativeSeparators(c.fifo))) << err.toStdString();
-        EXPECT_TRUE(err.contains("düz bir dosya değil, adlandırılmış boru (FIFO)")) << err.toStdString();
+        EXPECT_TRUE(err.contains("normal bir dosya değil (FIFO)")) << err.toStdString();
     }
 }
 

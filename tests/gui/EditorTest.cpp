@@ -559,7 +559,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](const QString& ini) {
                                       ASSERT_EQ(::mkfifo(QFile::encodeName(ini).constData(), 0666), 0);
                                   },
-                                  "adlandırılmış boru (FIFO)"},
+                                  "normal bir dosya değil (FIFO)"},
                       DamagedCase{"countNotANumber",
                                   [](const QString& ini) {
                                       writeBytes(ini,

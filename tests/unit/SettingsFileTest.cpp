@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NotAFileCase{"fifo",
                      [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0666), 0); },
-                     "düz bir dosya değil, adlandırılmış boru (FIFO)"},
+                     "normal bir dosya değil (FIFO)"},
         NotAFileCase{"socket",
                      [](const QString& p) {
                          const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                          ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
                          ::close(fd);
                      },
-                     "düz bir dosya değil, bir soket"},
+                     "normal bir dosya değil (soket)"},
         // A node of the test's own (the null device's numbers), never a link to
         // a system device: a save that failed to refuse would replace what the
         // link points at.
@@ -219,8 +219,9 @@ INSTANTIATE_TEST_SUITE_P(
                          if (::mknod(QFile::encodeName(p).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
                              GTEST_SKIP() << "no device node can be made here: " << std::strerror(errno);
                      },
-                     "düz bir dosya değil, bir karakter aygıtı"},
-        NotAFileCase{"folder", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); }, "bir klasör"}),
+                     "normal bir dosya değil (karakter aygıtı)"},
+        NotAFileCase{"folder", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); },
+                     "normal bir dosya değil (klasör)"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SettingsFileTest, ReadsEveryKeyWithItsType) {

@@ -4,22 +4,23 @@
 
 namespace yoklama::platform {
 
-// Why a path that should be a regular file is not one, in the operator's
-// words (UTF-8); nullptr for a regular file.
+// What a path that should be a regular file is instead, in the operator's
+// words (UTF-8): "normal bir dosya değil (FIFO)"; nullptr for a regular file.
+// One wording for the settings, key and record files alike.
 inline const char* notRegularFileReason(mode_t mode) {
     if (S_ISREG(mode))
         return nullptr;
     if (S_ISDIR(mode))
-        return "bir klasör";
-    if (S_ISFIFO(mode))
-        return "düz bir dosya değil, adlandırılmış boru (FIFO)";
-    if (S_ISSOCK(mode))
-        return "düz bir dosya değil, bir soket";
+        return "normal bir dosya değil (klasör)";
     if (S_ISCHR(mode))
-        return "düz bir dosya değil, bir karakter aygıtı";
+        return "normal bir dosya değil (karakter aygıtı)";
     if (S_ISBLK(mode))
-        return "düz bir dosya değil, bir blok aygıtı";
-    return "düz bir dosya değil";
+        return "normal bir dosya değil (blok aygıtı)";
+    if (S_ISFIFO(mode))
+        return "normal bir dosya değil (FIFO)";
+    if (S_ISSOCK(mode))
+        return "normal bir dosya değil (soket)";
+    return "normal bir dosya değil (bilinmeyen tür)";
 }
 
 } // namespace yoklama::platform

@@ -1,6 +1,7 @@
 #include "platform/SharedFile.h"
 
 #include "platform/Errors.h"
+#include "platform/posix/FileKind.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -65,23 +66,9 @@ int writeAll(int fd, const char* data, std::size_t n) {
     return 0;
 }
 
-// What a path that is no regular file is, for the operator.
-const char* kindOf(mode_t mode) {
-    if (S_ISDIR(mode))
-        return "klasör";
-    if (S_ISCHR(mode))
-        return "karakter aygıtı";
-    if (S_ISBLK(mode))
-        return "blok aygıtı";
-    if (S_ISFIFO(mode))
-        return "FIFO";
-    if (S_ISSOCK(mode))
-        return "soket";
-    return "bilinmeyen tür";
-}
-
 std::string notAFileText(mode_t mode) {
-    return std::string("normal bir dosya değil (") + kindOf(mode) + ")";
+    const char* why = notRegularFileReason(mode);
+    return why != nullptr ? why : std::string();
 }
 
 } // namespace
