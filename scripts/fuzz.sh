@@ -50,11 +50,28 @@ done
 # goes on after a finding and lists them all at the end for a look.
 findings=build/fuzz/workbook-findings
 mkdir -p "$findings"
-build/fuzz/bin/fuzz_workbook -fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 \
-    -max_total_time="$seconds" -max_len=65536 -artifact_prefix="$findings/" "$workbooks" 2>&1 | tail -n 3
+# In fork mode libFuzzer ends with the exit code of a finding it ignored, so
+# its own status says nothing here; the findings are judged one by one below.
+{ build/fuzz/bin/fuzz_workbook -fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 \
+    -max_total_time="$seconds" -max_len=65536 -artifact_prefix="$findings/" "$workbooks" 2>&1 || true; } |
+    tail -n 3
+outside=0
 for f in "$findings"/*; do
     [ -e "$f" ] || continue
     echo "== $f"
-    # A finding replayed ends in its error, by design: listed, not a failure.
-    { build/fuzz/bin/fuzz_workbook "$f" 2>&1 || true; } | grep -E '^==[0-9]+==ERROR|^    #[0-4] ' | head -n 6 || true
+    case "$(basename "$f")" in
+    crash-* | leak-*) ;;
+    *) continue ;; # timeouts and memory limits are ignored above, not replayed
+    esac
+    # A finding replayed ends in its error, by design: listed, not a failure,
+    # as long as it is freexl's own. One whose first frames are not inside
+    # freexl is a fault of ours and fails the run.
+    replay="$({ build/fuzz/bin/fuzz_workbook "$f" 2>&1 || true; } | grep -E '^==[0-9]+==ERROR|^    #[0-9]+ ' || true)"
+    printf '%s\n' "$replay" | grep -E '^==[0-9]+==ERROR|^    #[0-4] ' | head -n 6 || true
+    if printf '%s\n' "$replay" | grep -qE '^==[0-9]+==ERROR' &&
+        ! printf '%s\n' "$replay" | grep -E '^    #[0-3] ' | grep -q 'libfreexl'; then
+        echo "== $f: not inside freexl"
+        outside=1
+    fi
 done
+exit $outside
