@@ -322,7 +322,10 @@ QList<QToolButton*> TfrmMain::lockedButtons() const {
             sbYaz,
             langSbCsvDenDonustur,
             sbCsvAc,
-            sbTxtAc};
+            sbTxtAc,
+            edVeriYolu->chooserButton(),
+            edYedekYolu->chooserButton(),
+            edCsvDosyaYolu->chooserButton()};
 }
 
 void TfrmMain::runBusy(const std::function<void()>& command) {

@@ -21,6 +21,8 @@ public:
     QString initialDir() const { return m_initialDir; }
     void setInitialDir(const QString& d) { m_initialDir = d; }
     QLineEdit* lineEdit() const { return m_edit; }
+    // The button that opens the chooser.
+    QToolButton* chooserButton() const { return m_button; }
 
 private:
     void choose();

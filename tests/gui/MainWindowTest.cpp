@@ -8,9 +8,11 @@
 #include "support/MainWindowFixture.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QHeaderView>
 #include <QImage>
+#include <QMenu>
 #include <QTest>
 #include <stdexcept>
 
@@ -243,6 +245,34 @@ TEST_F(MainWindowTest, CloseDuringACommandLeavesTheCommandRunningAndOneNoticeOpe
     notice->button(QMessageBox::Ok)->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w->findChildren<QMessageBox*>().isEmpty());
+}
+
+// The folder choosers run a loop of their own: opened from a click the
+// command's message pump delivers, one would hold the command, and a terminal
+// it took out of operation, until closed. Their buttons are off like the
+// command buttons while a command runs.
+TEST_F(MainWindowTest, NoFolderChooserOpensInsideACommand) {
+    writeIni(ThreeTerminals);
+    auto w = makeWindow();
+    w->show();
+    QStringList opened; // dialogs that had to be closed to let the command go on
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened << modal->windowTitle();
+            modal->close();
+        }
+    });
+    closer.start(100);
+    const QList<DirectoryEdit*> choosers{w->edVeriYolu, w->edYedekYolu, w->edCsvDosyaYolu};
+    w->runBusy([&] {
+        for (DirectoryEdit* d : choosers)
+            QTimer::singleShot(0, d->chooserButton(), &QToolButton::click);
+        w->pumpMessages();
+    });
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(',').toStdString();
+    for (DirectoryEdit* d : choosers)
+        EXPECT_TRUE(d->chooserButton()->isEnabled()) << "back once the command ended";
 }
 
 // The window's own warning box, for what arrives while a command pumps
