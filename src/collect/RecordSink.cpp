@@ -94,7 +94,6 @@ std::string RecordSink::refusal(const CommandHost& host) {
 void RecordSink::Open() {
     m_pending.clear();
     m_pendingEnds.clear();
-    m_written = 0;
     m_dataLines = 0;
     m_backupLines = 0;
     m_repairNote.clear();
@@ -232,7 +231,6 @@ void RecordSink::Write(std::string_view line) {
         throw IoError(std::string(e.what()) + "; " + lineCounts());
     }
     ++m_backupLines;
-    ++m_written;
     m_host.logLine(line);
 }
 
@@ -271,7 +269,6 @@ void RecordSink::Flush() {
         m_host.logLine(std::string_view(m_pending).substr(start, end - 2 - start));
         start = end;
     }
-    m_written += m_pendingEnds.size();
 }
 
 void RecordSink::Close(bool durable) {

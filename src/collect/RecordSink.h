@@ -50,8 +50,9 @@ public:
     void WriteBuffered(std::string_view line);
     void Flush();
     bool isOpen() const { return m_data.isOpen(); }
-    // Lines in both files since Open.
-    std::size_t linesWritten() const { return m_written; }
+    // Lines in both files since Open: those of the backup file, which never
+    // takes a line before the data file holds it.
+    std::size_t linesWritten() const { return m_backupLines; }
     // Lines each file took since Open: they differ when the backup file refused
     // a line the data file holds (a line whose record may already count as
     // delivered stays where it is).
@@ -75,7 +76,6 @@ private:
     platform::SharedAppendFile m_backup;
     std::string m_pending;                  // whole lines with their CR LF
     std::vector<std::size_t> m_pendingEnds; // where each gathered line ends
-    std::size_t m_written = 0;
     std::size_t m_dataLines = 0;
     std::size_t m_backupLines = 0;
     std::string m_repairNote;
