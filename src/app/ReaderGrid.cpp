@@ -1,6 +1,6 @@
 #include "app/ReaderGrid.h"
 
-#include "controls/FocusColors.h"
+#include "widgets/FocusColors.h"
 
 #include <QHeaderView>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "app/TfrmInsertEditReader.h"
 
-#include "controls/TqvzEdit.h"
+#include "widgets/TqvzEdit.h"
 #include "settings/ModelStrings.h"
 
 #include <QFormLayout>

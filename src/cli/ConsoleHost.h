@@ -1,6 +1,6 @@
 #pragma once
 
-#include "collect/CommandHost.h"
+#include "host/CommandHost.h"
 #include "drivers/ModelSlots.h"
 #include "settings/SettingsFile.h"
 

@@ -1,6 +1,6 @@
 #include "collect/ControlFrame.h"
 
-#include "collect/CommandHost.h"
+#include "host/CommandHost.h"
 #include "collect/FrameReason.h"
 #include "collect/RecordSink.h"
 #include "platform/Errors.h"

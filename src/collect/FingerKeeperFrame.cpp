@@ -1,6 +1,6 @@
 #include "collect/FingerKeeperFrame.h"
 
-#include "collect/CommandHost.h"
+#include "host/CommandHost.h"
 #include "collect/FrameReason.h"
 #include "collect/OleDateTime.h"
 #include "collect/RecordLine.h"
@@ -8,7 +8,7 @@
 #include "platform/Errors.h"
 #include "platform/RegionalSettings.h"
 #include "platform/SharedFile.h"
-#include "seam/QtPath.h"
+#include "qtconvert/QtConvert.h"
 
 #include <QString>
 #include <cstring>

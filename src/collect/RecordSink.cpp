@@ -1,10 +1,10 @@
 #include "collect/RecordSink.h"
 
-#include "collect/CommandHost.h"
+#include "host/CommandHost.h"
 #include "collect/RecordLine.h"
 #include "collect/RecordTails.h"
 #include "platform/Errors.h"
-#include "seam/QtPath.h"
+#include "qtconvert/QtConvert.h"
 
 #include <algorithm>
 #include <cstring>

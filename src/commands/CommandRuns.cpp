@@ -1,6 +1,6 @@
 #include "commands/CommandRuns.h"
 
-#include "collect/CommandHost.h"
+#include "host/CommandHost.h"
 #include "drivers/ModelRegistry.h"
 
 namespace yoklama {

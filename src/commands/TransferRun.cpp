@@ -1,6 +1,6 @@
 #include "commands/TransferRun.h"
 
-#include "collect/CommandHost.h"
+#include "host/CommandHost.h"
 #include "collect/RecordSink.h"
 #include "drivers/ModelRegistry.h"
 #include "platform/Errors.h"

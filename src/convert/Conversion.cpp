@@ -1,13 +1,13 @@
 #include "convert/Conversion.h"
 
-#include "collect/CommandHost.h"
+#include "host/CommandHost.h"
 #include "collect/RecordSink.h"
 #include "convert/ConversionLines.h"
 #include "convert/VariantText.h"
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
 #include "platform/SharedFile.h"
-#include "seam/QtPath.h"
+#include "qtconvert/QtConvert.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

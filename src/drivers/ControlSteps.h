@@ -1,6 +1,6 @@
 #pragma once
 
-#include "collect/CommandHost.h"
+#include "host/CommandHost.h"
 #include "collect/ControlFrame.h"
 #include "platform/Dispatch.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "collect/CommandHost.h"
-#include "collect/EnrolPanel.h"
+#include "host/CommandHost.h"
+#include "collect/EnrolTemplate.h"
 #include "platform/Dispatch.h"
 
 #include <QString>

@@ -5,7 +5,7 @@
 #include "platform/DataProtection.h"
 #include "platform/Errors.h"
 #include "platform/ProfileFile.h"
-#include "seam/QtPath.h"
+#include "qtconvert/QtConvert.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "drivers/fingerkeeper/FingerKeeperDriver.h"
 
-#include "collect/CommandHost.h"
+#include "host/CommandHost.h"
 #include "collect/FingerKeeperFrame.h"
 #include "collect/OleDateTime.h"
 #include "drivers/ModelSlots.h"

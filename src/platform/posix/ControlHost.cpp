@@ -1,5 +1,6 @@
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
+#include "qtconvert/QtConvert.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -14,12 +15,11 @@ struct ControlHost::Impl {
 };
 
 std::filesystem::path ControlHost::defaultRegistry() {
-    return std::filesystem::path(
-        (QCoreApplication::applicationDirPath() + QStringLiteral("/controls.reg")).toStdU16String());
+    return toPath(QCoreApplication::applicationDirPath() + QStringLiteral("/controls.reg"));
 }
 
 ControlHost::ControlHost(std::filesystem::path registryFile) : m_impl(std::make_unique<Impl>()) {
-    m_impl->registryFile = QString::fromStdU16String(registryFile.u16string());
+    m_impl->registryFile = toQString(registryFile);
 }
 
 ControlHost::~ControlHost() = default;

@@ -1,4 +1,5 @@
 #include "platform/Library.h"
+#include "qtconvert/QtConvert.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -16,7 +17,7 @@ Library::Library(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 std::filesystem::path Library::executableFolder() {
     if (QCoreApplication::instance() == nullptr)
         return {};
-    return std::filesystem::path(QCoreApplication::applicationDirPath().toStdU16String());
+    return toPath(QCoreApplication::applicationDirPath());
 }
 
 std::unique_ptr<Library> Library::load(std::string_view fileName, Status* status, std::string* error) {
@@ -34,7 +35,7 @@ std::unique_ptr<Library> Library::load(std::string_view fileName, Status* status
 
 std::unique_ptr<Library> Library::loadPath(const std::filesystem::path& path, Status* status,
                                            std::string* error) {
-    const QString file = QString::fromStdU16String(path.u16string());
+    const QString file = toQString(path);
     const QFileInfo info(file);
     if (!info.isFile()) {
         *status = Status::NotFound;

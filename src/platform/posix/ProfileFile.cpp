@@ -2,7 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/posix/FileKind.h"
-#include "seam/QtPath.h"
+#include "qtconvert/QtConvert.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "platform/DataProtection.h"
 #include "platform/Errors.h"
 #include "platform/posix/FileKind.h"
-#include "seam/QtPath.h"
+#include "qtconvert/QtConvert.h"
 
 #include <QDir>
 #include <QFile>

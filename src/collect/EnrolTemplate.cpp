@@ -1,4 +1,4 @@
-#include "collect/EnrolPanel.h"
+#include "collect/EnrolTemplate.h"
 
 #include "collect/IntegerText.h"
 #include "platform/Errors.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/FocusColors.h"
+#include "widgets/FocusColors.h"
 
 #include <QApplication>
 #include <QComboBox>

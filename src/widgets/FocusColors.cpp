@@ -1,4 +1,4 @@
-#include "controls/FocusColors.h"
+#include "widgets/FocusColors.h"
 
 #include <QCoreApplication>
 #include <QEvent>

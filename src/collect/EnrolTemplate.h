@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/EnrolPanel.h"
 #include "platform/OleVariant.h"
 
 #include <cstdint>
@@ -8,19 +9,6 @@
 #include <vector>
 
 namespace yoklama {
-
-// What the enrolment sequences need of the window's enrolment panel: the
-// person and finger fields, and the memo that shows a template one element a
-// line.
-class EnrolPanel {
-public:
-    virtual ~EnrolPanel() = default;
-    virtual std::string personText() const = 0;             // edPersonel
-    virtual std::string fingerText() const = 0;             // edParmakNo
-    virtual std::vector<std::string> memoLines() const = 0; // mParmakIzi
-    virtual void clearMemo() = 0;
-    virtual void appendMemoLines(const std::vector<std::string>& lines) = 0;
-};
 
 // Every template upload passes this fixed number as its seventh argument.
 inline constexpr std::int32_t EnrolUploadConstant = 2580;

@@ -5,8 +5,9 @@
 
 namespace yoklama {
 
-// The seam between Qt's file names and the platform interfaces' paths. Both
-// sides hold the name as Unicode, so a Turkish folder name passes unchanged.
+// Qt's strings and file names to the standard types the platform interfaces
+// take, and back; every such conversion in the system goes through here. Both
+// sides hold a name as Unicode, so a Turkish folder name passes unchanged.
 inline std::filesystem::path toPath(const QString& name) {
     return std::filesystem::path(name.toStdU16String());
 }

@@ -1,4 +1,4 @@
-#include "controls/DirectoryEdit.h"
+#include "widgets/DirectoryEdit.h"
 
 #include <QDir>
 #include <QFileDialog>

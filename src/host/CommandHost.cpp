@@ -1,4 +1,4 @@
-#include "collect/CommandHost.h"
+#include "host/CommandHost.h"
 
 #include "platform/DebugOutput.h"
 #include "platform/Library.h"
