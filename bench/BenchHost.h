@@ -1,7 +1,7 @@
 #pragma once
 
-#include "collect/CommandHost.h"
 #include "drivers/ModelSlots.h"
+#include "host/CommandHost.h"
 #include "platform/Dispatch.h"
 
 #include <QFile>

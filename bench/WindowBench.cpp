@@ -8,12 +8,12 @@
 #include "app/LogPanel.h"
 #include "app/TfrmMain.h"
 #include "app/YoklamaApplication.h"
-#include "collect/CommandHost.h"
 #include "commands/TransferRun.h"
 #include "drivers/ModelSlots.h"
+#include "host/CommandHost.h"
 #include "platform/DataProtection.h"
 #include "platform/Dispatch.h"
-#include "seam/QtPath.h"
+#include "qtconvert/QtConvert.h"
 #include "support/Termsim.h"
 
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "app/TfrmInsertEditReader.h"
 
-#include "widgets/TqvzEdit.h"
 #include "settings/ModelStrings.h"
+#include "widgets/TqvzEdit.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -4,14 +4,14 @@
 #include "app/LogPanel.h"
 #include "app/ReaderGrid.h"
 #include "app/TfrmInsertEditReader.h"
-#include "host/EnrolPanel.h"
 #include "commands/CommandRuns.h"
 #include "commands/TransferRun.h"
-#include "widgets/DirectoryEdit.h"
-#include "widgets/TqvzEdit.h"
 #include "convert/Conversion.h"
+#include "host/EnrolPanel.h"
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
+#include "widgets/DirectoryEdit.h"
+#include "widgets/TqvzEdit.h"
 
 #include <QApplication>
 #include <QCloseEvent>

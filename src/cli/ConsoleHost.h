@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/CommandHost.h"
 #include "drivers/ModelSlots.h"
+#include "host/CommandHost.h"
 #include "settings/SettingsFile.h"
 
 #include <cstdio>

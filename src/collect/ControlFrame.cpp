@@ -1,8 +1,8 @@
 #include "collect/ControlFrame.h"
 
-#include "host/CommandHost.h"
 #include "collect/FrameReason.h"
 #include "collect/RecordSink.h"
+#include "host/CommandHost.h"
 #include "platform/Errors.h"
 
 namespace yoklama {

@@ -1,10 +1,10 @@
 #include "collect/FingerKeeperFrame.h"
 
-#include "host/CommandHost.h"
 #include "collect/FrameReason.h"
 #include "collect/OleDateTime.h"
 #include "collect/RecordLine.h"
 #include "collect/RecordSink.h"
+#include "host/CommandHost.h"
 #include "platform/Errors.h"
 #include "platform/RegionalSettings.h"
 #include "platform/SharedFile.h"

@@ -1,8 +1,8 @@
 #include "collect/RecordSink.h"
 
-#include "host/CommandHost.h"
 #include "collect/RecordLine.h"
 #include "collect/RecordTails.h"
+#include "host/CommandHost.h"
 #include "platform/Errors.h"
 #include "qtconvert/QtConvert.h"
 

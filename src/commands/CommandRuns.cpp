@@ -1,7 +1,7 @@
 #include "commands/CommandRuns.h"
 
-#include "host/CommandHost.h"
 #include "drivers/ModelRegistry.h"
+#include "host/CommandHost.h"
 
 namespace yoklama {
 namespace {

@@ -1,8 +1,8 @@
 #include "commands/TransferRun.h"
 
-#include "host/CommandHost.h"
 #include "collect/RecordSink.h"
 #include "drivers/ModelRegistry.h"
+#include "host/CommandHost.h"
 #include "platform/Errors.h"
 
 namespace yoklama {

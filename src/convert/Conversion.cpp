@@ -1,9 +1,9 @@
 #include "convert/Conversion.h"
 
-#include "host/CommandHost.h"
 #include "collect/RecordSink.h"
 #include "convert/ConversionLines.h"
 #include "convert/VariantText.h"
+#include "host/CommandHost.h"
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
 #include "platform/SharedFile.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/CommandHost.h"
 #include "collect/EnrolTemplate.h"
+#include "host/CommandHost.h"
 #include "platform/Dispatch.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
-#include "seam/QtPath.h"
+#include "qtconvert/QtConvert.h"
 #include "support/Termsim.h"
 
 #include <QCoreApplication>

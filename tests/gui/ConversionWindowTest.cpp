@@ -2,14 +2,14 @@
 // the real spreadsheet stand-in.
 #include "app/ErrorReport.h"
 #include "app/LogPanel.h"
-#include "controls/DirectoryEdit.h"
-#include "controls/TqvzEdit.h"
 #include "convert/Conversion.h"
 #include "platform/Dispatch.h"
-#include "seam/QtPath.h"
+#include "qtconvert/QtConvert.h"
 #include "support/ConversionFiles.h"
 #include "support/GuiHelpers.h"
 #include "support/MainWindowFixture.h"
+#include "widgets/DirectoryEdit.h"
+#include "widgets/TqvzEdit.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,13 +1,13 @@
 #include "app/ReaderGrid.h"
 #include "app/TfrmInsertEditReader.h"
-#include "controls/DirectoryEdit.h"
-#include "controls/TqvzEdit.h"
 #include "platform/Errors.h"
-#include "seam/QtPath.h"
+#include "qtconvert/QtConvert.h"
 #include "settings/SettingsFile.h"
 #include "support/GuiHelpers.h"
 #include "support/MainWindowFixture.h"
 #include "support/OrdinaryUser.h"
+#include "widgets/DirectoryEdit.h"
+#include "widgets/TqvzEdit.h"
 
 #include <QDir>
 #include <QTest>

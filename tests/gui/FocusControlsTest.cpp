@@ -1,4 +1,4 @@
-#include "controls/TqvzEdit.h"
+#include "widgets/TqvzEdit.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

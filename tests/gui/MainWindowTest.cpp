@@ -1,11 +1,11 @@
 #include "app/ErrorReport.h"
 #include "app/LogPanel.h"
 #include "app/ReaderGrid.h"
-#include "controls/DirectoryEdit.h"
-#include "controls/TqvzEdit.h"
 #include "settings/ModelStrings.h"
 #include "support/GuiHelpers.h"
 #include "support/MainWindowFixture.h"
+#include "widgets/DirectoryEdit.h"
+#include "widgets/TqvzEdit.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>

@@ -1,9 +1,9 @@
 #include "app/LogPanel.h"
 #include "app/ReaderGrid.h"
-#include "controls/TqvzEdit.h"
 #include "support/GuiHelpers.h"
 #include "support/MainWindowFixture.h"
 #include "support/Termsim.h"
+#include "widgets/TqvzEdit.h"
 
 #include <QDir>
 #include <QMessageBox>

@@ -2,7 +2,7 @@
 
 #include "app/TfrmMain.h"
 #include "platform/DataProtection.h"
-#include "seam/QtPath.h"
+#include "qtconvert/QtConvert.h"
 
 #include <QFile>
 #include <QTemporaryDir>

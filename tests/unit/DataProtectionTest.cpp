@@ -1,6 +1,6 @@
 #include "platform/DataProtection.h"
 #include "platform/Errors.h"
-#include "seam/QtPath.h"
+#include "qtconvert/QtConvert.h"
 
 #include <QDir>
 #include <QFile>

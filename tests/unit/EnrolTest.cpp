@@ -1,4 +1,4 @@
-#include "collect/EnrolPanel.h"
+#include "collect/EnrolTemplate.h"
 #include "commands/CommandRuns.h"
 #include "drivers/ModelSlots.h"
 #include "platform/Errors.h"

@@ -1,6 +1,6 @@
 #include "platform/ProfileFile.h"
 #include "platform/Errors.h"
-#include "seam/QtPath.h"
+#include "qtconvert/QtConvert.h"
 #include "support/OrdinaryUser.h"
 
 #include <QDir>

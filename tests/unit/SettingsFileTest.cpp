@@ -1,7 +1,7 @@
 #include "settings/SettingsFile.h"
 #include "platform/DataProtection.h"
 #include "platform/Errors.h"
-#include "seam/QtPath.h"
+#include "qtconvert/QtConvert.h"
 #include "settings/ModelStrings.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "drivers/fingerkeeper/FingerKeeperDriver.h"
 
-#include "host/CommandHost.h"
 #include "collect/FingerKeeperFrame.h"
 #include "collect/OleDateTime.h"
 #include "drivers/ModelSlots.h"
+#include "host/CommandHost.h"
 #include "platform/Ansi.h"
 #include "platform/LocalTime.h"
 
