@@ -12,8 +12,8 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <fcntl.h>
-#include <unistd.h>
 #include <random>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -81,7 +81,8 @@ bool checkAndRemove(benchmark::State& state, const QTemporaryDir& dir) {
 }
 
 int openAppend(const QTemporaryDir& dir, const char* name) {
-    return ::open(dir.filePath(name).toLocal8Bit().constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    return ::open(dir.filePath(name).toLocal8Bit().constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
+                  0644);
 }
 
 void BM_RawTwoFilesLineByLine(benchmark::State& state) {
