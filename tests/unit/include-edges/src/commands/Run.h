@@ -1,0 +1,1 @@
+#include "drivers/m1/Driver.h"

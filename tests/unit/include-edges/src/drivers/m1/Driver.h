@@ -1,0 +1,2 @@
+#include "collect/Frame.h"
+#include "drivers/Steps.h"
