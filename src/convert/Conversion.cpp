@@ -178,7 +178,7 @@ public:
             // A line end inside the text would make two lines of one record.
             if (whenText.find_first_of("\r\n") != std::string::npos)
                 throw ConversionError(where(r, 9).toStdString() + "metin bir satır sonu içeriyor");
-            RecordLineSheet(m_line, terminal, person, third, whenText);
+            formatRecordLineSheet(m_line, terminal, person, third, whenText);
             sink.WriteBuffered(m_line);
             progress.tick(sink);
         }
@@ -322,7 +322,7 @@ void convertTextFile(CommandHost& host, const QString& path, ConversionStep& ste
         std::string line; // reused for every line
         for (std::size_t i = 1; i < lines.size(); ++i) {
             const TabFields f = splitTabLine(lines[i]);
-            RecordLineTab(line, f.terminal, f.person, f.dateTime);
+            formatRecordLineTab(line, f.terminal, f.person, f.dateTime);
             sink.WriteBuffered(line);
             progress.tick(sink);
         }

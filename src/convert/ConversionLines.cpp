@@ -22,7 +22,7 @@ void appendZeroPadded(std::string& out, std::string_view text, std::size_t width
 
 } // namespace
 
-void RecordLineSheet(std::string& line, std::int32_t terminal, std::int32_t person,
+void formatRecordLineSheet(std::string& line, std::int32_t terminal, std::int32_t person,
                      std::int32_t terminalAgain, std::string_view dateTime) {
     char head[40];
     char* p = head;
@@ -36,14 +36,14 @@ void RecordLineSheet(std::string& line, std::int32_t terminal, std::int32_t pers
     line += dateTime;
 }
 
-std::string RecordLineSheet(std::int32_t terminal, std::int32_t person, std::int32_t terminalAgain,
+std::string formatRecordLineSheet(std::int32_t terminal, std::int32_t person, std::int32_t terminalAgain,
                             std::string_view dateTime) {
     std::string line;
-    RecordLineSheet(line, terminal, person, terminalAgain, dateTime);
+    formatRecordLineSheet(line, terminal, person, terminalAgain, dateTime);
     return line;
 }
 
-void RecordLineTab(std::string& line, std::string_view terminal, std::string_view person,
+void formatRecordLineTab(std::string& line, std::string_view terminal, std::string_view person,
                    std::string_view dateTime) {
     line.clear();
     appendZeroPadded(line, terminal, 3);
@@ -53,9 +53,9 @@ void RecordLineTab(std::string& line, std::string_view terminal, std::string_vie
     line += dateTime;
 }
 
-std::string RecordLineTab(std::string_view terminal, std::string_view person, std::string_view dateTime) {
+std::string formatRecordLineTab(std::string_view terminal, std::string_view person, std::string_view dateTime) {
     std::string line;
-    RecordLineTab(line, terminal, person, dateTime);
+    formatRecordLineTab(line, terminal, person, dateTime);
     return line;
 }
 

@@ -25,7 +25,7 @@ inline constexpr const char* ServerName = "yoklama-sheet-server";
 // column, last row and last column) or 'E' (why the file was refused); a
 // request 'R' (sheet index, row, column) is answered 'B' (a block holding that
 // place) or 'E'.
-namespace wire {
+namespace frames {
 
 inline constexpr std::uint32_t MaxFrame = 16u << 20;
 // About how much of a sheet one block carries, and how many places a reader
@@ -79,7 +79,7 @@ std::string blockFrame(const Sheet& sheet, Place at);
 // server's own reason ('E'), or for an answer that is no block holding `at`.
 Block readBlock(std::string_view frame, Place at);
 
-} // namespace wire
+} // namespace frames
 
 // Opens the workbook in a fresh server process. Raises BookError with the
 // server's reason, or with what became of the server.

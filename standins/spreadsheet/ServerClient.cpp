@@ -93,7 +93,7 @@ public:
 
     std::string request(const std::string& payload, std::chrono::seconds patience) {
         std::string frame;
-        wire::putU32(frame, static_cast<std::uint32_t>(payload.size()));
+        frames::putU32(frame, static_cast<std::uint32_t>(payload.size()));
         frame += payload;
         const Clock::time_point deadline = Clock::now() + patience;
         writeAll(frame);
@@ -139,8 +139,8 @@ private:
     std::string readFrame(Clock::time_point deadline) {
         char head[4];
         readAll(head, sizeof head, deadline);
-        const std::uint32_t n = wire::Reader(std::string_view(head, 4)).u32();
-        if (n > wire::MaxFrame)
+        const std::uint32_t n = frames::Reader(std::string_view(head, 4)).u32();
+        if (n > frames::MaxFrame)
             fail("tanınmayan bir yanıt verdi");
         std::string payload(n, '\0');
         readAll(payload.data(), n, deadline);
@@ -216,14 +216,14 @@ private:
     Place m_first;
     Place m_last;
     // The last block the server gave.
-    mutable std::optional<wire::Block> m_block;
+    mutable std::optional<frames::Block> m_block;
 };
 
 class ServerBook final : public Book {
 public:
     explicit ServerBook(const std::filesystem::path& path) : m_server(path) {
         const std::string opened = m_server.firstFrame();
-        wire::Reader r(opened);
+        frames::Reader r(opened);
         const std::uint8_t kind = r.byte();
         if (kind == 'E')
             throw BookError(r.text());
@@ -251,12 +251,12 @@ public:
             s->forget();
     }
 
-    wire::Block block(std::uint32_t sheet, Place at) {
+    frames::Block block(std::uint32_t sheet, Place at) {
         std::string ask(1, 'R');
-        wire::putU32(ask, sheet);
-        wire::putI32(ask, at.row);
-        wire::putI32(ask, at.column);
-        return wire::readBlock(m_server.request(ask, BlockTime), at);
+        frames::putU32(ask, sheet);
+        frames::putI32(ask, at.row);
+        frames::putI32(ask, at.column);
+        return frames::readBlock(m_server.request(ask, BlockTime), at);
     }
 
 private:

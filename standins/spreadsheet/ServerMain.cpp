@@ -51,13 +51,13 @@ bool writeFull(int fd, const std::string& bytes) {
 
 bool send(const std::string& payload) {
     std::string head;
-    wire::putU32(head, static_cast<std::uint32_t>(payload.size()));
+    frames::putU32(head, static_cast<std::uint32_t>(payload.size()));
     return writeFull(STDOUT_FILENO, head) && writeFull(STDOUT_FILENO, payload);
 }
 
 bool sendError(const std::string& why) {
     std::string e(1, 'E');
-    wire::putText(e, why);
+    frames::putText(e, why);
     return send(e);
 }
 
@@ -91,14 +91,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::string opened(1, 'O');
-    wire::putU32(opened, static_cast<std::uint32_t>(book->sheetCount()));
+    frames::putU32(opened, static_cast<std::uint32_t>(book->sheetCount()));
     for (int i = 0; i < book->sheetCount(); ++i) {
         const Sheet& s = book->sheet(i);
-        wire::putText(opened, s.name());
-        wire::putI32(opened, s.firstRow());
-        wire::putI32(opened, s.firstColumn());
-        wire::putI32(opened, s.lastRow());
-        wire::putI32(opened, s.lastColumn());
+        frames::putText(opened, s.name());
+        frames::putI32(opened, s.firstRow());
+        frames::putI32(opened, s.firstColumn());
+        frames::putI32(opened, s.lastRow());
+        frames::putI32(opened, s.lastColumn());
     }
     if (!send(opened))
         return 0;
@@ -107,15 +107,15 @@ int main(int argc, char** argv) {
         char head[4];
         if (!readFull(STDIN_FILENO, head, sizeof head))
             return 0; // the other side is done
-        const std::uint32_t n = wire::Reader(std::string_view(head, 4)).u32();
-        if (n > wire::MaxFrame)
+        const std::uint32_t n = frames::Reader(std::string_view(head, 4)).u32();
+        if (n > frames::MaxFrame)
             return 65;
         std::string request(n, '\0');
         if (!readFull(STDIN_FILENO, request.data(), n))
             return 0;
         std::string answer;
         try {
-            wire::Reader r(request);
+            frames::Reader r(request);
             if (r.byte() != 'R')
                 throw BookError("tanınmayan istek");
             const std::uint32_t sheet = r.u32();
@@ -126,13 +126,13 @@ int main(int argc, char** argv) {
                 throw BookError("çalışma sayfası yok");
             if (at.row < 1 || at.row > MaxRows || at.column < 1 || at.column > MaxColumns)
                 throw BookError("hücre adresi sayfanın dışında");
-            answer = wire::blockFrame(book->sheet(static_cast<int>(sheet)), at);
+            answer = frames::blockFrame(book->sheet(static_cast<int>(sheet)), at);
         } catch (const std::bad_alloc&) {
             answer.assign(1, 'E');
-            wire::putText(answer, "bellek yetmedi");
+            frames::putText(answer, "bellek yetmedi");
         } catch (const std::exception& e) {
             answer.assign(1, 'E');
-            wire::putText(answer, e.what());
+            frames::putText(answer, e.what());
         }
         if (!send(answer))
             return 0;

@@ -844,7 +844,7 @@ TEST_P(BlockWalkTest, GivesEveryHeldCellOnce) {
         std::vector<std::pair<sheet::Place, sheet::Cell>> walked;
         int blocks = 0;
         for (sheet::Place at{1, 1}; at < sheet::EndOfSheet && blocks < 1000; ++blocks) {
-            const sheet::wire::Block b = sheet::wire::readBlock(sheet::wire::blockFrame(s, at), at);
+            const sheet::frames::Block b = sheet::frames::readBlock(sheet::frames::blockFrame(s, at), at);
             ASSERT_TRUE(b.holds(at)) << "(" << at.row << "," << at.column << ")";
             walked.insert(walked.end(), b.cells.begin(), b.cells.end());
             at = b.to;
@@ -861,7 +861,7 @@ TEST_P(BlockWalkTest, GivesEveryHeldCellOnce) {
         for (const sheet::Place at :
              {sheet::Place{s.lastRow(), s.lastColumn()}, sheet::Place{s.lastRow() + 1, 1},
               sheet::Place{s.firstRow(), s.lastColumn() + 1}, sheet::Place{1, 1}}) {
-            const sheet::wire::Block b = sheet::wire::readBlock(sheet::wire::blockFrame(s, at), at);
+            const sheet::frames::Block b = sheet::frames::readBlock(sheet::frames::blockFrame(s, at), at);
             EXPECT_TRUE(b.holds(at));
             EXPECT_TRUE(b.cell(at) == s.cell(at.row, at.column)) << show(b.cell(at));
         }
@@ -898,7 +898,7 @@ public:
 TEST(BlockFrameTest, AnUnreadableCellTravelsAsItsReason) {
     const SheetWithABadCell bad;
     const sheet::Place at{2, 3};
-    const sheet::wire::Block b = sheet::wire::readBlock(sheet::wire::blockFrame(bad, at), at);
+    const sheet::frames::Block b = sheet::frames::readBlock(sheet::frames::blockFrame(bad, at), at);
     EXPECT_TRUE(b.cell(at) == sheet::Cell{23.0});
     EXPECT_TRUE(b.cell({2, 1}) == sheet::Cell{21.0});
     EXPECT_TRUE(b.cell({3, 3}) == sheet::Cell{33.0});
@@ -912,17 +912,17 @@ TEST(BlockFrameTest, AFrameThatIsNoBlockHoldingThePlaceIsRefused) {
                           std::vector<std::pair<sheet::Place, double>> cells, std::uint32_t count) {
         std::string f(1, 'B');
         for (const std::int32_t v : {from.row, from.column, to.row, to.column})
-            sheet::wire::putI32(f, v);
-        sheet::wire::putU32(f, count);
+            sheet::frames::putI32(f, v);
+        sheet::frames::putU32(f, count);
         for (const auto& [p, v] : cells) {
-            sheet::wire::putI32(f, p.row);
-            sheet::wire::putI32(f, p.column);
-            sheet::wire::putCell(f, v);
+            sheet::frames::putI32(f, p.row);
+            sheet::frames::putI32(f, p.column);
+            sheet::frames::putCell(f, v);
         }
         return f;
     };
     const std::string good = frame({2, 1}, {3, 1}, {{{2, 2}, 1.0}, {{2, 3}, 2.0}}, 2);
-    const sheet::wire::Block b = sheet::wire::readBlock(good, at);
+    const sheet::frames::Block b = sheet::frames::readBlock(good, at);
     EXPECT_TRUE(b.cell(at) == sheet::Cell{2.0});
     EXPECT_TRUE(b.cell({2, 4}) == sheet::Cell{sheet::Empty{}});
 
@@ -931,7 +931,7 @@ TEST(BlockFrameTest, AFrameThatIsNoBlockHoldingThePlaceIsRefused) {
         std::string bytes;
     };
     std::string e(1, 'E');
-    sheet::wire::putText(e, "sunucunun nedeni");
+    sheet::frames::putText(e, "sunucunun nedeni");
     for (const Bad& bad :
          std::vector<Bad>{{"not the place asked for", frame({3, 1}, {4, 1}, {}, 0)},
                           {"an empty run", frame({2, 3}, {2, 3}, {}, 0)},
@@ -945,7 +945,7 @@ TEST(BlockFrameTest, AFrameThatIsNoBlockHoldingThePlaceIsRefused) {
                           {"another kind of answer", "V" + good.substr(1)},
                           {"the server's reason", e}}) {
         try {
-            sheet::wire::readBlock(bad.bytes, at);
+            sheet::frames::readBlock(bad.bytes, at);
             ADD_FAILURE() << bad.what << ": read as a block";
         } catch (const sheet::BookError& err) {
             const std::string why = err.what();

@@ -22,7 +22,7 @@ class SheetLineTest : public ::testing::TestWithParam<SheetGolden> {};
 
 TEST_P(SheetLineTest, MatchesTheLayout) {
     const auto& g = GetParam();
-    EXPECT_EQ(RecordLineSheet(g.terminal, g.person, g.third, g.dateTime), g.line);
+    EXPECT_EQ(formatRecordLineSheet(g.terminal, g.person, g.third, g.dateTime), g.line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -47,7 +47,7 @@ TEST(SheetLineDifferential, AgreesWithSnprintf) {
         const std::int32_t a = i % 2 ? any(rng) : small(rng);
         const std::int32_t b = i % 3 ? small(rng) : any(rng);
         std::snprintf(expected, sizeof expected, "%.3d,%.6d,%.2d,%s", a, b, a, "2021/03/05,08:07:09");
-        ASSERT_EQ(RecordLineSheet(a, b, a, "2021/03/05,08:07:09"), expected);
+        ASSERT_EQ(formatRecordLineSheet(a, b, a, "2021/03/05,08:07:09"), expected);
     }
 }
 
@@ -65,7 +65,7 @@ class TabLineTest : public ::testing::TestWithParam<TabGolden> {};
 TEST_P(TabLineTest, MatchesTheLayout) {
     const auto& g = GetParam();
     const TabFields f = splitTabLine(g.line);
-    EXPECT_EQ(RecordLineTab(f.terminal, f.person, f.dateTime), g.expected);
+    EXPECT_EQ(formatRecordLineTab(f.terminal, f.person, f.dateTime), g.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace standins::sheet::wire {
+namespace standins::sheet::frames {
 
 void putU32(std::string& out, std::uint32_t v) {
     const char bytes[4] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF),
@@ -198,4 +198,4 @@ Block readBlock(std::string_view frame, Place at) {
     return b;
 }
 
-} // namespace standins::sheet::wire
+} // namespace standins::sheet::frames
