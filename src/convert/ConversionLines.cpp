@@ -23,7 +23,7 @@ void appendZeroPadded(std::string& out, std::string_view text, std::size_t width
 } // namespace
 
 void formatRecordLineSheet(std::string& line, std::int32_t terminal, std::int32_t person,
-                     std::int32_t terminalAgain, std::string_view dateTime) {
+                           std::int32_t terminalAgain, std::string_view dateTime) {
     char head[40];
     char* p = head;
     p = appendPadded(p, terminal, 3);
@@ -37,14 +37,14 @@ void formatRecordLineSheet(std::string& line, std::int32_t terminal, std::int32_
 }
 
 std::string formatRecordLineSheet(std::int32_t terminal, std::int32_t person, std::int32_t terminalAgain,
-                            std::string_view dateTime) {
+                                  std::string_view dateTime) {
     std::string line;
     formatRecordLineSheet(line, terminal, person, terminalAgain, dateTime);
     return line;
 }
 
 void formatRecordLineTab(std::string& line, std::string_view terminal, std::string_view person,
-                   std::string_view dateTime) {
+                         std::string_view dateTime) {
     line.clear();
     appendZeroPadded(line, terminal, 3);
     line += ',';
@@ -53,7 +53,8 @@ void formatRecordLineTab(std::string& line, std::string_view terminal, std::stri
     line += dateTime;
 }
 
-std::string formatRecordLineTab(std::string_view terminal, std::string_view person, std::string_view dateTime) {
+std::string formatRecordLineTab(std::string_view terminal, std::string_view person,
+                                std::string_view dateTime) {
     std::string line;
     formatRecordLineTab(line, terminal, person, dateTime);
     return line;
