@@ -18,20 +18,14 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QFormLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QImageReader>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
-#include <QSplitter>
 #include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
-#include <QVBoxLayout>
 #include <numeric>
 #include <utility>
 
@@ -45,61 +39,9 @@ QString inMemoryOnly(const QString& file) {
         .arg(QDir::toNativeSeparators(file));
 }
 
-constexpr TColor LabelOnColor = 8421440; // RGB 64, 128, 128
-constexpr TColor LabelOffColor = 128;    // RGB 128, 0, 0
-
 // The window's branding: no web address and no link target are configured.
 const QString WebAddress;
 const QString LinkTarget;
-
-void setLabelColor(QLabel* label, TColor c) {
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::Window, toQColor(c));
-    pal.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(pal);
-}
-
-QToolButton* speedButton(QWidget* parent, const char* name, const QString& caption) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(caption);
-    b->setAutoRaise(true);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    return b;
-}
-
-// An open-file dialog of the window's own (not the desktop's), so that it
-// behaves the same on every platform and under the tests.
-QFileDialog* openDialog(QWidget* parent, const char* name, const QString& title, const QString& filter) {
-    auto* d = new QFileDialog(parent, title, QString(), filter);
-    d->setObjectName(QString::fromLatin1(name));
-    d->setFileMode(QFileDialog::ExistingFile);
-    d->setAcceptMode(QFileDialog::AcceptOpen);
-    d->setOption(QFileDialog::DontUseNativeDialog, true);
-    return d;
-}
-
-QLabel* modeLabel(QWidget* parent, const char* name, const QString& caption) {
-    auto* l = new QLabel(caption, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setAutoFillBackground(true);
-    l->setMargin(3);
-    setLabelColor(l, LabelOffColor);
-    return l;
-}
-
-QPixmap designedLogo() {
-    QPixmap pm(160, 48);
-    pm.fill(QColor(64, 128, 128));
-    QPainter p(&pm);
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setPointSize(18);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("Yoklama"));
-    return pm;
-}
 
 } // namespace
 
@@ -125,181 +67,39 @@ TfrmMain::TfrmMain(MainWindowOptions options, QWidget* parent)
 TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::buildUi() {
-    auto* central = new QWidget(this);
-    setCentralWidget(central);
-    auto* root = new QVBoxLayout(central);
-
-    // Buttons and logo.
-    auto* pnButtons = new QWidget(central);
-    pnButtons->setObjectName(QStringLiteral("pnButtons"));
-    auto* bar = new QHBoxLayout(pnButtons);
-    bar->setContentsMargins(0, 0, 0, 0);
-    langSbYeni = speedButton(pnButtons, "langSbYeni", QStringLiteral("Yeni Terminal"));
-    langSbDuzelt = speedButton(pnButtons, "langSbDuzelt", QStringLiteral("Düzelt"));
-    langSbSil = speedButton(pnButtons, "langSbSil", QStringLiteral("Sil"));
-    langSbKayitlariAktar = speedButton(pnButtons, "langSbKayitlariAktar", QStringLiteral("Kayıtları Aktar"));
-    langSbSaatTarihAyarla =
-        speedButton(pnButtons, "langSbSaatTarihAyarla", QStringLiteral("Saat && Tarih Ayarla"));
-    langFreeSbOpenDoor = speedButton(pnButtons, "langFreeSbOpenDoor", QStringLiteral("Kapıyı Aç"));
-    langSbYoneticiSil = speedButton(pnButtons, "langSbYoneticiSil", QStringLiteral("Yöneticileri Sil"));
-    langSbKapat = speedButton(pnButtons, "langSbKapat", QStringLiteral("Kapat"));
-    SpeedButton1 = speedButton(pnButtons, "SpeedButton1", QString());
-    SpeedButton1->hide();
-    for (auto* b : {langSbYeni, langSbDuzelt, langSbSil})
-        bar->addWidget(b);
-    bar->addSpacing(16);
-    for (auto* b : {langSbKayitlariAktar, langSbSaatTarihAyarla, langFreeSbOpenDoor, langSbYoneticiSil})
-        bar->addWidget(b);
-    bar->addStretch(1);
-    bar->addWidget(langSbKapat);
-    imgLogo = new QLabel(pnButtons);
-    imgLogo->setObjectName(QStringLiteral("imgLogo"));
-    imgLogo->setPixmap(designedLogo());
+    setupUi(this);
     imgLogo->installEventFilter(this);
-    bar->addWidget(imgLogo);
-    root->addWidget(pnButtons);
 
-    auto* split = new QSplitter(Qt::Vertical, central);
-    sgReaders = new ReaderGrid(split);
-    split->addWidget(sgReaders);
-
-    PageControl1 = new QTabWidget(split);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    split->addWidget(PageControl1);
-    split->setStretchFactor(0, 2);
-    split->setStretchFactor(1, 3);
-    sgReaders->setMinimumHeight(140);
-    split->setSizes({220, 380});
-    root->addWidget(split, 1);
-
-    // Records page: output settings, collection modes, conversion inputs, log panel.
-    tsKayitlar = new QWidget(PageControl1);
-    tsKayitlar->setObjectName(QStringLiteral("tsKayitlar"));
-    PageControl1->addTab(tsKayitlar, QStringLiteral("Kayıtlar"));
-    auto* recLay = new QHBoxLayout(tsKayitlar);
-    auto* left = new QVBoxLayout;
-    recLay->addLayout(left, 0);
-
-    auto* outBox = new QGroupBox(QStringLiteral("Çıktı dosyaları"), tsKayitlar);
-    auto* outForm = new QFormLayout(outBox);
-    edVeriYolu = new DirectoryEdit(outBox);
-    edVeriYolu->setObjectName(QStringLiteral("edVeriYolu"));
-    edVeriDosyasi = new TqvzEdit(outBox);
-    edVeriDosyasi->setObjectName(QStringLiteral("edVeriDosyasi"));
-    edYedekYolu = new DirectoryEdit(outBox);
-    edYedekYolu->setObjectName(QStringLiteral("edYedekYolu"));
-    edYedekDosyasi = new TqvzEdit(outBox);
-    edYedekDosyasi->setObjectName(QStringLiteral("edYedekDosyasi"));
-    outForm->addRow(QStringLiteral("Veri klasörü"), edVeriYolu);
-    outForm->addRow(QStringLiteral("Veri dosyası"), edVeriDosyasi);
-    outForm->addRow(QStringLiteral("Yedek klasörü"), edYedekYolu);
-    outForm->addRow(QStringLiteral("Yedek dosyası"), edYedekDosyasi);
-    left->addWidget(outBox);
-
-    auto* modeBox = new QGroupBox(QStringLiteral("Aktarım"), tsKayitlar);
-    auto* modeForm = new QFormLayout(modeBox);
-    cbTumKayitlar = new QCheckBox(modeBox);
-    cbTumKayitlar->setObjectName(QStringLiteral("cbTumKayitlar"));
-    cbYeniKayitlar = new QCheckBox(modeBox);
-    cbYeniKayitlar->setObjectName(QStringLiteral("cbYeniKayitlar"));
-    cbSil = new QCheckBox(modeBox);
-    cbSil->setObjectName(QStringLiteral("cbSil"));
-    lbTumKayitlar = modeLabel(modeBox, "lbTumKayitlar", QStringLiteral("Tüm kayıtlar"));
-    lbYeniKayitlar = modeLabel(modeBox, "lbYeniKayitlar", QStringLiteral("Yeni kayıtlar"));
-    lbSil = modeLabel(modeBox, "lbSil", QStringLiteral("Aktarımdan sonra terminaldeki kayıtları sil"));
-    modeForm->addRow(cbTumKayitlar, lbTumKayitlar);
-    modeForm->addRow(cbYeniKayitlar, lbYeniKayitlar);
-    modeForm->addRow(cbSil, lbSil);
-    left->addWidget(modeBox);
-
-    auto* convBox = new QGroupBox(QStringLiteral("Dosyadan dönüştür"), tsKayitlar);
-    auto* convForm = new QFormLayout(convBox);
-    edCsvDosyaYolu = new DirectoryEdit(convBox);
-    edCsvDosyaYolu->setObjectName(QStringLiteral("edCsvDosyaYolu"));
-    edCsvDosyasi = new TqvzEdit(convBox);
-    edCsvDosyasi->setObjectName(QStringLiteral("edCsvDosyasi"));
-    edTxtDosyasi = new TqvzEdit(convBox);
-    edTxtDosyasi->setObjectName(QStringLiteral("edTxtDosyasi"));
-    sbCsvAc = speedButton(convBox, "sbCsvAc", QStringLiteral("…"));
-    sbTxtAc = speedButton(convBox, "sbTxtAc", QStringLiteral("…"));
-    langSbCsvDenDonustur = speedButton(convBox, "langSbCsvDenDonustur", QStringLiteral("Dönüştür"));
-    auto withButton = [convBox](QWidget* w, QWidget* b) {
-        auto* box = new QWidget(convBox);
-        auto* l = new QHBoxLayout(box);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->addWidget(w);
-        l->addWidget(b);
-        return box;
-    };
-    convForm->addRow(QStringLiteral("Dosya klasörü"), edCsvDosyaYolu);
-    convForm->addRow(QStringLiteral("Tablo dosyası"), withButton(edCsvDosyasi, sbCsvAc));
-    convForm->addRow(QStringLiteral("Metin dosyası"), withButton(edTxtDosyasi, sbTxtAc));
-    convForm->addRow(QString(), langSbCsvDenDonustur);
-    odCsvFile = openDialog(this, "odCsvFile", QStringLiteral("Tablo dosyasını seçin"),
-                           QStringLiteral("Tablo dosyaları (*.xlsx *.xls *.ods *.csv);;Tüm dosyalar (*)"));
-    odTxtFile = openDialog(this, "odTxtFile", QStringLiteral("Metin dosyasını seçin"),
-                           QStringLiteral("Metin dosyaları (*.txt);;Tüm dosyalar (*)"));
-    left->addWidget(convBox);
-    left->addStretch(1);
-
-    mLog = new LogPanel(tsKayitlar);
-    recLay->addWidget(mLog, 1);
-
-    // Enrolment data page.
-    TsEnrolData = new QWidget(PageControl1);
-    TsEnrolData->setObjectName(QStringLiteral("TsEnrolData"));
-    PageControl1->addTab(TsEnrolData, QStringLiteral("Parmak İzi Verisi"));
-    auto* enrLay = new QVBoxLayout(TsEnrolData);
-    auto* enrForm = new QFormLayout;
-    edPersonel = new TqvzEdit(TsEnrolData);
-    edPersonel->setObjectName(QStringLiteral("edPersonel"));
-    edParmakNo = new TqvzEdit(TsEnrolData);
-    edParmakNo->setObjectName(QStringLiteral("edParmakNo"));
-    enrForm->addRow(QStringLiteral("Personel no"), edPersonel);
-    enrForm->addRow(QStringLiteral("Parmak no"), edParmakNo);
-    enrLay->addLayout(enrForm);
-    auto* enrButtons = new QHBoxLayout;
-    SbOku = speedButton(TsEnrolData, "SbOku", QStringLiteral("Oku"));
-    sbYaz = speedButton(TsEnrolData, "sbYaz", QStringLiteral("Yaz"));
-    enrButtons->addWidget(SbOku);
-    enrButtons->addWidget(sbYaz);
-    enrButtons->addStretch(1);
-    enrLay->addLayout(enrButtons);
-    mParmakIzi = new QPlainTextEdit(TsEnrolData);
-    mParmakIzi->setObjectName(QStringLiteral("mParmakIzi"));
-    enrLay->addWidget(mParmakIzi, 1);
-
-    connect(langSbYeni, &QToolButton::clicked, this, [this] { guarded([this] { langSbYeniClick(); }); });
-    connect(langSbDuzelt, &QToolButton::clicked, this, [this] { guarded([this] { langSbDuzeltClick(); }); });
-    connect(langSbSil, &QToolButton::clicked, this, [this] { guarded([this] { langSbSilClick(); }); });
+    wire(langSbYeni, &TfrmMain::langSbYeniClick);
+    wire(langSbDuzelt, &TfrmMain::langSbDuzeltClick);
+    wire(langSbSil, &TfrmMain::langSbSilClick);
     // The double click is the edit button: not while a command runs.
     connect(sgReaders, &QTableWidget::cellDoubleClicked, this, [this] {
         if (langSbDuzelt->isEnabled())
             guarded([this] { langSbDuzeltClick(); });
     });
-    connect(langSbKayitlariAktar, &QToolButton::clicked, this,
-            [this] { guarded([this] { langSbKayitlariAktarClick(); }); });
-    connect(langSbSaatTarihAyarla, &QToolButton::clicked, this,
-            [this] { guarded([this] { langSbSaatTarihAyarlaClick(); }); });
-    connect(langFreeSbOpenDoor, &QToolButton::clicked, this,
-            [this] { guarded([this] { langFreeSbOpenDoorClick(); }); });
-    connect(langSbYoneticiSil, &QToolButton::clicked, this,
-            [this] { guarded([this] { langSbYoneticiSilClick(); }); });
-    connect(SbOku, &QToolButton::clicked, this, [this] { guarded([this] { SbOkuClick(); }); });
-    connect(sbYaz, &QToolButton::clicked, this, [this] { guarded([this] { sbYazClick(); }); });
-    connect(langSbCsvDenDonustur, &QToolButton::clicked, this,
-            [this] { guarded([this] { langSbCsvDenDonusturClick(); }); });
-    connect(sbCsvAc, &QToolButton::clicked, this, [this] { guarded([this] { sbCsvAcClick(); }); });
-    connect(sbTxtAc, &QToolButton::clicked, this, [this] { guarded([this] { sbTxtAcClick(); }); });
+    wire(langSbKayitlariAktar, &TfrmMain::langSbKayitlariAktarClick);
+    wire(langSbSaatTarihAyarla, &TfrmMain::langSbSaatTarihAyarlaClick);
+    wire(langFreeSbOpenDoor, &TfrmMain::langFreeSbOpenDoorClick);
+    wire(langSbYoneticiSil, &TfrmMain::langSbYoneticiSilClick);
+    wire(SbOku, &TfrmMain::SbOkuClick);
+    wire(sbYaz, &TfrmMain::sbYazClick);
+    wire(langSbCsvDenDonustur, &TfrmMain::langSbCsvDenDonusturClick);
+    wire(sbCsvAc, &TfrmMain::sbCsvAcClick);
+    wire(sbTxtAc, &TfrmMain::sbTxtAcClick);
     connect(langSbKapat, &QToolButton::clicked, this, &QWidget::close);
-    connect(cbSil, &QCheckBox::toggled, this, [this] { guarded([this] { cbSilClick(); }); });
-    connect(cbTumKayitlar, &QCheckBox::toggled, this, [this] { guarded([this] { cbTumKayitlarClick(); }); });
-    connect(cbYeniKayitlar, &QCheckBox::toggled, this,
-            [this] { guarded([this] { cbYeniKayitlarClick(); }); });
+    wire(cbSil, &TfrmMain::cbSilClick, &QAbstractButton::toggled);
+    wire(cbTumKayitlar, &TfrmMain::cbTumKayitlarClick, &QAbstractButton::toggled);
+    wire(cbYeniKayitlar, &TfrmMain::cbYeniKayitlarClick, &QAbstractButton::toggled);
 
     // The window opens reading new records only.
     cbYeniKayitlar->setChecked(true);
     resize(1000, 680);
+}
+
+void TfrmMain::wire(QAbstractButton* button, void (TfrmMain::*handler)(),
+                    void (QAbstractButton::*signal)(bool)) {
+    connect(button, signal, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
 }
 
 void TfrmMain::guarded(const std::function<void()>& handler) {
@@ -695,13 +495,13 @@ void TfrmMain::langSbSilClick() {
 }
 
 void TfrmMain::cbSilClick() {
-    setLabelColor(lbSil, cbSil->isChecked() ? LabelOnColor : LabelOffColor);
+    setModeLabelOn(lbSil, cbSil->isChecked());
 }
 
 void TfrmMain::cbTumKayitlarClick() {
     if (cbTumKayitlar->isChecked()) {
-        setLabelColor(lbTumKayitlar, LabelOnColor);
-        setLabelColor(lbYeniKayitlar, LabelOffColor);
+        setModeLabelOn(lbTumKayitlar, true);
+        setModeLabelOn(lbYeniKayitlar, false);
         cbYeniKayitlar->setChecked(false);
     } else if (!cbYeniKayitlar->isChecked()) {
         cbYeniKayitlar->setChecked(true);
@@ -710,8 +510,8 @@ void TfrmMain::cbTumKayitlarClick() {
 
 void TfrmMain::cbYeniKayitlarClick() {
     if (cbYeniKayitlar->isChecked()) {
-        setLabelColor(lbYeniKayitlar, LabelOnColor);
-        setLabelColor(lbTumKayitlar, LabelOffColor);
+        setModeLabelOn(lbYeniKayitlar, true);
+        setModeLabelOn(lbTumKayitlar, false);
         cbTumKayitlar->setChecked(false);
     } else if (!cbTumKayitlar->isChecked()) {
         cbYeniKayitlar->setChecked(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/TfrmMainUi.h"
 #include "drivers/ModelSlots.h"
 #include "host/CommandHost.h"
 #include "settings/SettingsFile.h"
@@ -23,10 +24,6 @@ class DataProtection;
 class ControlFactory;
 class AutomationFactory;
 } // namespace platform
-class ReaderGrid;
-class LogPanel;
-class TqvzEdit;
-class DirectoryEdit;
 
 // Where the main window finds its settings and keys.
 struct MainWindowOptions {
@@ -45,8 +42,9 @@ struct MainWindowOptions {
 };
 
 // The main window: terminal list, output settings, collection modes, log panel and
-// the command buttons. Its handlers stay thin; the work is done in the core.
-class TfrmMain : public QMainWindow, public CommandHost {
+// the command buttons. Its handlers stay thin; the work is done in the core. The
+// widgets come from TfrmMainUi, whose names the window's parts keep.
+class TfrmMain : public QMainWindow, public CommandHost, public TfrmMainUi {
     Q_OBJECT
 public:
     explicit TfrmMain(MainWindowOptions options, QWidget* parent = nullptr);
@@ -93,46 +91,6 @@ public:
     void runBusy(const std::function<void()>& command);
     bool isBusy() const { return m_busy; }
 
-    // The window's parts, by name.
-    ReaderGrid* sgReaders;
-    LogPanel* mLog;
-    DirectoryEdit* edVeriYolu;
-    TqvzEdit* edVeriDosyasi;
-    DirectoryEdit* edYedekYolu;
-    TqvzEdit* edYedekDosyasi;
-    QCheckBox* cbTumKayitlar;
-    QCheckBox* cbYeniKayitlar;
-    QCheckBox* cbSil;
-    QLabel* lbTumKayitlar;
-    QLabel* lbYeniKayitlar;
-    QLabel* lbSil;
-    DirectoryEdit* edCsvDosyaYolu;
-    TqvzEdit* edCsvDosyasi;
-    TqvzEdit* edTxtDosyasi;
-    QTabWidget* PageControl1;
-    QWidget* tsKayitlar;
-    QWidget* TsEnrolData;
-    QPlainTextEdit* mParmakIzi;
-    TqvzEdit* edParmakNo;
-    TqvzEdit* edPersonel;
-    QLabel* imgLogo;
-    QToolButton* langSbYeni;
-    QToolButton* langSbDuzelt;
-    QToolButton* langSbSil;
-    QToolButton* langSbKayitlariAktar;
-    QToolButton* langSbSaatTarihAyarla;
-    QToolButton* langFreeSbOpenDoor;
-    QToolButton* langSbYoneticiSil;
-    QToolButton* SbOku;
-    QToolButton* sbYaz;
-    QToolButton* langSbCsvDenDonustur;
-    QToolButton* sbCsvAc;
-    QToolButton* sbTxtAc;
-    QFileDialog* odCsvFile;
-    QFileDialog* odTxtFile;
-    QToolButton* langSbKapat;
-    QToolButton* SpeedButton1;
-
     // Handlers.
     void langSbYeniClick();
     void langSbDuzeltClick();
@@ -159,6 +117,10 @@ protected:
 
 private:
     void buildUi();
+    // Runs the handler, guarded, on the button's signal: its click, or a check
+    // box's toggle.
+    void wire(QAbstractButton* button, void (TfrmMain::*handler)(),
+              void (QAbstractButton::*signal)(bool) = &QAbstractButton::clicked);
     QList<QToolButton*> lockedButtons() const;
     SettingsValues valuesFromControls() const;
     // Saves a changed terminal list and reads it back; see the definition.

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
+#include <QTabBar>
 #include <QTest>
 #include <stdexcept>
 
@@ -167,6 +168,30 @@ INSTANTIATE_TEST_SUITE_P(Table, ModeBoxTest,
                                            BoxCase{"allThenNew", true, false, false},
                                            BoxCase{"newThenNew", false, false, false}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// The keyboard walks the window panel by panel: the button bar, the grid, the
+// records page (output files, modes, conversion, log) and the enrolment page.
+TEST_F(MainWindowTest, TabOrderWalksThePanelsInOrder) {
+    auto w = makeWindow();
+    QStringList order;
+    for (QWidget* x = w->nextInFocusChain(); x != w.get(); x = x->nextInFocusChain()) {
+        if ((x->focusPolicy() & Qt::TabFocus) == 0 || qobject_cast<QTabBar*>(x->parentWidget()) != nullptr)
+            continue;
+        QString name = x->objectName();
+        // A folder edit takes the focus in its line and its chooser button.
+        if (auto* folder = qobject_cast<DirectoryEdit*>(x->parentWidget()))
+            name = folder->objectName() + (x == folder->chooserButton() ? "/seç" : "");
+        if (!name.isEmpty() && !name.startsWith("qt_"))
+            order << name;
+    }
+    EXPECT_EQ(order.join(' ').toStdString(),
+              "langSbYeni langSbDuzelt langSbSil langSbKayitlariAktar langSbSaatTarihAyarla "
+              "langFreeSbOpenDoor langSbYoneticiSil langSbKapat SpeedButton1 sgReaders PageControl1 "
+              "edVeriYolu edVeriYolu/seç edVeriDosyasi edYedekYolu edYedekYolu/seç edYedekDosyasi "
+              "cbTumKayitlar cbYeniKayitlar cbSil edCsvDosyaYolu edCsvDosyaYolu/seç edCsvDosyasi "
+              "edTxtDosyasi sbCsvAc sbTxtAc langSbCsvDenDonustur mLog edPersonel edParmakNo SbOku sbYaz "
+              "mParmakIzi");
+}
 
 TEST_F(MainWindowTest, DeleteBoxColoursItsLabel) {
     auto w = makeWindow();

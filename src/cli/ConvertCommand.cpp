@@ -1,0 +1,42 @@
+#include "cli/ConvertCommand.h"
+
+#include "cli/ExitCodes.h"
+#include "cli/Summary.h"
+#include "platform/Dispatch.h"
+
+namespace yoklama::cli {
+
+int ConvertCommand::run(ConsoleHost& host, const CommandContext& context) {
+    const ConsoleHost::Output output = context.output;
+    const bool talk = output == ConsoleHost::Output::Normal || output == ConsoleHost::Output::Verbose;
+    host.setRecordLinesOnly(true);
+    const std::unique_ptr<platform::AutomationFactory> automation = context.automation();
+    ConversionResult result;
+    QString error;
+    try {
+        runConversion(host, *automation, context.inputs, result);
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    const bool stopped = host.stopRequested() && !error.isEmpty();
+    if (talk)
+        printConversionReport(context.out, context.inputs, result);
+    int code = ExitOk;
+    if (stopped) {
+        code = ExitSignal;
+        std::fprintf(context.err, "yoklama-cli: %s sinyaliyle durduruldu: %s\n",
+                     signalName(ConsoleHost::stopSignal()), error.toUtf8().constData());
+    } else if (!error.isEmpty()) {
+        code = ExitRunStopped;
+        std::fprintf(context.err, "yoklama-cli: dönüştürme durdu: %s\n", error.toUtf8().constData());
+    } else if (result.sheet.outcome == ConversionStep::NoSpreadsheet) {
+        code = ExitTerminalFailed;
+    }
+    if (output == ConsoleHost::Output::Json)
+        printConversionJson(context.out, context.settingsFile, code, context.inputs, result,
+                            stopped ? QString() : error,
+                            stopped ? QString::fromLatin1(signalName(ConsoleHost::stopSignal())) : QString());
+    return code;
+}
+
+} // namespace yoklama::cli

@@ -1,0 +1,49 @@
+#include "cli/TerminalCommand.h"
+
+#include "cli/ExitCodes.h"
+#include "cli/Summary.h"
+#include "commands/CommandRuns.h"
+#include "commands/TransferRun.h"
+
+namespace yoklama::cli {
+
+int TerminalCommand::run(ConsoleHost& host, const CommandContext& context) {
+    const bool json = context.output == ConsoleHost::Output::Json;
+    try {
+        runSequence(host);
+        host.finish();
+    } catch (const std::exception& e) {
+        host.finish();
+        std::fprintf(context.err, "yoklama-cli: %s durdu: %s\n", stoppedName(), e.what());
+        if (json)
+            printRunJson(context.out, host, context.settingsFile, ExitRunStopped, {});
+        return ExitRunStopped;
+    }
+
+    const TerminalCounts counts = countTerminals(host);
+    if (context.output == ConsoleHost::Output::Normal || context.output == ConsoleHost::Output::Verbose)
+        printRunSummary(context.out, host, counts);
+    const int code = runExitCode(host, counts);
+    if (host.stopRequested())
+        std::fprintf(context.err, "yoklama-cli: %s sinyaliyle durduruldu; %d terminale başlanmadı.\n",
+                     signalName(ConsoleHost::stopSignal()), counts.notStarted);
+    if (json)
+        printRunJson(context.out, host, context.settingsFile, code,
+                     host.stopRequested() ? QString::fromLatin1(signalName(ConsoleHost::stopSignal()))
+                                          : QString());
+    return code;
+}
+
+void CollectCommand::runSequence(CommandHost& host) {
+    runTransfer(host);
+}
+
+void ClockCommand::runSequence(CommandHost& host) {
+    runSetClock(host);
+}
+
+void DoorCommand::runSequence(CommandHost& host) {
+    runOpenDoor(host);
+}
+
+} // namespace yoklama::cli

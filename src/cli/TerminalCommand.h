@@ -1,0 +1,44 @@
+#pragma once
+
+#include "cli/Command.h"
+
+namespace yoklama {
+class CommandHost;
+
+namespace cli {
+
+// A command that walks the terminals of the table: a status line for each, the
+// summary, and the exit code from how they ended. An error that stops the walk
+// ends it with 3.
+class TerminalCommand : public Command {
+public:
+    int run(ConsoleHost& host, const CommandContext& context) final;
+
+protected:
+    // The window's run this command is.
+    virtual void runSequence(CommandHost& host) = 0;
+    // What the message of a walk that an error stopped calls it.
+    virtual const char* stoppedName() const { return "komut"; }
+};
+
+// collect: the transfer of every terminal's records ("Kayıtları Aktar").
+class CollectCommand final : public TerminalCommand {
+protected:
+    void runSequence(CommandHost& host) override;
+    const char* stoppedName() const override { return "aktarım"; }
+};
+
+// clock: every terminal's clock set to the computer's ("Saat & Tarih Ayarla").
+class ClockCommand final : public TerminalCommand {
+protected:
+    void runSequence(CommandHost& host) override;
+};
+
+// door: the door of every terminal that has one opened ("Kapıyı Aç").
+class DoorCommand final : public TerminalCommand {
+protected:
+    void runSequence(CommandHost& host) override;
+};
+
+} // namespace cli
+} // namespace yoklama

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace yoklama::platform {
+class AutomationFactory;
+class ControlFactory;
+class DataProtection;
+} // namespace yoklama::platform
+
+namespace yoklama::cli {
+
+// Where yoklama-cli finds what lies outside it. systemEnvironment() gives the
+// executable's: its folder, the console, the user's key and the registered
+// controls and automation servers; the tests put their own in.
+struct CliEnvironment {
+    QString exeDir; // where the window's settings file is by default
+    std::FILE* out = stdout;
+    std::FILE* err = stderr;
+    std::function<std::unique_ptr<platform::DataProtection>()> protection;
+    std::function<std::unique_ptr<platform::ControlFactory>()> controls;
+    std::function<std::unique_ptr<platform::AutomationFactory>()> automation;
+};
+CliEnvironment systemEnvironment();
+
+// SIGINT, SIGTERM and SIGHUP stop the run at the next record boundary instead
+// of killing it between a fetch and its lines; SIGXFSZ becomes the write error
+// it stands for. Install before anything else.
+void installSignalHandlers();
+
+// yoklama-cli from its arguments (the program name first) to its exit code:
+// the options, the settings, the run lock, then the command.
+int runCli(const QStringList& arguments, const CliEnvironment& env);
+
+} // namespace yoklama::cli

@@ -1,0 +1,166 @@
+#include "cli/CliOptions.h"
+#include "cli/ExitCodes.h"
+#include "support/CapturedFile.h"
+
+#include <gtest/gtest.h>
+
+namespace yoklama::cli {
+namespace {
+
+ParsedCommandLine parse(const QStringList& args, QByteArray* out = nullptr, QByteArray* err = nullptr) {
+    test::CapturedFile o, e;
+    ParsedCommandLine p = parseCommandLine(QStringList{"yoklama-cli"} + args, o.file(), e.file());
+    if (out != nullptr)
+        *out = o.text();
+    if (err != nullptr)
+        *err = e.text();
+    return p;
+}
+
+struct RefusedCase {
+    const char* name;
+    QStringList args;
+    const char* message; // what follows "yoklama-cli: " on standard error
+};
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RefusedOptionsTest : public ::testing::TestWithParam<RefusedCase> {};
+
+// Each rule refuses with its own message and exit code 2, before any file is read.
+TEST_P(RefusedOptionsTest, ExitWithTwoAndTheirMessage) {
+    QByteArray out, err;
+    const ParsedCommandLine p = parse(GetParam().args, &out, &err);
+    EXPECT_FALSE(p.options.has_value());
+    EXPECT_EQ(p.exitCode, ExitUsage);
+    EXPECT_EQ(err.toStdString(),
+              std::string("yoklama-cli: ") + GetParam().message + "\n(yardım için: yoklama-cli --help)\n");
+    EXPECT_EQ(out, "");
+}
+
+const char* const NotWithConvert = "--new, --all, --delete ve --no-delete convert ile kullanılmaz";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, RefusedOptionsTest,
+    ::testing::Values(RefusedCase{"noCommand", {}, "bir komut gerekli"},
+                      RefusedCase{"onlyOptions", {"--all"}, "bir komut gerekli"},
+                      RefusedCase{"unknownOption", {"collect", "--bogus"}, "Unknown option 'bogus'."},
+                      RefusedCase{"unknownCommand", {"frobnicate"}, "bilinmeyen komut: frobnicate"},
+                      RefusedCase{"convertNew", {"convert", "--new"}, NotWithConvert},
+                      RefusedCase{"convertAll", {"convert", "--all"}, NotWithConvert},
+                      RefusedCase{"convertDelete", {"convert", "--delete"}, NotWithConvert},
+                      RefusedCase{"convertNoDelete", {"convert", "--no-delete"}, NotWithConvert},
+                      // The command's own rule is said before the extra argument.
+                      RefusedCase{"convertExtraAndNew", {"convert", "x", "--new"}, NotWithConvert},
+                      RefusedCase{"extraArgument", {"door", "x", "y"}, "fazla bağımsız değişken: x"},
+                      RefusedCase{
+                          "newAndAll", {"collect", "--new", "--all"}, "--new ve --all birlikte kullanılamaz"},
+                      RefusedCase{"deleteAndNoDelete",
+                                  {"collect", "--delete", "--no-delete"},
+                                  "--delete ve --no-delete birlikte kullanılamaz"},
+                      RefusedCase{"verboseAndQuiet",
+                                  {"collect", "--verbose", "-q"},
+                                  "--verbose, --quiet ve --json birlikte kullanılamaz"},
+                      RefusedCase{"quietAndJson",
+                                  {"convert", "--quiet", "--json"},
+                                  "--verbose, --quiet ve --json birlikte kullanılamaz"},
+                      RefusedCase{"settingsTwice",
+                                  {"collect", "--settings", "a.ini", "--settings=b.ini"},
+                                  "--settings bir kez verilir"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(CliOptionsTest, HelpAndVersionGoToStandardOutputAndExitWithZero) {
+    for (const QString& help : {"--help", "-h"}) {
+        QByteArray out, err;
+        // The help wins over everything else on the line, a contradiction included.
+        const ParsedCommandLine p = parse({"collect", "--new", "--all", help}, &out, &err);
+        EXPECT_FALSE(p.options.has_value());
+        EXPECT_EQ(p.exitCode, ExitOk);
+        EXPECT_TRUE(out.startsWith("Kullanım: yoklama-cli collect|clock|door|convert [SEÇENEKLER]\n"))
+            << out.data();
+        EXPECT_TRUE(out.contains("  5  aynı ayar dosyasıyla başka bir aktarım ya da dönüştürme sürüyor\n"));
+        EXPECT_EQ(err, "");
+    }
+    for (const QString& version : {"--version", "-v"}) {
+        QByteArray out;
+        const ParsedCommandLine p = parse({version}, &out);
+        EXPECT_FALSE(p.options.has_value());
+        EXPECT_EQ(p.exitCode, ExitOk);
+        EXPECT_TRUE(out.startsWith("yoklama-cli ")) << out.data();
+        EXPECT_TRUE(out.endsWith("\n"));
+    }
+}
+
+struct AcceptedCase {
+    const char* name;
+    QStringList args;
+    CommandName command;
+    ConsoleHost::ReadMode mode;
+    std::optional<bool> deleteAfter;
+    ConsoleHost::Output output;
+    std::optional<QString> settings;
+};
+void PrintTo(const AcceptedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AcceptedOptionsTest : public ::testing::TestWithParam<AcceptedCase> {};
+
+TEST_P(AcceptedOptionsTest, GiveTheCommandAndItsSettings) {
+    const AcceptedCase& c = GetParam();
+    QByteArray out, err;
+    const ParsedCommandLine p = parse(c.args, &out, &err);
+    ASSERT_TRUE(p.options.has_value()) << err.data();
+    EXPECT_EQ(p.options->command, c.command);
+    EXPECT_EQ(p.options->mode, c.mode);
+    EXPECT_EQ(p.options->deleteAfter, c.deleteAfter);
+    EXPECT_EQ(p.options->output, c.output);
+    EXPECT_EQ(p.options->settingsFile, c.settings);
+    EXPECT_EQ(out + err, "");
+}
+
+using Mode = ConsoleHost::ReadMode;
+using Out = ConsoleHost::Output;
+INSTANTIATE_TEST_SUITE_P(
+    Commands, AcceptedOptionsTest,
+    ::testing::Values(
+        AcceptedCase{"collectDefaults", {"collect"}, CommandName::Collect, Mode::New, {}, Out::Normal, {}},
+        AcceptedCase{"collectAllDelete",
+                     {"--all", "collect", "--delete", "--verbose"},
+                     CommandName::Collect,
+                     Mode::All,
+                     true,
+                     Out::Verbose,
+                     {}},
+        AcceptedCase{"newNoDeleteQuiet",
+                     {"collect", "--new", "--no-delete", "-q"},
+                     CommandName::Collect,
+                     Mode::New,
+                     false,
+                     Out::Quiet,
+                     {}},
+        AcceptedCase{"clock", {"clock", "--json"}, CommandName::Clock, Mode::New, {}, Out::Json, {}},
+        AcceptedCase{"setClock", {"set-clock"}, CommandName::Clock, Mode::New, {}, Out::Normal, {}},
+        AcceptedCase{"door", {"door", "--quiet"}, CommandName::Door, Mode::New, {}, Out::Quiet, {}},
+        AcceptedCase{"openDoor", {"open-door"}, CommandName::Door, Mode::New, {}, Out::Normal, {}},
+        AcceptedCase{"convertSettings",
+                     {"convert", "--settings", "/a b/ç.ini"},
+                     CommandName::Convert,
+                     Mode::New,
+                     {},
+                     Out::Normal,
+                     QString("/a b/ç.ini")},
+        // An empty name given is a name given: it is not found, rather than
+        // standing for the window's file.
+        AcceptedCase{"emptySettings",
+                     {"collect", "--settings="},
+                     CommandName::Collect,
+                     Mode::New,
+                     {},
+                     Out::Normal,
+                     QString("")}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+} // namespace
+} // namespace yoklama::cli

@@ -1,0 +1,247 @@
+#include "cli/ConsoleHost.h"
+#include "cli/ExitCodes.h"
+#include "cli/YoklamaCli.h"
+#include "platform/DataProtection.h"
+#include "platform/RunLock.h"
+#include "qtconvert/QtConvert.h"
+#include "support/CapturedFile.h"
+#include "support/RecordingControl.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace yoklama::cli {
+namespace {
+
+// Hands the run the test's recording factory, which outlives it.
+class ForwardingFactory final : public platform::ControlFactory {
+public:
+    explicit ForwardingFactory(platform::ControlFactory& to) : m_to(to) {}
+    std::unique_ptr<platform::DispatchObject> create(std::string_view clsid) override {
+        return m_to.create(clsid);
+    }
+
+private:
+    platform::ControlFactory& m_to;
+};
+
+// A spreadsheet application that is never there.
+class NoAutomation final : public platform::AutomationFactory {
+public:
+    std::unique_ptr<platform::AutomationObject> createAutomation(std::string_view progId) override {
+        throw DispatchError("Sınıf kayıtlı değil: " + std::string(progId));
+    }
+};
+
+struct CliResult {
+    int exitCode;
+    QByteArray out;
+    QByteArray err;
+};
+
+// yoklama-cli run in this process over a settings file in a temporary folder,
+// its terminals answered by recording controls.
+class CliRunTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString ini = dir.filePath("yoklama.ini");
+    std::vector<std::string> events;
+    test::RecordingFactory controls{events};
+
+    void TearDown() override { ConsoleHost::requestStop(0); }
+
+    void writeIni(const QString& text) {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write((text.contains("%1") ? text.arg(dir.path()) : text).toUtf8());
+    }
+    // Two M1 terminals, output into the temporary folder.
+    void writeTwoTerminals() {
+        writeIni(
+            "[READERS]\ncount=2\n[OUTPUT]\npath=%1/\npathFile=data.txt\nbackup=%1/\nbackupFile=backup.txt\n"
+            "[READER_1]\nsiraNo=1\nIP=127.0.0.1\nPort=4370\ncihazId=1\nsifre=0\nmodel=M1 (SBXPC)\n"
+            "[READER_2]\nsiraNo=2\nIP=127.0.0.2\nPort=4370\ncihazId=2\nsifre=0\nmodel=M1 (SBXPC)\n");
+    }
+    CliResult cli(const QStringList& args, const QString& exeDir = {}) {
+        test::CapturedFile out, err;
+        CliEnvironment env;
+        env.exeDir = exeDir.isEmpty() ? dir.filePath("bin") : exeDir;
+        env.out = out.file();
+        env.err = err.file();
+        const auto key = toPath(dir.filePath("key"));
+        env.protection = [key] { return platform::makeDataProtection(key); };
+        env.controls = [this] { return std::make_unique<ForwardingFactory>(controls); };
+        env.automation = [] { return std::make_unique<NoAutomation>(); };
+        const int code = runCli(QStringList{"yoklama-cli"} + args, env);
+        return {code, out.text(), err.text()};
+    }
+    QString settingsError(const QString& message) const {
+        return QStringLiteral("yoklama-cli: ayar dosyası %1: %2\n")
+            .arg(QDir::toNativeSeparators(ini), message);
+    }
+};
+
+TEST_F(CliRunTest, AUsageErrorReadsNoSettingsAndReachesNoTerminal) {
+    writeTwoTerminals();
+    const CliResult r = cli({"clock", "--settings", ini, "--new", "--all"});
+    EXPECT_EQ(r.exitCode, ExitUsage);
+    EXPECT_TRUE(events.empty());
+    EXPECT_FALSE(QFile::exists(ini + ".lock")) << "refused before the lock";
+}
+
+TEST_F(CliRunTest, WithoutSettingsOptionTheWindowsFileBesideTheExecutableIsRead) {
+    // Missing there: said with its full name.
+    CliResult r = cli({"clock"});
+    EXPECT_EQ(r.exitCode, ExitUsage);
+    EXPECT_EQ(QString::fromUtf8(r.err),
+              "yoklama-cli: ayar dosyası bulunamadı: " + dir.filePath("bin/yoklama.ini") +
+                  "\n(yardım için: yoklama-cli --help)\n");
+    writeTwoTerminals();
+    r = cli({"clock", "--json"}, dir.path());
+    EXPECT_EQ(r.exitCode, ExitOk) << r.err.data();
+    EXPECT_EQ(QJsonDocument::fromJson(r.out).object().value("settings").toString(),
+              QDir::toNativeSeparators(ini));
+}
+
+struct SettingsCase {
+    const char* name;
+    const char* command;
+    const char* ini; // %1: the temporary folder
+    int exitCode;
+    const char* message; // of the settings file, on standard error; empty: none
+};
+void PrintTo(const SettingsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliSettingsRuleTest : public CliRunTest, public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(CliSettingsRuleTest, RefusesOrRunsByTheCommand) {
+    const SettingsCase& c = GetParam();
+    writeIni(QString::fromUtf8(c.ini));
+    const CliResult r = cli({c.command, "--settings", ini, "-q"});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err.data();
+    if (*c.message != '\0') {
+        EXPECT_TRUE(QString::fromUtf8(r.err).endsWith(settingsError(QString::fromUtf8(c.message))))
+            << r.err.data();
+    }
+    if (c.exitCode == ExitUsage) {
+        EXPECT_TRUE(events.empty());
+    }
+}
+
+const char* const NoTerminalListed = "[READERS]\ncount=0\n[OUTPUT]\npath=%1/\npathFile=d.txt\nbackup=%1/\n"
+                                     "backupFile=b.txt\n";
+const char* const NoCollectedModel = "bu sürümün aktarabildiği modelde (\"M1 (SBXPC)\", \"M2 (SB100DSP)\", "
+                                     "\"Quorvex\", \"Finger Keeper 01\", \"Nideka X 659 U\") terminal yok";
+const char* const UnknownModelOnly =
+    "[READERS]\ncount=1\n[READER_1]\nsiraNo=1\nIP=127.0.0.1\nmodel=bilinmeyen\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliSettingsRuleTest,
+    ::testing::Values(
+        SettingsCase{"damaged", "convert", "[READERS]\ncount=abc\n", ExitUsage, "bozuk; aktarım yapılmadı"},
+        SettingsCase{"collectNoModel", "collect", UnknownModelOnly, ExitUsage, NoCollectedModel},
+        // The clock reaches a terminal of any model through the M1 sequence.
+        SettingsCase{"clockUnknownModel", "clock", UnknownModelOnly, ExitOk, ""},
+        // The default terminal of a file that lists none is of no collected model.
+        SettingsCase{"collectNoneListed", "collect", NoTerminalListed, ExitUsage, NoCollectedModel},
+        SettingsCase{"doorNoneListed", "door", NoTerminalListed, ExitUsage,
+                     "listelenmiş terminal yok (hiçbir terminal bölümünde IP yok)"},
+        SettingsCase{"clockNoneListed", "clock", NoTerminalListed, ExitUsage,
+                     "listelenmiş terminal yok (hiçbir terminal bölümünde IP yok)"},
+        // The conversion needs no terminal; with no input file it writes nothing.
+        SettingsCase{"convertNoneListed", "convert", NoTerminalListed, ExitOk, ""}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(CliRunTest, ASecondRunOverTheSameSettingsLeavesWithFive) {
+    writeTwoTerminals();
+    platform::RunLock held;
+    ASSERT_EQ(held.tryLock(toPath(ini)), platform::RunLock::Result::Locked);
+    const CliResult r = cli({"collect", "--settings", ini});
+    EXPECT_EQ(r.exitCode, ExitLocked);
+    EXPECT_EQ(r.err.toStdString(),
+              "yoklama-cli: aynı ayar dosyasıyla başka bir aktarım ya da dönüştürme sürüyor (" +
+                  held.path().string() + " kilitli)\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(events.empty());
+}
+
+// The exit code of a run over the terminals, and the same code in its JSON.
+struct ExitCase {
+    const char* name;
+    const char* command;
+    const char* failingCall; // answered false by the controls; empty: none
+    int exitCode;
+};
+void PrintTo(const ExitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliExitCodeTest : public CliRunTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(CliExitCodeTest, FollowsHowTheTerminalsEnded) {
+    const ExitCase& c = GetParam();
+    writeTwoTerminals();
+    if (*c.failingCall != '\0')
+        controls.script.results[c.failingCall] = false;
+    CliResult r = cli({c.command, "--settings", ini});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out.data() << r.err.data();
+    EXPECT_TRUE(r.out.contains("Özet: 2 terminal, ")) << r.out.data();
+    r = cli({c.command, "--settings", ini, "--json"});
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_EQ(QJsonDocument::fromJson(r.out).object().value("exitCode").toInt(-1), c.exitCode)
+        << r.out.data();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliExitCodeTest,
+    ::testing::Values(ExitCase{"clockOk", "clock", "", ExitOk},
+                      ExitCase{"clockRefused", "clock", "SyncTerminalClock", ExitTerminalFailed},
+                      ExitCase{"collectNotConnected", "collect", "ConnectNetwork", ExitTerminalFailed},
+                      ExitCase{"doorNotConnected", "door", "ConnectNetwork", ExitTerminalFailed}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(CliRunTest, AnErrorThatStopsTheTransferExitsWithThree) {
+    // The data file's place is a folder: the run stops before any terminal.
+    writeTwoTerminals();
+    ASSERT_TRUE(QDir(dir.path()).mkdir("data.txt"));
+    const CliResult r = cli({"collect", "--settings", ini, "--json"});
+    EXPECT_EQ(r.exitCode, ExitRunStopped);
+    EXPECT_TRUE(r.err.startsWith("yoklama-cli: aktarım durdu: ")) << r.err.data();
+    EXPECT_EQ(QJsonDocument::fromJson(r.out).object().value("exitCode").toInt(), ExitRunStopped);
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(CliRunTest, AStopSignalBeforeTheFirstTerminalExitsWithFourAndCountsTheRest) {
+    writeTwoTerminals();
+    ConsoleHost::requestStop(SIGTERM);
+    const CliResult r = cli({"collect", "--settings", ini, "--json"});
+    EXPECT_EQ(r.exitCode, ExitSignal);
+    EXPECT_EQ(r.err.toStdString(), "yoklama-cli: SIGTERM sinyaliyle durduruldu; 2 terminale başlanmadı.\n");
+    const QJsonObject doc = QJsonDocument::fromJson(r.out).object();
+    EXPECT_EQ(doc.value("exitCode").toInt(), ExitSignal);
+    EXPECT_EQ(doc.value("stoppedBy").toString(), "SIGTERM");
+}
+
+TEST_F(CliRunTest, ConversionWithoutASpreadsheetApplicationExitsWithOne) {
+    writeIni("[READERS]\ncount=0\n[OUTPUT]\npath=%1/\npathFile=d.txt\nbackup=%1/\nbackupFile=b.txt\n"
+             "[INPUT]\ncsvFile=%1/in.xlsx\n");
+    QFile sheet(dir.filePath("in.xlsx"));
+    ASSERT_TRUE(sheet.open(QIODevice::WriteOnly));
+    sheet.close();
+    const CliResult r = cli({"convert", "--settings", ini});
+    EXPECT_EQ(r.exitCode, ExitTerminalFailed) << r.err.data();
+    EXPECT_TRUE(r.out.contains("Tablo dosyası " + QDir::toNativeSeparators(sheet.fileName()).toUtf8() +
+                               ": dönüştürülmedi (tablo programı yok)\n"))
+        << r.out.data();
+    EXPECT_TRUE(r.out.endsWith("Özet: 0 kayıt satırı yazıldı.\n"));
+}
+
+} // namespace
+} // namespace yoklama::cli
