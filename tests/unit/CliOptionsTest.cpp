@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(CliOptionsTest, HelpAndVersionGoToStandardOutputAndExitWithZero) {
-    for (const QString& help : {"--help", "-h"}) {
+    for (const char* help : {"--help", "-h"}) {
         QByteArray out, err;
         // The help wins over everything else on the line, a contradiction included.
         const ParsedCommandLine p = parse({"collect", "--new", "--all", help}, &out, &err);
@@ -82,7 +82,7 @@ TEST(CliOptionsTest, HelpAndVersionGoToStandardOutputAndExitWithZero) {
         EXPECT_TRUE(out.contains("  5  aynı ayar dosyasıyla başka bir aktarım ya da dönüştürme sürüyor\n"));
         EXPECT_EQ(err, "");
     }
-    for (const QString& version : {"--version", "-v"}) {
+    for (const char* version : {"--version", "-v"}) {
         QByteArray out;
         const ParsedCommandLine p = parse({version}, &out);
         EXPECT_FALSE(p.options.has_value());
