@@ -215,7 +215,6 @@ int runConvert(yoklama::ConsoleHost& host, const yoklama::ConversionInputs& inpu
                const QString& settingsFile, yoklama::ConsoleHost::Output output) {
     const bool talk =
         output == yoklama::ConsoleHost::Output::Normal || output == yoklama::ConsoleHost::Output::Verbose;
-    host.setRecordLinesOnly(true);
     yoklama::platform::ControlHost automation;
     yoklama::ConversionResult result;
     QString error;
