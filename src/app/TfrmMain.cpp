@@ -5,7 +5,6 @@
 #include "app/ReaderGrid.h"
 #include "app/TfrmInsertEditReader.h"
 #include "commands/CommandRuns.h"
-#include "commands/TransferRun.h"
 #include "convert/Conversion.h"
 #include "host/EnrolPanel.h"
 #include "platform/Dispatch.h"

@@ -2,7 +2,6 @@
 // and conversion.
 #include "cli/ConsoleHost.h"
 #include "commands/CommandRuns.h"
-#include "commands/TransferRun.h"
 #include "convert/Conversion.h"
 #include "drivers/ModelRegistry.h"
 #include "platform/DataProtection.h"

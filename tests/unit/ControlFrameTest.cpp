@@ -1,4 +1,4 @@
-#include "commands/TransferRun.h"
+#include "commands/CommandRuns.h"
 #include "drivers/ModelSlots.h"
 #include "platform/Errors.h"
 #include "support/FakeCommandHost.h"
