@@ -21,9 +21,13 @@ public:
 
     const TerminalTable& terminalTable() const override { return m_table; }
     void setStatus(int, const QString& s) override { lastStatus = s; }
-    QString status(int) const override { return lastStatus; }
-    void setStatusDetail(int, const QString& d) override { lastDetail = d; }
+    void reportResult(int, const TerminalResult& result) override {
+        if (!result.statusText.isNull())
+            lastStatus = result.statusText;
+        lastDetail = result.reason;
+    }
     void logLine(std::string_view) override { ++logged; }
+    void logErrorLine(std::string_view) override { ++logged; }
     void clearLog() override {}
     void warningBox(const QString&, const QString&) override {}
     void setCurrentRow(int) override {}

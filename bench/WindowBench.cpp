@@ -8,7 +8,7 @@
 #include "app/LogPanel.h"
 #include "app/TfrmMain.h"
 #include "app/YoklamaApplication.h"
-#include "commands/TransferRun.h"
+#include "commands/CommandRuns.h"
 #include "drivers/ModelSlots.h"
 #include "host/CommandHost.h"
 #include "platform/DataProtection.h"

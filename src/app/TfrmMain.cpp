@@ -5,7 +5,6 @@
 #include "app/ReaderGrid.h"
 #include "app/TfrmInsertEditReader.h"
 #include "commands/CommandRuns.h"
-#include "commands/TransferRun.h"
 #include "convert/Conversion.h"
 #include "host/EnrolPanel.h"
 #include "platform/Dispatch.h"
@@ -280,8 +279,10 @@ void TfrmMain::setStatus(int index, const QString& text) {
     sgReaders->setStatus(index + 1, text);
 }
 
-void TfrmMain::setStatusDetail(int index, const QString& detail) {
-    sgReaders->setStatusDetail(index + 1, detail);
+void TfrmMain::reportResult(int index, const TerminalResult& result) {
+    if (!result.statusText.isNull())
+        sgReaders->setStatus(index + 1, result.statusText);
+    sgReaders->setStatusDetail(index + 1, result.reason);
 }
 
 QString TfrmMain::status(int index) const {
@@ -289,6 +290,10 @@ QString TfrmMain::status(int index) const {
 }
 
 void TfrmMain::logLine(std::string_view line) {
+    mLog->appendLine(line);
+}
+
+void TfrmMain::logErrorLine(std::string_view line) {
     mLog->appendLine(line);
 }
 

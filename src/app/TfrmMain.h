@@ -66,9 +66,11 @@ public:
     // CommandHost: what the commands read and write of the window.
     const TerminalTable& terminalTable() const override { return m_table; }
     void setStatus(int index, const QString& text) override;
-    QString status(int index) const override;
-    void setStatusDetail(int index, const QString& detail) override;
+    QString status(int index) const;
+    // The status text and the reason beside it, in the status cell.
+    void reportResult(int index, const TerminalResult& result) override;
     void logLine(std::string_view line) override;
+    void logErrorLine(std::string_view line) override;
     void clearLog() override;
     void warningBox(const QString& caption, const QString& text) override;
     void setCurrentRow(int gridRow) override;

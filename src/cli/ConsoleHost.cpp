@@ -1,6 +1,5 @@
 #include "cli/ConsoleHost.h"
 
-#include "collect/FingerKeeperFrame.h"
 #include "platform/Dispatch.h"
 
 #include <QThread>
@@ -16,27 +15,27 @@ ConsoleHost::ConsoleHost(SettingsValues settings, ReadMode mode, bool deleteAfte
 
 ConsoleHost::~ConsoleHost() = default;
 
-ConsoleHost::Outcome ConsoleHost::outcomeOf(const QString& status, const QString& detail) {
-    if (status.isEmpty())
+ConsoleHost::Outcome ConsoleHost::outcome(int index) const {
+    const auto it = m_results.find(index);
+    if (it == m_results.end())
         return Outcome::NotRun;
-    if (status == QLatin1String("Ok.") || status == QString::fromUtf8(fkstatus::Copied) ||
-        status == QString::fromUtf8(fkstatus::ClockSet))
-        return detail.isEmpty() ? Outcome::Ok : Outcome::Warning;
-    // Shown both for a terminal with nothing to collect and for one that was
-    // never reached: the reason tells them apart.
-    if (status == QString::fromUtf8(fkstatus::NoRecords))
-        return detail.isEmpty() ? Outcome::Ok : Outcome::Failed;
+    switch (it->second.outcome) {
+    case yoklama::Outcome::NotRun:
+        return Outcome::NotRun;
+    case yoklama::Outcome::Ok:
+    case yoklama::Outcome::NothingToDo:
+        return Outcome::Ok;
+    case yoklama::Outcome::Warning:
+        return Outcome::Warning;
+    case yoklama::Outcome::Failed:
+        break;
+    }
     return Outcome::Failed;
 }
 
-bool ConsoleHost::isProgress(const QString& status) {
-    return status == QString::fromUtf8(fkstatus::Connecting) ||
-           status == QString::fromUtf8(fkstatus::Copying) || status == QString::fromUtf8(fkstatus::Clearing);
-}
-
 std::size_t ConsoleHost::skippedRecords(int index) const {
-    const auto it = m_skipped.find(index);
-    return it == m_skipped.end() ? 0 : it->second;
+    const auto it = m_results.find(index);
+    return it == m_results.end() ? 0 : it->second.skipped;
 }
 
 void ConsoleHost::setStatus(int index, const QString& text) {
@@ -71,13 +70,15 @@ bool ConsoleHost::stopRequested() const {
     return g_stopSignal != 0;
 }
 
-void ConsoleHost::setStatusDetail(int index, const QString& detail) {
-    m_details[index] = detail;
+void ConsoleHost::reportResult(int index, const TerminalResult& result) {
+    m_results[index] = result;
+    if (!result.statusText.isNull())
+        m_status[index] = result.statusText;
 }
 
 QString ConsoleHost::statusDetail(int index) const {
-    const auto it = m_details.find(index);
-    return it == m_details.end() ? QString() : it->second;
+    const auto it = m_results.find(index);
+    return it == m_results.end() ? QString() : it->second.reason;
 }
 
 std::size_t ConsoleHost::recordLines(int index) const {
@@ -114,14 +115,12 @@ void ConsoleHost::warningBox(const QString& caption, const QString& text) {
     std::fflush(m_err);
 }
 
+void ConsoleHost::logErrorLine(std::string_view line) {
+    ++m_errorLines;
+    std::fprintf(m_err, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
+
 void ConsoleHost::logLine(std::string_view line) {
-    // Record lines are pure ASCII digits and separators; anything else that
-    // reaches the log is an error line.
-    if (!m_recordLinesOnly && line.rfind("Terminal : ", 0) == 0) {
-        ++m_errorLines;
-        std::fprintf(m_err, "%.*s\n", static_cast<int>(line.size()), line.data());
-        return;
-    }
     ++m_lines[m_current];
     if (m_output == Output::Verbose) {
         std::fwrite(line.data(), 1, line.size(), m_out);
@@ -154,11 +153,11 @@ void ConsoleHost::reportEnded() {
     }
     if (m_output == Output::Normal)
         printStatusLine(index, status(index));
+    if (outcome(index) == Outcome::Warning)
+        ++m_warnings;
     const QString detail = statusDetail(index);
     if (detail.isEmpty())
         return;
-    if (outcome(index) == Outcome::Warning)
-        ++m_warnings;
     std::fprintf(m_err, "yoklama-cli: %d. terminal %s:%d (%s): %s: %s\n", r.siraNo, r.IP.toUtf8().constData(),
                  r.Port, r.model.c_str(), status(index).toUtf8().constData(), detail.toUtf8().constData());
     std::fflush(m_err);

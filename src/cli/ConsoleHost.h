@@ -23,11 +23,9 @@ public:
     // Quiet: only failures, their reasons and error lines, on standard error.
     // Json: as Quiet; the caller prints one JSON document at the end.
     enum class Output { Normal, Verbose, Quiet, Json };
-    // How a terminal ended, from its status text and the reason beside it.
+    // How the summary, the exit code and --json count a terminal: by the
+    // outcome its sequence reported alone (nothing to collect counts as ok).
     enum class Outcome { NotRun, Ok, Warning, Failed };
-    static Outcome outcomeOf(const QString& status, const QString& detail);
-    // Whether a status text is shown while a terminal is still at work.
-    static bool isProgress(const QString& status);
 
     ConsoleHost(SettingsValues settings, ReadMode mode, bool deleteAfter, Output output,
                 std::unique_ptr<platform::ControlFactory> controls, std::FILE* out, std::FILE* err);
@@ -35,16 +33,18 @@ public:
 
     const TerminalTable& terminalTable() const override { return m_settings.readers; }
     void setStatus(int index, const QString& text) override;
-    QString status(int index) const override;
-    // A failure's reason goes to standard error, one line per terminal.
-    void setStatusDetail(int index, const QString& detail) override;
+    QString status(int index) const;
+    // The reason goes to standard error when the terminal is reported, one line
+    // per terminal.
+    void reportResult(int index, const TerminalResult& result) override;
     QString statusDetail(int index) const;
     bool stopRequested() const override;
+    // Counted for the terminal at work; printed with --verbose.
     void logLine(std::string_view line) override;
+    // Counted and printed on standard error.
+    void logErrorLine(std::string_view line) override;
     // What the console printed stays printed.
     void clearLog() override {}
-    // A conversion logs its record lines only, whatever they begin with.
-    void setRecordLinesOnly(bool only) { m_recordLinesOnly = only; }
     // A warning goes to standard error.
     void warningBox(const QString& caption, const QString& text) override;
     // Moving to the next terminal reports the previous one.
@@ -85,8 +85,7 @@ public:
     int startedCount() const { return m_started; }
     // Terminals that succeeded with a warning (one that may be left disabled).
     int warnings() const { return m_warnings; }
-    Outcome outcome(int index) const { return outcomeOf(status(index), statusDetail(index)); }
-    void setSkippedRecords(int index, std::size_t count) override { m_skipped[index] = count; }
+    Outcome outcome(int index) const;
     // Records of a terminal that were read and left out of the files.
     std::size_t skippedRecords(int index) const;
 
@@ -107,16 +106,14 @@ private:
     std::FILE* m_err;
     ModelSlots m_slots;
     std::map<int, QString> m_status;
-    std::map<int, QString> m_details;
+    std::map<int, TerminalResult> m_results;
     std::map<int, std::size_t> m_lines;
-    std::map<int, std::size_t> m_skipped;
     std::map<int, std::pair<std::size_t, std::size_t>> m_fileLines; // data, backup
 
     std::size_t m_errorLines = 0;
     int m_current = -1; // table index of the terminal being collected
     int m_started = 0;
     int m_warnings = 0;
-    bool m_recordLinesOnly = false;
 };
 
 } // namespace yoklama

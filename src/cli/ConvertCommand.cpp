@@ -9,7 +9,6 @@ namespace yoklama::cli {
 int ConvertCommand::run(ConsoleHost& host, const CommandContext& context) {
     const ConsoleHost::Output output = context.output;
     const bool talk = output == ConsoleHost::Output::Normal || output == ConsoleHost::Output::Verbose;
-    host.setRecordLinesOnly(true);
     const std::unique_ptr<platform::AutomationFactory> automation = context.automation();
     ConversionResult result;
     QString error;

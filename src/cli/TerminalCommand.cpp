@@ -3,7 +3,6 @@
 #include "cli/ExitCodes.h"
 #include "cli/Summary.h"
 #include "commands/CommandRuns.h"
-#include "commands/TransferRun.h"
 
 namespace yoklama::cli {
 

@@ -44,7 +44,7 @@ bool copyRecords(CommandHost& host, const TReader& r, FrameSteps& steps, RecordS
         if (const std::string end = steps.controlText(); !end.empty())
             why.note("okumanın sonu terminale bildirilemedi (" + end + "); bu kayıtlar yeniden gelebilir");
     } catch (const std::exception& e) {
-        host.logLine(errorLine(r.IP, r.Port, e.what()));
+        host.logErrorLine(errorLine(r.IP, r.Port, e.what()));
         why.set(e.what());
         ok = false;
     }
@@ -54,7 +54,7 @@ bool copyRecords(CommandHost& host, const TReader& r, FrameSteps& steps, RecordS
         else
             sink.Abandon();
     } catch (const std::exception& e) {
-        host.logLine(errorLine(r.IP, r.Port, e.what()));
+        host.logErrorLine(errorLine(r.IP, r.Port, e.what()));
         why.set(e.what());
         ok = false;
     }
@@ -97,106 +97,166 @@ std::string enableAfterwards(ReenableSteps& steps, bool caught) {
 std::string enableAfterCollection(CommandHost& host, const TReader& r, ReenableSteps& steps, bool caught) {
     std::string message = enableAfterwards(steps, caught);
     if (!message.empty())
-        host.logLine(errorLine(r.IP, r.Port, message));
+        host.logErrorLine(errorLine(r.IP, r.Port, message));
     return message;
 }
 
-void runControlFrame(CommandHost& host, int index, FrameSteps& steps) {
-    const TReader r = host.terminalTable()[static_cast<std::size_t>(index)];
-    bool ok = false;
-    bool more = false;
-    std::int32_t count = 0;
-    std::int64_t delivered = 0;
-    RecordSink sink(host);
-    bool opened = false;
-    FrameReason why;
+namespace {
 
-    try {
+// One terminal's collection through the control frame, as it goes.
+class ControlCollection {
+public:
+    ControlCollection(CommandHost& host, int index, FrameSteps& steps)
+        : m_host(host), m_index(index), m_r(host.terminalTable()[static_cast<std::size_t>(index)]),
+          m_steps(steps), m_sink(host) {}
+
+    void run() {
+        bool ok = false;
         try {
-            steps.create();
+            ok = connect();
+            if (ok && countsRecords())
+                ok = read();
         } catch (const std::exception& e) {
-            why.set(std::string("denetim oluşturulamadı: ") + e.what());
+            ok = false;
+            m_why.set(e.what());
+            m_sink.Abandon();
+        } catch (...) {
+            ok = false;
+            m_why.set("bilinmeyen hata");
+            m_sink.Abandon();
+        }
+        if (m_opened)
+            m_host.setRecordLines(m_index, m_sink.dataLines(), m_sink.backupLines());
+        // Exceptions from here on end the whole run.
+        ok = clearIfAsked(ok);
+        reportAndRelease(ok);
+    }
+
+private:
+    // Whether the terminal is to be read: it gave a count, or (Quorvex) the
+    // all-records box reads even with a count of 0.
+    bool countsRecords() const {
+        return m_count > 0 || (m_steps.allRecordsForcesRead() && m_host.allRecordsChecked());
+    }
+
+    // Creates a fresh control and runs the connection steps, which read the
+    // record count; false when one of them failed.
+    bool connect() {
+        try {
+            m_steps.create();
+        } catch (const std::exception& e) {
+            m_why.set(std::string("denetim oluşturulamadı: ") + e.what());
             throw;
         }
-        ok = steps.connectionSteps(count);
+        const bool ok = m_steps.connectionSteps(m_count);
         if (!ok)
-            why.set(steps.failure());
-        host.pumpMessages();
-        const bool read = ok && (count > 0 || (steps.allRecordsForcesRead() && host.allRecordsChecked()));
-        if (read) {
-            for (int i = 0; i < steps.pumpsBeforeReading(); ++i)
-                host.pumpMessages();
-            if (host.newRecordsChecked()) {
-                ok = steps.beginReadNew();
-                more = steps.readNextNew();
-            }
-            if (host.allRecordsChecked()) {
-                ok = steps.beginReadAll();
-                more = steps.readNextAll();
-            }
-            if (!ok)
-                why.set(steps.failure());
-            if (more) {
-                sink.Open();
-                opened = true;
-                why.note(sink.repairNote());
-                if (!copyRecords(host, r, steps, sink, why, delivered))
-                    ok = false;
-            } else if (steps.enableWhenNoFirstRecord()) {
-                steps.enableDevice();
-            }
-        }
-    } catch (const std::exception& e) {
-        ok = false;
-        why.set(e.what());
-        sink.Abandon();
-    } catch (...) {
-        ok = false;
-        why.set("bilinmeyen hata");
-        sink.Abandon();
+            m_why.set(m_steps.failure());
+        m_host.pumpMessages();
+        return ok;
     }
 
-    if (opened)
-        host.setRecordLines(index, sink.dataLines(), sink.backupLines());
+    // Begins the read the boxes ask for and copies every record into the
+    // files; false when a step or a write failed.
+    bool read() {
+        for (int i = 0; i < m_steps.pumpsBeforeReading(); ++i)
+            m_host.pumpMessages();
+        bool ok = true;
+        bool more = false;
+        if (m_host.newRecordsChecked()) {
+            ok = m_steps.beginReadNew();
+            more = m_steps.readNextNew();
+        }
+        if (m_host.allRecordsChecked()) {
+            ok = m_steps.beginReadAll();
+            more = m_steps.readNextAll();
+        }
+        if (!ok)
+            m_why.set(m_steps.failure());
+        if (more) {
+            m_sink.Open();
+            m_opened = true;
+            m_why.note(m_sink.repairNote());
+            if (!copyRecords(m_host, m_r, m_steps, m_sink, m_why, m_delivered))
+                ok = false;
+        } else if (m_steps.enableWhenNoFirstRecord()) {
+            m_steps.enableDevice();
+        }
+        return ok;
+    }
 
-    // Status step: exceptions from here on end the whole run.
-    const bool counted = count > 0 || (steps.allRecordsForcesRead() && host.allRecordsChecked());
-    const bool readMode = host.newRecordsChecked() || host.allRecordsChecked();
-    if (ok && host.deleteChecked() && readMode && counted) {
-        if (host.stopRequested()) {
+    // Clears the terminal when the delete box asks for it and every record it
+    // counted is in both files; returns whether the terminal still succeeds.
+    bool clearIfAsked(bool ok) {
+        const bool readMode = m_host.newRecordsChecked() || m_host.allRecordsChecked();
+        if (!ok || !m_host.deleteChecked() || !readMode || !countsRecords())
+            return ok;
+        if (m_host.stopRequested()) {
             // Asked to stop after the last line: the terminal keeps its copy,
             // as a stopped run promises.
-            ok = false;
-            why.set("aktarım durduruldu; kayıtlar terminalde");
-        } else if (const std::string missing = shortReadReason(host.allRecordsChecked(), count, delivered);
-                   !missing.empty()) {
+            m_why.set("aktarım durduruldu; kayıtlar terminalde");
+            return false;
+        }
+        if (const std::string missing = shortReadReason(m_host.allRecordsChecked(), m_count, m_delivered);
+            !missing.empty()) {
             // Every record was asked for: a read that ended short of the count
             // the terminal gave ended on a failed fetch.
-            why.note(missing);
-        } else {
-            ok = steps.clearRecords();
-            if (!ok)
-                why.set(steps.failure());
+            m_why.note(missing);
+            return true;
         }
+        ok = m_steps.clearRecords();
+        if (!ok)
+            m_why.set(m_steps.failure());
+        return ok;
     }
-    std::string afterwards;
-    if (ok) {
-        host.setStatus(index, QStringLiteral("Ok."));
-        afterwards = enableAfterCollection(host, r, steps);
-    } else {
-        why.set("bilinmeyen hata");
-        host.setStatus(index, QStringLiteral("Fail."));
-        // Put a terminal that was reached back into operation, so that nobody
-        // is locked out of clocking in until it is restarted.
-        if (steps.hasInstance() && steps.connected())
-            afterwards = enableAfterCollection(host, r, steps, true);
+
+    // Shows "Ok." or "Fail.", puts the terminal back into operation, reports
+    // the result and frees the control.
+    void reportAndRelease(bool ok) {
+        if (!ok)
+            m_why.set("bilinmeyen hata");
+        const QString text = ok ? QStringLiteral("Ok.") : QStringLiteral("Fail.");
+        m_host.setStatus(m_index, text);
+        std::string afterwards;
+        try {
+            if (ok)
+                afterwards = enableAfterCollection(m_host, m_r, m_steps);
+            // Put a terminal that was reached back into operation, so that
+            // nobody is locked out of clocking in until it is restarted.
+            else if (m_steps.hasInstance() && m_steps.connected())
+                afterwards = enableAfterCollection(m_host, m_r, m_steps, true);
+        } catch (...) {
+            // The error ends the run; the terminal ended as it was shown.
+            report(ok, text, m_why.detail(!ok));
+            throw;
+        }
+        std::string detail = m_why.detail(!ok);
+        if (!afterwards.empty())
+            detail += (detail.empty() ? "" : "; ") + afterwards;
+        report(ok, text, detail);
+        if (m_steps.hasInstance())
+            m_steps.disconnectAndFree();
     }
-    std::string detail = why.detail(!ok);
-    if (!afterwards.empty())
-        detail += (detail.empty() ? "" : "; ") + afterwards;
-    host.setStatusDetail(index, QString::fromStdString(detail));
-    if (steps.hasInstance())
-        steps.disconnectAndFree();
+
+    void report(bool ok, const QString& text, const std::string& detail) {
+        const QString reason = QString::fromStdString(detail);
+        m_host.reportResult(m_index, {ok ? okOrWarning(reason) : Outcome::Failed, text, reason});
+    }
+
+    CommandHost& m_host;
+    const int m_index;
+    const TReader m_r;
+    FrameSteps& m_steps;
+    RecordSink m_sink;
+    bool m_opened = false;
+    FrameReason m_why;
+    std::int32_t m_count = 0;
+    std::int64_t m_delivered = 0;
+};
+
+} // namespace
+
+void runControlFrame(CommandHost& host, int index, FrameSteps& steps) {
+    ControlCollection(host, index, steps).run();
 }
 
 } // namespace yoklama

@@ -110,166 +110,247 @@ LoopResult copyRecords(CommandHost& host, const TReader& r, FingerKeeperSteps& s
         if (const std::string end = steps.endOfReadText(); !end.empty())
             why.note("okumanın sonu terminale bildirilemedi (" + end + "); bu kayıtlar yeniden gelebilir");
     } catch (const std::exception& e) {
-        host.logLine(errorLine(r.IP, r.Port, e.what()));
+        host.logErrorLine(errorLine(r.IP, r.Port, e.what()));
         why.set(e.what());
         result.ok = false;
     }
     return result;
 }
 
-} // namespace
+// Where a Finger Keeper collection is; each stage has its status text.
+enum class Stage { Connecting, Copying, NoRecords, Clearing, Copied, NoConnection };
 
-void runFingerKeeperFrame(CommandHost& host, int index, FingerKeeperSteps& steps) {
-    const TReader r = host.terminalTable()[static_cast<std::size_t>(index)];
-    const QString noRecords = text(fkstatus::NoRecords);
-    FrameReason why;
-    host.setStatus(index, text(fkstatus::Connecting));
+const char* stageText(Stage stage) {
+    switch (stage) {
+    case Stage::Connecting:
+        return fkstatus::Connecting;
+    case Stage::Copying:
+        return fkstatus::Copying;
+    case Stage::NoRecords:
+        return fkstatus::NoRecords;
+    case Stage::Clearing:
+        return fkstatus::Clearing;
+    case Stage::Copied:
+        return fkstatus::Copied;
+    case Stage::NoConnection:
+        break;
+    }
+    return fkstatus::NoConnection;
+}
 
-    bool ok = false;
-    try {
-        ok = steps.create();
-        if (!ok)
-            why.set(steps.failure());
-    } catch (const std::exception& e) {
-        why.set(std::string("kütüphane nesnesi oluşturulamadı: ") + e.what());
-    } catch (...) {
-        why.set("kütüphane nesnesi oluşturulamadı");
+// One Finger Keeper terminal's collection, as it goes.
+class FingerKeeperCollection {
+public:
+    FingerKeeperCollection(CommandHost& host, int index, FingerKeeperSteps& steps)
+        : m_host(host), m_index(index), m_r(host.terminalTable()[static_cast<std::size_t>(index)]),
+          m_steps(steps) {}
+
+    void run() {
+        show(Stage::Connecting);
+        m_ok = create();
+        // From here on an exception ends the whole run; the terminal is put
+        // back into operation and released before it goes on.
+        try {
+            connect();
+            read();
+            clearIfAsked();
+            reportAndRelease();
+        } catch (const std::exception& e) {
+            releaseAfter(e);
+            throw;
+        }
     }
 
-    // From here on an exception ends the whole run; the terminal is put back
-    // into operation and released before it goes on.
-    try {
-        std::int32_t count = 0;
-        bool connectionOk = false; // every connection step succeeded
-        if (ok) {
-            ok = steps.connect() && steps.disable();
-            if (ok) {
-                host.pumpMessages();
-                ok = steps.setClockToNow() && steps.recordCount(count);
-            }
-            if (!ok)
-                why.set(steps.failure());
-            connectionOk = ok;
-        }
-        if (!connectionOk)
-            count = 0;
+private:
+    void show(Stage stage) {
+        m_stage = stage;
+        m_host.setStatus(m_index, text(stageText(stage)));
+    }
 
-        std::size_t skipped = 0;
-        std::size_t delivered = 0;
-        QString rejectedPath;
-        std::size_t rejectedLines = 0;
-        const bool read = (ok && count >= 1) || host.allRecordsChecked();
-        if (read) {
-            RecordSink sink(host);
-            sink.Open();
-            RejectedRecords rejected(host);
-            why.note(sink.repairNote());
-            if (host.newRecordsChecked())
-                ok = steps.beginRead(true);
-            if (host.allRecordsChecked())
-                ok = steps.beginRead(false);
+    bool create() {
+        try {
+            const bool ok = m_steps.create();
             if (!ok)
-                why.set(steps.failure());
-            FingerKeeperFetch fetched;
-            const bool more = steps.readNext(fetched);
-            if (more) {
-                host.setStatus(index, text(fkstatus::Copying));
-                host.pumpMessages();
-                const LoopResult loop = copyRecords(host, r, steps, sink, rejected, fetched, why);
-                skipped = loop.skipped;
-                delivered = loop.delivered;
-                if (!loop.ok)
-                    ok = false;
-            } else {
-                host.setStatus(index, noRecords);
-            }
-            // A rejected-records file that fails to keep its lines fails the
-            // terminal: it must not be cleared.
-            if (ok) {
-                try {
-                    rejected.Close(host.deleteChecked());
-                } catch (const std::exception& e) {
-                    host.logLine(errorLine(r.IP, r.Port, e.what()));
-                    why.set(e.what());
-                    ok = false;
-                }
-            }
-            rejected.Abandon();
-            rejectedPath = rejected.path();
-            rejectedLines = rejected.written();
-            host.setRecordLines(index, sink.dataLines(), sink.backupLines());
-            if (ok)
-                sink.Close(host.deleteChecked());
-            else
-                sink.Abandon();
-        } else if (count < 1) {
-            host.setStatus(index, noRecords);
+                m_why.set(m_steps.failure());
+            return ok;
+        } catch (const std::exception& e) {
+            m_why.set(std::string("kütüphane nesnesi oluşturulamadı: ") + e.what());
+        } catch (...) {
+            m_why.set("kütüphane nesnesi oluşturulamadı");
         }
+        return false;
+    }
 
-        bool cleared = false;
+    // Connects, takes the terminal out of operation, sets its clock and reads
+    // its record count.
+    void connect() {
+        if (m_ok) {
+            m_ok = m_steps.connect() && m_steps.disable();
+            if (m_ok) {
+                m_host.pumpMessages();
+                m_ok = m_steps.setClockToNow() && m_steps.recordCount(m_count);
+            }
+            if (!m_ok)
+                m_why.set(m_steps.failure());
+            m_connectionOk = m_ok;
+        }
+        if (!m_connectionOk)
+            m_count = 0;
+    }
+
+    // Reads the records into the record files and the rejected-records file.
+    // The all-records box reads even when the connection steps failed.
+    void read() {
+        if (!(m_ok && m_count >= 1) && !m_host.allRecordsChecked()) {
+            if (m_count < 1)
+                show(Stage::NoRecords);
+            return;
+        }
+        RecordSink sink(m_host);
+        sink.Open();
+        RejectedRecords rejected(m_host);
+        m_why.note(sink.repairNote());
+        if (m_host.newRecordsChecked())
+            m_ok = m_steps.beginRead(true);
+        if (m_host.allRecordsChecked())
+            m_ok = m_steps.beginRead(false);
+        if (!m_ok)
+            m_why.set(m_steps.failure());
+        FingerKeeperFetch fetched;
+        if (m_steps.readNext(fetched)) {
+            show(Stage::Copying);
+            m_host.pumpMessages();
+            const LoopResult loop = copyRecords(m_host, m_r, m_steps, sink, rejected, fetched, m_why);
+            m_skipped = loop.skipped;
+            m_delivered = loop.delivered;
+            if (!loop.ok)
+                m_ok = false;
+        } else {
+            show(Stage::NoRecords);
+        }
+        // A rejected-records file that fails to keep its lines fails the
+        // terminal: it must not be cleared.
+        if (m_ok) {
+            try {
+                rejected.Close(m_host.deleteChecked());
+            } catch (const std::exception& e) {
+                m_host.logErrorLine(errorLine(m_r.IP, m_r.Port, e.what()));
+                m_why.set(e.what());
+                m_ok = false;
+            }
+        }
+        rejected.Abandon();
+        m_rejectedPath = rejected.path();
+        m_rejectedLines = rejected.written();
+        m_host.setRecordLines(m_index, sink.dataLines(), sink.backupLines());
+        if (m_ok)
+            sink.Close(m_host.deleteChecked());
+        else
+            sink.Abandon();
+    }
+
+    // Clears the terminal when the delete box asks for it and every record it
+    // handed out is safe; then shows how the collection ended.
+    void clearIfAsked() {
         // Every record was asked for and the terminal said how many it holds: a
         // read that ended short of that ended on a failed fetch.
-        const std::string missing = connectionOk ? shortReadReason(host.allRecordsChecked(), count,
-                                                                   static_cast<std::int64_t>(delivered))
-                                                 : std::string();
-        if (host.deleteChecked() && ok && host.status(index) != noRecords && host.stopRequested()) {
-            ok = false;
-            why.set(StoppedMidTerminal);
-        } else if (host.deleteChecked() && ok && host.status(index) != noRecords && !missing.empty()) {
-            why.note(missing);
-        } else if (host.deleteChecked() && ok && host.status(index) != noRecords) {
-            if (connectionOk) {
-                host.setStatus(index, text(fkstatus::Clearing));
-                host.pumpMessages();
-                ok = steps.clearRecords();
-                cleared = ok;
-                if (!ok)
-                    why.set(steps.failure());
-                host.pumpMessages();
+        const std::string missing = m_connectionOk ? shortReadReason(m_host.allRecordsChecked(), m_count,
+                                                                     static_cast<std::int64_t>(m_delivered))
+                                                   : std::string();
+        const bool asked = m_host.deleteChecked() && m_ok && m_stage != Stage::NoRecords;
+        if (asked && m_host.stopRequested()) {
+            m_ok = false;
+            m_why.set(StoppedMidTerminal);
+        } else if (asked && !missing.empty()) {
+            m_why.note(missing);
+        } else if (asked) {
+            if (m_connectionOk) {
+                show(Stage::Clearing);
+                m_host.pumpMessages();
+                m_ok = m_steps.clearRecords();
+                m_cleared = m_ok;
+                if (!m_ok)
+                    m_why.set(m_steps.failure());
+                m_host.pumpMessages();
             } else {
                 // Read over a connection whose own steps failed: the records may
                 // not all have come, so the terminal keeps its copy.
-                why.note("bağlantı adımları başarısız olduğu için kayıtlar terminalden silinmedi (" +
-                         why.detail(true) + ")");
+                m_why.note("bağlantı adımları başarısız olduğu için kayıtlar terminalden silinmedi (" +
+                           m_why.detail(true) + ")");
             }
-        } else if (ok && !connectionOk && !why.empty()) {
-            why.note(why.detail(true));
+        } else if (m_ok && !m_connectionOk && !m_why.empty()) {
+            m_why.note(m_why.detail(true));
         }
-        if (host.status(index) != noRecords)
-            host.setStatus(index, text(ok ? fkstatus::Copied : fkstatus::NoConnection));
+        if (m_stage != Stage::NoRecords)
+            show(m_ok ? Stage::Copied : Stage::NoConnection);
+    }
 
-        if (skipped > 0) {
-            host.setSkippedRecords(index, skipped);
+    // Tells the records left out of the files, puts the terminal back into
+    // operation, releases it and reports the result.
+    void reportAndRelease() {
+        if (m_skipped > 0) {
+            m_skippedTold = m_skipped;
             std::string kept;
-            if (rejectedLines == skipped)
-                kept = ", " + rejectedPath.toStdString() + " dosyasına yazıldı";
-            else if (rejectedLines > 0)
-                kept = ", " + std::to_string(rejectedLines) + " tanesi " + rejectedPath.toStdString() +
+            if (m_rejectedLines == m_skipped)
+                kept = ", " + m_rejectedPath.toStdString() + " dosyasına yazıldı";
+            else if (m_rejectedLines > 0)
+                kept = ", " + std::to_string(m_rejectedLines) + " tanesi " + m_rejectedPath.toStdString() +
                        " dosyasına yazıldı";
-            why.note("2000-01-01 00:00:00 veya öncesine tarihli " + std::to_string(skipped) +
-                     " kayıt dosyalara yazılmadı" + kept + (cleared ? " ve terminalden silindi" : ""));
+            m_why.note("2000-01-01 00:00:00 veya öncesine tarihli " + std::to_string(m_skipped) +
+                       " kayıt dosyalara yazılmadı" + kept + (m_cleared ? " ve terminalden silindi" : ""));
         }
-        const bool failed = !ok || (host.status(index) == noRecords && !connectionOk);
-        std::string detail = why.detail(failed);
-
-        if (steps.hasInstance()) {
-            const std::string afterwards = enableAfterCollection(host, r, steps);
+        const bool failed = !m_ok || (m_stage == Stage::NoRecords && !m_connectionOk);
+        std::string detail = m_why.detail(failed);
+        if (m_steps.hasInstance()) {
+            const std::string afterwards = enableAfterCollection(m_host, m_r, m_steps);
             if (!afterwards.empty())
                 detail += (detail.empty() ? "" : "; ") + afterwards;
-            steps.disconnectAndFree();
+            m_steps.disconnectAndFree();
         }
-        host.setStatusDetail(index, QString::fromStdString(detail));
-    } catch (const std::exception& e) {
-        why.set(e.what());
-        if (steps.hasInstance()) {
-            std::string afterwards = enableAfterCollection(host, r, steps, true);
-            steps.disconnectAndFree();
-            if (!afterwards.empty())
-                why.note(afterwards);
-        }
-        host.setStatusDetail(index, QString::fromStdString(why.detail(true)));
-        throw;
+        const QString reason = QString::fromStdString(detail);
+        Outcome outcome = failed ? Outcome::Failed : okOrWarning(reason);
+        // Nothing to collect is a success only when nothing else was to be
+        // told: a reason beside it fails the terminal.
+        if (!failed && m_stage == Stage::NoRecords)
+            outcome = reason.isEmpty() ? Outcome::NothingToDo : Outcome::Failed;
+        m_host.reportResult(m_index, {outcome, text(stageText(m_stage)), reason, m_skippedTold});
     }
+
+    // After an exception: the terminal back into operation and released, and
+    // the failure reported, before the exception goes on.
+    void releaseAfter(const std::exception& e) {
+        m_why.set(e.what());
+        if (m_steps.hasInstance()) {
+            std::string afterwards = enableAfterCollection(m_host, m_r, m_steps, true);
+            m_steps.disconnectAndFree();
+            if (!afterwards.empty())
+                m_why.note(afterwards);
+        }
+        m_host.reportResult(m_index, {Outcome::Failed, text(stageText(m_stage)),
+                                      QString::fromStdString(m_why.detail(true)), m_skippedTold});
+    }
+
+    CommandHost& m_host;
+    const int m_index;
+    const TReader m_r;
+    FingerKeeperSteps& m_steps;
+    FrameReason m_why;
+    Stage m_stage = Stage::Connecting;
+    bool m_ok = false;
+    bool m_connectionOk = false; // every connection step succeeded
+    bool m_cleared = false;
+    std::int32_t m_count = 0;
+    std::size_t m_delivered = 0;
+    std::size_t m_skipped = 0;
+    std::size_t m_skippedTold = 0; // skipped records told in the reason so far
+    QString m_rejectedPath;
+    std::size_t m_rejectedLines = 0;
+};
+
+} // namespace
+
+void runFingerKeeperFrame(CommandHost& host, int index, FingerKeeperSteps& steps) {
+    FingerKeeperCollection(host, index, steps).run();
 }
 
 } // namespace yoklama

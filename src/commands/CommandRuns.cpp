@@ -1,7 +1,9 @@
 #include "commands/CommandRuns.h"
 
+#include "collect/RecordSink.h"
 #include "drivers/ModelRegistry.h"
 #include "host/CommandHost.h"
+#include "platform/Errors.h"
 
 namespace yoklama {
 namespace {
@@ -17,17 +19,40 @@ template <class Pick> void walk(CommandHost& host, Pick pick) {
     }
 }
 
+// Picks the sequence a model's entry offers for one command (null when none).
+auto offered(Sequence ModelEntry::*command) {
+    return [command](const std::string& model) -> Sequence {
+        const ModelEntry* e = findModel(model);
+        return e != nullptr ? e->*command : nullptr;
+    };
+}
+
 } // namespace
+
+void runTransfer(CommandHost& host) {
+    bool collects = false;
+    for (const TReader& r : host.terminalTable()) {
+        const ModelEntry* m = findModel(r.model);
+        collects = collects || (m != nullptr && m->collectRecords != nullptr);
+    }
+    // A record file that is no regular file keeps no line as a file does
+    // (/dev/null swallows them all, and the terminal would then be cleared of
+    // them): such a run is refused before any terminal is reached, so that
+    // every record stays where it is. The files are checked again when they
+    // are opened, since the window's texts may change during the run.
+    if (collects) {
+        if (const std::string why = RecordSink::refusal(host); !why.empty())
+            throw IoError(why + "; aktarım başlatılmadı, hiçbir terminale dokunulmadı");
+    }
+    walk(host, offered(&ModelEntry::collectRecords));
+}
 
 void runSetClock(CommandHost& host) {
     walk(host, [](const std::string& model) { return clockSequenceFor(model); });
 }
 
 void runOpenDoor(CommandHost& host) {
-    walk(host, [](const std::string& model) {
-        const ModelEntry* e = findModel(model);
-        return e != nullptr ? e->openDoor : nullptr;
-    });
+    walk(host, offered(&ModelEntry::openDoor));
 }
 
 namespace {

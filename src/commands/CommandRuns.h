@@ -4,6 +4,12 @@ namespace yoklama {
 class CommandHost;
 class EnrolPanel;
 
+// The transfer run: every terminal of the table, in order, through its model's
+// collection; terminals without one keep their status. A data or backup path
+// that names an existing file that is no regular file (a device, a FIFO, a
+// folder) raises IoError naming it before any terminal is reached.
+void runTransfer(CommandHost& host);
+
 // Sets the clock of every terminal, in table order, with the current row
 // following; a Nideka terminal gets the M1 sequence and then its own.
 void runSetClock(CommandHost& host);

@@ -121,8 +121,10 @@ void runCommandSequence(CommandHost& host, int index, std::unique_ptr<Wrapper>& 
     }
     if (!ok && why.empty())
         why = steps.failure().empty() ? "bilinmeyen hata" : steps.failure();
-    host.setStatus(index, ok ? QStringLiteral("Ok.") : QStringLiteral("Fail."));
-    host.setStatusDetail(index, ok ? QString() : QString::fromStdString(why));
+    const QString text = ok ? QStringLiteral("Ok.") : QStringLiteral("Fail.");
+    host.setStatus(index, text);
+    host.reportResult(index, ok ? TerminalResult{Outcome::Ok, text, QString()}
+                                : TerminalResult{Outcome::Failed, text, QString::fromStdString(why)});
     if (slot) {
         slot->CloseConnection();
         slot.reset();

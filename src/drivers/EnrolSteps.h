@@ -13,7 +13,8 @@ namespace yoklama {
 // What the enrolment sequences of every model share: the control in the
 // model's slot, the terminal put back into operation and released on every
 // path (an exception included, before it goes on to the operator), and the
-// outcome told in the status cell's tooltip; the status text stays.
+// outcome reported with the reason for the status cell's tooltip; the status
+// text stays.
 template <class Wrapper> class EnrolSequence {
 public:
     // Opens the connection again the way the sequence opened it, without the
@@ -66,7 +67,9 @@ public:
         std::string detail = m_why.empty() ? m_note : std::string(what) + ": " + m_why;
         if (!m_why.empty() && !m_note.empty())
             detail += "; " + m_note;
-        m_host.setStatusDetail(m_index, QString::fromStdString(detail));
+        const QString reason = QString::fromStdString(detail);
+        m_host.reportResult(m_index,
+                            {m_why.empty() ? okOrWarning(reason) : Outcome::Failed, QString(), reason});
     }
     // After an exception: the terminal back into operation when this sequence
     // took it out, and the control freed, before the exception goes on.
@@ -84,7 +87,7 @@ public:
         }
         if (!m_note.empty())
             detail += "; " + m_note;
-        m_host.setStatusDetail(m_index, QString::fromStdString(detail));
+        m_host.reportResult(m_index, {Outcome::Failed, QString(), QString::fromStdString(detail)});
         release();
     }
 

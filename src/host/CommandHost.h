@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/TerminalResult.h"
 #include "settings/TReader.h"
 
 #include <QString>
@@ -27,15 +28,18 @@ public:
     CommandHost& operator=(const CommandHost&) = delete;
 
     virtual const TerminalTable& terminalTable() const = 0;
-    // The status cell of the terminal at a table index.
+    // Shows the stage the terminal at a table index is at in its status cell;
+    // a sequence also shows its final text here at the moment it knows it,
+    // before it puts the terminal back into operation.
     virtual void setStatus(int index, const QString& text) = 0;
-    virtual QString status(int index) const = 0;
-    // Why the terminal ended as it did, beside its status cell: empty after a
-    // clean success, else the failed step with the system's or the control's
-    // text. Set once per terminal, after its status.
-    virtual void setStatusDetail(int index, const QString& detail) = 0;
-    // Appends one whole line to the log panel.
+    // How the terminal ended, once per terminal when its sequence is done with
+    // it (a later sequence on the same terminal replaces it).
+    virtual void reportResult(int index, const TerminalResult& result) = 0;
+    // Appends one record line to the log panel.
     virtual void logLine(std::string_view line) = 0;
+    // Appends one error line of a terminal ("Terminal : <IP>:<Port>, Hata :
+    // ...") to the log panel.
+    virtual void logErrorLine(std::string_view line) = 0;
     // Empties the log panel.
     virtual void clearLog() = 0;
     // A warning message box with an OK button over the window, answered before
@@ -70,12 +74,9 @@ public:
     virtual platform::DebugOutput& debugOutput();
     // The computer's regional settings, for lines whose layout follows them.
     virtual const platform::RegionalSettings& regionalSettings();
-    // Records a terminal handed out that no line shows (stamped too early to be
-    // real), counted for the operator; set once per terminal, before its detail.
-    virtual void setSkippedRecords(int /*index*/, std::size_t /*count*/) {}
     // Lines a terminal's collection put into the data file and into the backup
     // file; they differ when the backup file refused a line the data file kept.
-    // Set once per terminal whose files were opened, before its detail.
+    // Set once per terminal whose files were opened, before its result.
     virtual void setRecordLines(int /*index*/, std::size_t /*dataLines*/, std::size_t /*backupLines*/) {}
 
 private:

@@ -45,12 +45,28 @@ public:
         statuses[index] = text;
         m_events.push_back("status(" + text.toStdString() + ")");
     }
-    void setStatusDetail(int index, const QString& detail) override { details[index] = detail; }
-    QString status(int index) const override {
+    // The result each terminal ended with; its texts also go into statuses and
+    // details, its skipped count (when there are any) into skipped.
+    std::map<int, TerminalResult> results;
+    void reportResult(int index, const TerminalResult& result) override {
+        results[index] = result;
+        if (!result.statusText.isNull())
+            statuses[index] = result.statusText;
+        details[index] = result.reason;
+        if (result.skipped > 0)
+            skipped[index] = result.skipped;
+    }
+    QString status(int index) const {
         auto it = statuses.find(index);
         return it == statuses.end() ? QString() : it->second;
     }
     void logLine(std::string_view line) override { log.emplace_back(line); }
+    // Error lines go into the log as the panel shows them, and here too.
+    std::vector<std::string> errorLines;
+    void logErrorLine(std::string_view line) override {
+        log.emplace_back(line);
+        errorLines.emplace_back(line);
+    }
     void clearLog() override {
         log.clear();
         m_events.emplace_back("clearLog");
@@ -87,7 +103,6 @@ public:
     }
     platform::DebugOutput& debugOutput() override { return trace; }
     const platform::RegionalSettings& regionalSettings() override { return regional; }
-    void setSkippedRecords(int index, std::size_t count) override { skipped[index] = count; }
     // Per terminal: lines in the data file and in the backup file.
     std::map<int, std::pair<std::size_t, std::size_t>> fileLines;
     void setRecordLines(int index, std::size_t data, std::size_t backup) override {

@@ -1,4 +1,4 @@
-#include "commands/TransferRun.h"
+#include "commands/CommandRuns.h"
 #include "drivers/ModelSlots.h"
 #include "platform/Errors.h"
 #include "support/FakeCommandHost.h"
@@ -949,6 +949,48 @@ TEST_F(FrameTest, ExceptionInTheLoopLogsTheErrorLineKeepsEarlierLinesAndClearsNo
     for (const auto& e : events)
         EXPECT_EQ(e.find("ClearRecordStore"), std::string::npos);
     EXPECT_TRUE(host.held.allEmpty());
+}
+
+// Error lines reach the host through their own call, record lines through
+// theirs, whatever either begins with.
+TEST_F(FrameTest, ErrorLinesComeThroughTheirOwnCall) {
+    twoM1Records();
+    factory.script.throwOnFetch = 2;
+    runTransfer(host);
+    EXPECT_EQ(host.errorLines,
+              std::vector<std::string>{"Terminal : 127.0.0.1:4370, Hata : okuma sırasında bağlantı koptu"});
+    EXPECT_EQ(host.log, (std::vector<std::string>{
+                            "007,004711,07,2021/11/10,08:05:07", "007,000012,07,2021/11/10,17:30:00",
+                            "Terminal : 127.0.0.1:4370, Hata : okuma sırasında bağlantı koptu"}));
+}
+
+// Each terminal ends with one result: "Ok." without a reason is ok, "Ok." with
+// one a warning, "Fail." a failure, each with the texts the window shows.
+TEST_F(FrameTest, EachTerminalEndsWithOneResult) {
+    twoM1Records();
+    runTransfer(host);
+    ASSERT_EQ(host.results.count(0), 1u);
+    EXPECT_EQ(host.results[0].outcome, Outcome::Ok);
+    EXPECT_EQ(host.results[0].statusText, "Ok.");
+    EXPECT_EQ(host.results[0].reason, "");
+
+    twoM1Records();
+    factory.script.count = 5;
+    host.fresh = false;
+    host.all = true;
+    host.del = true;
+    runTransfer(host);
+    EXPECT_EQ(host.results[0].outcome, Outcome::Warning);
+    EXPECT_EQ(host.results[0].statusText, "Ok.");
+    EXPECT_NE(host.results[0].reason.indexOf("5 kayıt bildirdi, 2 kayıt geldi"), -1);
+
+    twoM1Records();
+    factory.script.results["ClearRecordStore"] = false;
+    runTransfer(host);
+    EXPECT_EQ(host.results[0].outcome, Outcome::Failed);
+    EXPECT_EQ(host.results[0].statusText, "Fail.");
+    EXPECT_EQ(host.results[0].reason, host.details[0]);
+    EXPECT_NE(host.results[0].reason, "");
 }
 
 TEST_F(FrameTest, UnopenableFileFailsTheTerminalWithoutStoppingTheRun) {

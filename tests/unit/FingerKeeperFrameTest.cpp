@@ -139,55 +139,147 @@ public:
     std::string detail() const { return host.details.count(0) ? host.details.at(0).toStdString() : "<none>"; }
 };
 
-TEST_F(FingerKeeperFrameTest, NewRecordsInExactOrder) {
+// The frame's cells: {read mode × count × delete box × failing step} → the
+// steps, pumps and status texts in order, the bytes of both files, the reason
+// and the outcome. Lines follow the regional date separator ("." here). Both
+// files are opened before the first fetch of the all-records box and created
+// even when nothing follows; " Aktarılacak Kayıt YOK." then stands, and nothing
+// is cleared. A failing connection step ends the chain: the terminal was never
+// read, so it shows " Aktarılacak Kayıt YOK." with the reason, and it is put
+// back into operation. The all-records box reads even when a connection step
+// failed (the wrapper connects again on demand), but the terminal's copy is
+// kept: its own steps did not all succeed. A read that cannot begin (a
+// connection cut before the bulk answer) reads and clears nothing.
+enum class Mode { New, All };
+
+struct Cell {
+    const char* name;
+    Mode mode;
+    std::int32_t count; // records the terminal holds (and says it holds)
+    bool del;
+    const char* failing; // the step that answers failure, or none
+    Events expected;
+    QByteArray bytes; // of the data file and of the backup file
+    std::string reason;
+    Outcome outcome;
+};
+void PrintTo(const Cell& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FingerKeeperCellTest : public FingerKeeperFrameTest, public ::testing::WithParamInterface<Cell> {};
+
+TEST_P(FingerKeeperCellTest, StepsBytesAndResult) {
+    const Cell& c = GetParam();
     host.regional.date = ".";
+    host.fresh = c.mode == Mode::New;
+    host.all = c.mode == Mode::All;
+    host.del = c.del;
+    steps.count = c.count;
+    if (c.count == 0)
+        steps.records.clear();
+    if (c.failing != nullptr)
+        steps.results[c.failing] = false;
     run();
-    EXPECT_THAT(events, ElementsAre(Connecting, "create", "connect", "disable", "pump", "setClock", "count",
-                                    "beginRead(1)", "readNext", Copying, "pump", "readNext", "readNext",
-                                    Copied, "enable", "disconnectAndFree"));
-    const QByteArray lines = "007,0000004711,7,2021.03.05,08:07:09,2,1\r\n"
-                             "007,0000000012,7,2021.11.10,17:30:00,15,0\r\n";
-    EXPECT_EQ(file("data.txt"), lines);
-    EXPECT_EQ(file("backup.txt"), lines);
-    EXPECT_EQ(host.log.size(), 2u);
-    EXPECT_EQ(detail(), "");
+    EXPECT_THAT(events, ::testing::ElementsAreArray(c.expected));
+    EXPECT_EQ(file("data.txt"), c.bytes);
+    EXPECT_EQ(file("backup.txt"), c.bytes);
+    EXPECT_EQ(host.log.size(), static_cast<std::size_t>(c.bytes.count("\r\n"))) << "every line in the log";
+    EXPECT_EQ(detail(), c.reason);
+    ASSERT_EQ(host.results.count(0), 1u);
+    EXPECT_EQ(host.results[0].outcome, c.outcome);
+    EXPECT_EQ(host.results[0].statusText, host.status(0)) << "the result shows the text last shown";
 }
 
-TEST_F(FingerKeeperFrameTest, AllRecordsWithDeleteClearsBetweenPumps) {
-    host.fresh = false;
-    host.all = true;
-    host.del = true;
-    run();
-    EXPECT_THAT(events,
-                ElementsAre(Connecting, "create", "connect", "disable", "pump", "setClock", "count",
-                            "beginRead(0)", "readNext", Copying, "pump", "readNext", "readNext", Clearing,
-                            "pump", "clear", "pump", Copied, "enable", "disconnectAndFree"));
+const QByteArray Missing = "<missing>";
+const QByteArray TwoLines = "007,0000004711,7,2021.03.05,08:07:09,2,1\r\n"
+                            "007,0000000012,7,2021.11.10,17:30:00,15,0\r\n";
+const Events Connected = {Connecting, "create", "connect", "disable", "pump", "setClock", "count"};
+
+Events connectedThen(Events rest) {
+    Events out = Connected;
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
 }
 
-// Both files are opened before the first fetch and created even when nothing
-// follows; " Aktarılacak Kayıt YOK." then stands, and nothing is cleared.
-TEST_F(FingerKeeperFrameTest, AllRecordsOnAnEmptyTerminalCreatesBothFilesAndClearsNothing) {
-    steps.count = 0;
-    steps.records.clear();
-    host.fresh = false;
-    host.all = true;
-    host.del = true;
-    run();
-    EXPECT_THAT(events, ElementsAre(Connecting, "create", "connect", "disable", "pump", "setClock", "count",
-                                    "beginRead(0)", "readNext", NoRecords, "enable", "disconnectAndFree"));
-    EXPECT_EQ(file("data.txt"), "");
-    EXPECT_EQ(file("backup.txt"), "");
-    EXPECT_EQ(detail(), "");
-}
+const Cell Cells[] = {
+    {"New_Two_Keep", Mode::New, 2, false, nullptr,
+     connectedThen({"beginRead(1)", "readNext", Copying, "pump", "readNext", "readNext", Copied, "enable",
+                    "disconnectAndFree"}),
+     TwoLines, "", Outcome::Ok},
+    {"New_Two_Delete", Mode::New, 2, true, nullptr,
+     connectedThen({"beginRead(1)", "readNext", Copying, "pump", "readNext", "readNext", Clearing, "pump",
+                    "clear", "pump", Copied, "enable", "disconnectAndFree"}),
+     TwoLines, "", Outcome::Ok},
+    {"All_Two_Keep", Mode::All, 2, false, nullptr,
+     connectedThen({"beginRead(0)", "readNext", Copying, "pump", "readNext", "readNext", Copied, "enable",
+                    "disconnectAndFree"}),
+     TwoLines, "", Outcome::Ok},
+    {"All_Two_Delete", Mode::All, 2, true, nullptr,
+     connectedThen({"beginRead(0)", "readNext", Copying, "pump", "readNext", "readNext", Clearing, "pump",
+                    "clear", "pump", Copied, "enable", "disconnectAndFree"}),
+     TwoLines, "", Outcome::Ok},
+    {"New_Zero_Keep", Mode::New, 0, false, nullptr, connectedThen({NoRecords, "enable", "disconnectAndFree"}),
+     Missing, "", Outcome::NothingToDo},
+    {"New_Zero_Delete", Mode::New, 0, true, nullptr,
+     connectedThen({NoRecords, "enable", "disconnectAndFree"}), Missing, "", Outcome::NothingToDo},
+    {"All_Zero_Keep", Mode::All, 0, false, nullptr,
+     connectedThen({"beginRead(0)", "readNext", NoRecords, "enable", "disconnectAndFree"}), "", "",
+     Outcome::NothingToDo},
+    {"All_Zero_Delete", Mode::All, 0, true, nullptr,
+     connectedThen({"beginRead(0)", "readNext", NoRecords, "enable", "disconnectAndFree"}), "", "",
+     Outcome::NothingToDo},
+    {"New_Two_Delete_ConnectFails",
+     Mode::New,
+     2,
+     true,
+     "connect",
+     {Connecting, "create", "connect", NoRecords, "enable", "disconnectAndFree"},
+     Missing,
+     "connect başarısız",
+     Outcome::Failed},
+    {"New_Two_Delete_DisableFails",
+     Mode::New,
+     2,
+     true,
+     "disable",
+     {Connecting, "create", "connect", "disable", NoRecords, "enable", "disconnectAndFree"},
+     Missing,
+     "disable başarısız",
+     Outcome::Failed},
+    {"New_Two_Delete_SetClockFails",
+     Mode::New,
+     2,
+     true,
+     "setClock",
+     {Connecting, "create", "connect", "disable", "pump", "setClock", NoRecords, "enable",
+      "disconnectAndFree"},
+     Missing,
+     "setClock başarısız",
+     Outcome::Failed},
+    {"New_Two_Delete_CountFails", Mode::New, 2, true, "count",
+     connectedThen({NoRecords, "enable", "disconnectAndFree"}), Missing, "count başarısız", Outcome::Failed},
+    {"New_Two_Delete_BeginReadFails", Mode::New, 2, true, "beginRead(1)",
+     connectedThen({"beginRead(1)", "readNext", NoRecords, "enable", "disconnectAndFree"}), "",
+     "beginRead(1) başarısız", Outcome::Failed},
+    {"New_Two_Delete_ClearFails", Mode::New, 2, true, "clear",
+     connectedThen({"beginRead(1)", "readNext", Copying, "pump", "readNext", "readNext", Clearing, "pump",
+                    "clear", "pump", NoConnection, "enable", "disconnectAndFree"}),
+     TwoLines, "clear başarısız", Outcome::Failed},
+    {"All_Two_Delete_DisableFails",
+     Mode::All,
+     2,
+     true,
+     "disable",
+     {Connecting, "create", "connect", "disable", "beginRead(0)", "readNext", Copying, "pump", "readNext",
+      "readNext", Copied, "enable", "disconnectAndFree"},
+     TwoLines,
+     "bağlantı adımları başarısız olduğu için kayıtlar terminalden silinmedi (disable başarısız)",
+     Outcome::Warning},
+};
 
-TEST_F(FingerKeeperFrameTest, NewRecordsOnAnEmptyTerminalTouchesNoFile) {
-    steps.count = 0;
-    host.del = true;
-    run();
-    EXPECT_THAT(events, ElementsAre(Connecting, "create", "connect", "disable", "pump", "setClock", "count",
-                                    NoRecords, "enable", "disconnectAndFree"));
-    EXPECT_EQ(file("data.txt"), "<missing>");
-}
+INSTANTIATE_TEST_SUITE_P(Cells, FingerKeeperCellTest, ::testing::ValuesIn(Cells),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // A record stamped exactly 2000-01-01 00:00:00 is read and left out; one a
 // second later is written. The operator is told how many were left out, and
@@ -285,75 +377,6 @@ TEST_F(FingerKeeperFrameTest, ARejectedRecordsFileThatCannotBeOpenedKeepsTheTerm
     }
 }
 
-// Each connection step ends the chain; the terminal was never read, so it shows
-// " Aktarılacak Kayıt YOK." with the reason, and it is put back into operation.
-TEST_F(FingerKeeperFrameTest, AFailedConnectionStepEndsTheChainWithAReason) {
-    const struct {
-        const char* step;
-        Events calls;
-    } cases[] = {
-        {"connect", {Connecting, "create", "connect", NoRecords, "enable", "disconnectAndFree"}},
-        {"disable", {Connecting, "create", "connect", "disable", NoRecords, "enable", "disconnectAndFree"}},
-        {"setClock",
-         {Connecting, "create", "connect", "disable", "pump", "setClock", NoRecords, "enable",
-          "disconnectAndFree"}},
-        {"count",
-         {Connecting, "create", "connect", "disable", "pump", "setClock", "count", NoRecords, "enable",
-          "disconnectAndFree"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.step);
-        events.clear();
-        host.details.clear();
-        FakeSteps fresh(events);
-        fresh.records = {{4711, 2, 1, at(2021, 3, 5, 8, 7, 9)}};
-        fresh.results[c.step] = false;
-        host.del = true;
-        runFingerKeeperFrame(host, 0, fresh);
-        EXPECT_EQ(events, c.calls);
-        EXPECT_EQ(detail(), std::string(c.step) + " başarısız");
-        EXPECT_EQ(file("data.txt"), "<missing>");
-    }
-}
-
-// The all-records box reads even when a connection step failed (the wrapper
-// connects again on demand), but the terminal's copy is kept: its own steps
-// did not all succeed.
-TEST_F(FingerKeeperFrameTest, AllRecordsReadsAfterAFailedStepButNeverClears) {
-    steps.results["disable"] = false;
-    host.fresh = false;
-    host.all = true;
-    host.del = true;
-    run();
-    EXPECT_THAT(events,
-                ElementsAre(Connecting, "create", "connect", "disable", "beginRead(0)", "readNext", Copying,
-                            "pump", "readNext", "readNext", Copied, "enable", "disconnectAndFree"));
-    EXPECT_EQ(file("data.txt").count("\r\n"), 2);
-    EXPECT_THAT(detail(), HasSubstr("silinmedi"));
-    EXPECT_THAT(detail(), HasSubstr("disable başarısız"));
-}
-
-// A connection cut before the bulk answer: the read cannot begin, nothing is
-// read or cleared, and the reason says which step.
-TEST_F(FingerKeeperFrameTest, AReadThatCannotBeginLeavesTheTerminalAlone) {
-    steps.results["beginRead(1)"] = false;
-    host.del = true;
-    run();
-    EXPECT_THAT(events, ElementsAre(Connecting, "create", "connect", "disable", "pump", "setClock", "count",
-                                    "beginRead(1)", "readNext", NoRecords, "enable", "disconnectAndFree"));
-    EXPECT_EQ(detail(), "beginRead(1) başarısız");
-    EXPECT_EQ(file("data.txt"), "");
-}
-
-TEST_F(FingerKeeperFrameTest, AFailedClearShowsNoConnection) {
-    host.del = true;
-    steps.results["clear"] = false;
-    run();
-    EXPECT_EQ(host.status(0), " Bağlantı YOK.");
-    EXPECT_EQ(detail(), "clear başarısız");
-    EXPECT_EQ(file("data.txt").count("\r\n"), 2) << "the lines stay written";
-}
-
 // A write that fails inside the loop is caught for this terminal: the error
 // line, " Bağlantı YOK.", nothing cleared, and the run goes on.
 TEST_F(FingerKeeperFrameTest, AWriteFailureInTheLoopEndsThisTerminalOnly) {
@@ -439,6 +462,18 @@ TEST_F(FingerKeeperFrameTest, ALibraryThatDidNotLoadIsReleasedWithoutASingleStep
     steps.loads = false;
     run();
     EXPECT_THAT(events, ElementsAre(Connecting, "create", NoRecords, "enable", "disconnectAndFree"));
+}
+
+// The frame goes by the stage it is at, never by what the status cell shows:
+// a cell written over while the frame pumps changes nothing it does.
+TEST_F(FingerKeeperFrameTest, AStatusCellWrittenOverDuringAPumpChangesNothing) {
+    host.del = true;
+    host.onPump = [&] { host.statuses[0] = QString::fromUtf8(fkstatus::NoRecords); };
+    run();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "clear"), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), Copied), 1);
+    EXPECT_EQ(host.results[0].outcome, Outcome::Ok);
+    EXPECT_EQ(host.results[0].statusText.toStdString(), " Kayıtlar AKTARILDI.");
 }
 
 TEST_F(FingerKeeperFrameTest, AStopEndsTheLoopAtALineAndClearsNothing) {

@@ -143,11 +143,14 @@ void SetClock(CommandHost& host, int index) {
                 detail += "; " + afterwards;
             steps.disconnectAndFree();
         }
-        host.setStatusDetail(index, QString::fromStdString(detail));
+        host.reportResult(index, {Outcome::Failed, QString::fromUtf8(fkstatus::Connecting),
+                                  QString::fromStdString(detail)});
         throw;
     }
-    host.setStatus(index, QString::fromUtf8(ok ? fkstatus::ClockSet : fkstatus::NoConnection));
-    host.setStatusDetail(index, QString::fromStdString(ok ? (why.empty() ? std::string() : why) : why));
+    const QString text = QString::fromUtf8(ok ? fkstatus::ClockSet : fkstatus::NoConnection);
+    host.setStatus(index, text);
+    const QString reason = QString::fromStdString(why);
+    host.reportResult(index, {ok ? okOrWarning(reason) : Outcome::Failed, text, reason});
 }
 
 } // namespace yoklama::fingerkeeper
