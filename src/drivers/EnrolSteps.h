@@ -10,8 +10,8 @@
 
 namespace yoklama {
 
-// What the enrolment sequences of every model share: the control in the
-// model's slot, the terminal put back into operation and released on every
+// What the enrolment sequences of every model share: a control of the
+// sequence's own, the terminal put back into operation and released on every
 // path (an exception included, before it goes on to the operator), and the
 // outcome told in the status cell's tooltip; the status text stays.
 template <class Wrapper> class EnrolSequence {
@@ -20,18 +20,17 @@ public:
     // steps that change the terminal.
     using Reconnect = bool (*)(Wrapper& c, const TReader& r);
 
-    EnrolSequence(CommandHost& host, int index, std::unique_ptr<Wrapper>& slot, Reconnect reconnect)
+    EnrolSequence(CommandHost& host, int index, Reconnect reconnect)
         : m_host(host), m_index(index), m_r(host.terminalTable()[static_cast<std::size_t>(index)]),
-          m_slot(slot), m_reconnect(reconnect) {
+          m_reconnect(reconnect) {
         // An unregistered control raises here; nothing is held yet.
-        m_slot.reset();
-        m_slot = std::make_unique<Wrapper>(host.controls().create(Wrapper::ClassId));
+        m_control = std::make_unique<Wrapper>(host.controls().create(Wrapper::ClassId));
     }
     ~EnrolSequence() { release(); }
     EnrolSequence(const EnrolSequence&) = delete;
     EnrolSequence& operator=(const EnrolSequence&) = delete;
 
-    Wrapper& c() { return *m_slot; }
+    Wrapper& c() { return *m_control; }
     const TReader& r() const { return m_r; }
     std::int32_t dev() const { return m_r.cihazId; }
 
@@ -39,7 +38,7 @@ public:
     bool step(const char* name, bool ok) {
         if (!ok && m_why.empty()) {
             m_why = std::string(name) + " başarısız";
-            if (const std::string t = m_slot->failureText(); !t.empty())
+            if (const std::string t = m_control->failureText(); !t.empty())
                 m_why += ": " + t;
         }
         return ok;
@@ -92,12 +91,12 @@ private:
     // The old connection is most likely gone: one more try over a new one, and
     // a word for the operator when that fails too.
     void enableOverANewConnection() {
-        std::string text = m_slot->failureText();
+        std::string text = m_control->failureText();
         try {
-            m_slot->CloseConnection();
-            if (m_reconnect(*m_slot, m_r) && m_slot->SetTerminalEnabled(dev(), 1))
+            m_control->CloseConnection();
+            if (m_reconnect(*m_control, m_r) && m_control->SetTerminalEnabled(dev(), 1))
                 return;
-            text = m_slot->failureText();
+            text = m_control->failureText();
         } catch (const std::exception& e) {
             text = e.what();
         } catch (...) {
@@ -105,22 +104,22 @@ private:
         note("terminal devre dışı kalmış olabilir" + (text.empty() ? std::string() : " (" + text + ")"));
     }
     void release() {
-        if (!m_slot)
+        if (!m_control)
             return;
         try {
             if (m_disabled)
-                m_slot->SetTerminalEnabled(dev(), 1);
-            m_slot->CloseConnection();
+                m_control->SetTerminalEnabled(dev(), 1);
+            m_control->CloseConnection();
         } catch (...) {
         }
         m_disabled = false;
-        m_slot.reset();
+        m_control.reset();
     }
 
     CommandHost& m_host;
     const int m_index;
     const TReader m_r;
-    std::unique_ptr<Wrapper>& m_slot;
+    std::unique_ptr<Wrapper> m_control;
     Reconnect m_reconnect;
     bool m_disabled = false;
     std::string m_why;

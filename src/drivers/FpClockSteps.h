@@ -48,9 +48,8 @@ protected:
 };
 
 // Door sequence of both: command 1, a second's wait, command 4.
-template <class Wrapper>
-void openDoorOneThenFour(CommandHost& host, int index, std::unique_ptr<Wrapper>& slot) {
-    runCommandSequence(host, index, slot, [&host](Wrapper& c, const TReader& r, StepNotes& s) {
+template <class Wrapper> void openDoorOneThenFour(CommandHost& host, int index) {
+    runCommandSequence<Wrapper>(host, index, [&host](Wrapper& c, const TReader& r, StepNotes& s) {
         bool ok = s("bağlantı", c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
                   s("cihaz seçimi", c.SelectDevice(r.cihazId)) && s("kapı açma", c.DoorCommand(r.cihazId, 1));
         host.sleepMs(1000);

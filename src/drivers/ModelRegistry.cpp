@@ -1,6 +1,5 @@
 #include "drivers/ModelRegistry.h"
 
-#include "drivers/ModelSlots.h"
 #include "drivers/fingerkeeper/FingerKeeperDriver.h"
 #include "drivers/m1/M1Driver.h"
 #include "drivers/m2/M2Driver.h"
@@ -24,30 +23,16 @@ void acceptAndDoNothing(CommandHost&, int) {}
 
 // clang-format off
 const std::array<ModelEntry, 6> Registry = {{
-    {model::M1,           m1::CollectRecords,      m1::SetClock,      m1::OpenDoor,       nullptr,                       m1::ReadEnrolData, m1::WriteEnrolData,
-     [](const ModelSlots& s) { return s.m1 != nullptr; }},
-    {model::M2,           m2::CollectRecords,      m1::SetClock,      m2::OpenDoor,       nullptr,                       nullptr, nullptr,
-     [](const ModelSlots& s) { return s.m2 != nullptr; }},
-    {model::Quorvex,      quorvex::CollectRecords, quorvex::SetClock, quorvex::OpenDoor,  quorvex::DeleteAdministrators, quorvex::ReadEnrolData, quorvex::WriteEnrolData,
-     [](const ModelSlots& s) { return s.quorvex != nullptr; }},
-    {model::FingerKeeper, fingerkeeper::CollectRecords, fingerkeeper::SetClock, nullptr,  nullptr,                       nullptr, nullptr,
-     [](const ModelSlots& s) { return s.fingerKeeper != nullptr; }},
-    {model::Nideka,       nideka::CollectRecords,  nidekaSetClock,    nullptr,            nullptr,                       nullptr, nullptr,
-     [](const ModelSlots& s) { return s.nideka != nullptr; }},
-    {model::FaceID,       nullptr,                 m1::SetClock,      acceptAndDoNothing, nullptr,                       nullptr, nullptr,
-     nullptr},
+    {model::M1,           m1::CollectRecords,      m1::SetClock,      m1::OpenDoor,       nullptr,                       m1::ReadEnrolData, m1::WriteEnrolData},
+    {model::M2,           m2::CollectRecords,      m1::SetClock,      m2::OpenDoor,       nullptr,                       nullptr, nullptr},
+    {model::Quorvex,      quorvex::CollectRecords, quorvex::SetClock, quorvex::OpenDoor,  quorvex::DeleteAdministrators, quorvex::ReadEnrolData, quorvex::WriteEnrolData},
+    {model::FingerKeeper, fingerkeeper::CollectRecords, fingerkeeper::SetClock, nullptr,  nullptr,                       nullptr, nullptr},
+    {model::Nideka,       nideka::CollectRecords,  nidekaSetClock,    nullptr,            nullptr,                       nullptr, nullptr},
+    {model::FaceID,       nullptr,                 m1::SetClock,      acceptAndDoNothing, nullptr,                       nullptr, nullptr}
 }};
 // clang-format on
 
 } // namespace
-
-bool ModelSlots::allEmpty() const {
-    for (const ModelEntry& e : Registry) {
-        if (e.slotHeld != nullptr && e.slotHeld(*this))
-            return false;
-    }
-    return true;
-}
 
 std::span<const ModelEntry> modelRegistry() {
     return Registry;

@@ -6,7 +6,6 @@
 namespace yoklama {
 class CommandHost;
 class EnrolPanel;
-struct ModelSlots;
 
 // A driver sequence over the terminal at a table index.
 using Sequence = void (*)(CommandHost& host, int index);
@@ -23,8 +22,6 @@ struct ModelEntry {
     Sequence deleteAdministrators = nullptr;
     EnrolSequenceFn readEnrolData = nullptr;
     EnrolSequenceFn writeEnrolData = nullptr;
-    // Whether the model's slot holds a control or object (null: no slot yet).
-    bool (*slotHeld)(const ModelSlots& slots) = nullptr;
 };
 
 // Every model, in the order the commands compare the model strings. Adding a

@@ -1,5 +1,4 @@
 #include "drivers/ModelRegistry.h"
-#include "drivers/ModelSlots.h"
 #include "settings/ModelStrings.h"
 #include "support/FakeCommandHost.h"
 #include "support/RecordingControl.h"
@@ -65,7 +64,7 @@ TEST(ModelRegistryTest, ClockSequencesBorrowTheM1One) {
     events.clear();
     findModel(model::FaceID)->openDoor(host, 0);
     EXPECT_TRUE(events.empty()) << "accepted, nothing happens";
-    EXPECT_TRUE(host.held.allEmpty());
+    EXPECT_EQ(test::liveSdkObjects(factory), 0);
 }
 
 } // namespace

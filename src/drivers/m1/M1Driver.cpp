@@ -3,14 +3,14 @@
 #include "collect/IntegerText.h"
 #include "drivers/ControlSteps.h"
 #include "drivers/EnrolSteps.h"
-#include "drivers/ModelSlots.h"
+#include "drivers/m1/TSBXPC.h"
 
 namespace yoklama::m1 {
 namespace {
 
 class Steps final : public ControlSteps<TSBXPC> {
 public:
-    Steps(CommandHost& host, int index) : ControlSteps(host, index, host.modelSlots().m1) {}
+    using ControlSteps::ControlSteps;
 
     bool connectionSteps(std::int32_t& count) override {
         m_connected = step("bağlantı", c().ConnectNetwork(dev(), m_r.IP.toStdString(), m_r.Port, m_r.sifre));
@@ -45,14 +45,14 @@ void CollectRecords(CommandHost& host, int index) {
 }
 
 void SetClock(CommandHost& host, int index) {
-    runCommandSequence(host, index, host.modelSlots().m1, [](TSBXPC& c, const TReader& r, StepNotes& s) {
+    runCommandSequence<TSBXPC>(host, index, [](TSBXPC& c, const TReader& r, StepNotes& s) {
         return s("bağlantı", c.ConnectNetwork(r.cihazId, r.IP.toStdString(), r.Port, r.sifre)) &&
                s("saat ayarı", c.SyncTerminalClock(r.cihazId));
     });
 }
 
 void OpenDoor(CommandHost& host, int index) {
-    runCommandSequence(host, index, host.modelSlots().m1, [](TSBXPC& c, const TReader& r, StepNotes& s) {
+    runCommandSequence<TSBXPC>(host, index, [](TSBXPC& c, const TReader& r, StepNotes& s) {
         return s("bağlantı", c.ConnectNetwork(r.cihazId, r.IP.toStdString(), r.Port, r.sifre)) &&
                s("kapı açma", c.DoorCommand(r.cihazId, 3));
     });
@@ -65,7 +65,7 @@ bool reconnectForEnrol(TSBXPC& c, const TReader& r) {
 } // namespace
 
 void ReadEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
-    EnrolSequence<TSBXPC> s(host, index, host.modelSlots().m1, reconnectForEnrol);
+    EnrolSequence<TSBXPC> s(host, index, reconnectForEnrol);
     try {
         // The fields are read after the connection is opened, the download is
         // tried even when it was not.
@@ -86,7 +86,7 @@ void ReadEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
 }
 
 void WriteEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
-    EnrolSequence<TSBXPC> s(host, index, host.modelSlots().m1, reconnectForEnrol);
+    EnrolSequence<TSBXPC> s(host, index, reconnectForEnrol);
     try {
         if (s.step("bağlantı",
                    s.c().ConnectNetwork(s.dev(), s.r().IP.toStdString(), s.r().Port, s.r().sifre)))

@@ -1,14 +1,14 @@
 #include "drivers/nideka/NidekaDriver.h"
 
 #include "drivers/ControlSteps.h"
-#include "drivers/ModelSlots.h"
+#include "drivers/nideka/TFK524PXN.h"
 
 namespace yoklama::nideka {
 namespace {
 
 class Steps final : public ControlSteps<TFK524PXN> {
 public:
-    Steps(CommandHost& host, int index) : ControlSteps(host, index, host.modelSlots().nideka) {}
+    using ControlSteps::ControlSteps;
 
     bool connectionSteps(std::int32_t& count) override {
         m_connected = step("bağlantı", c().ConnectNetwork(m_r.IP.toStdString(), m_r.Port, m_r.sifre));
@@ -45,13 +45,12 @@ void CollectRecords(CommandHost& host, int index) {
 }
 
 void SetClock(CommandHost& host, int index) {
-    runCommandSequence(host, index, host.modelSlots().nideka,
-                       [](TFK524PXN& c, const TReader& r, StepNotes& s) {
-                           c.CloseConnection();
-                           return s("bağlantı", c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
-                                  s("cihaz seçimi", c.SelectDevice(r.cihazId, 3, 38400)) &&
-                                  s("saat ayarı", c.SyncTerminalClock(r.cihazId));
-                       });
+    runCommandSequence<TFK524PXN>(host, index, [](TFK524PXN& c, const TReader& r, StepNotes& s) {
+        c.CloseConnection();
+        return s("bağlantı", c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
+               s("cihaz seçimi", c.SelectDevice(r.cihazId, 3, 38400)) &&
+               s("saat ayarı", c.SyncTerminalClock(r.cihazId));
+    });
 }
 
 } // namespace yoklama::nideka

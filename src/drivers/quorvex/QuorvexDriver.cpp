@@ -2,7 +2,7 @@
 
 #include "drivers/EnrolSteps.h"
 #include "drivers/FpClockSteps.h"
-#include "drivers/ModelSlots.h"
+#include "drivers/quorvex/TFP_CLOCK.h"
 #include "platform/Errors.h"
 
 namespace yoklama::quorvex {
@@ -10,7 +10,7 @@ namespace {
 
 class Steps final : public FpClockSteps<TFP_CLOCK> {
 public:
-    Steps(CommandHost& host, int index) : FpClockSteps(host, index, host.modelSlots().quorvex) {}
+    using FpClockSteps::FpClockSteps;
 
     std::size_t formatRecord(char* out) override {
         switch (m_host.desen()) {
@@ -36,25 +36,23 @@ void CollectRecords(CommandHost& host, int index) {
 }
 
 void SetClock(CommandHost& host, int index) {
-    runCommandSequence(host, index, host.modelSlots().quorvex,
-                       [](TFP_CLOCK& c, const TReader& r, StepNotes& s) {
-                           return s("bağlantı", c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
-                                  s("cihaz seçimi", c.SelectDevice(r.cihazId)) &&
-                                  s("saat ayarı", c.SyncTerminalClock(r.cihazId));
-                       });
+    runCommandSequence<TFP_CLOCK>(host, index, [](TFP_CLOCK& c, const TReader& r, StepNotes& s) {
+        return s("bağlantı", c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
+               s("cihaz seçimi", c.SelectDevice(r.cihazId)) &&
+               s("saat ayarı", c.SyncTerminalClock(r.cihazId));
+    });
 }
 
 void OpenDoor(CommandHost& host, int index) {
-    openDoorOneThenFour(host, index, host.modelSlots().quorvex);
+    openDoorOneThenFour<TFP_CLOCK>(host, index);
 }
 
 void DeleteAdministrators(CommandHost& host, int index) {
-    runCommandSequence(host, index, host.modelSlots().quorvex,
-                       [](TFP_CLOCK& c, const TReader& r, StepNotes& s) {
-                           return s("bağlantı", c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
-                                  s("cihaz seçimi", c.SelectDevice(r.cihazId)) &&
-                                  s("yönetici silme", c.ClearAdministrators(r.cihazId));
-                       });
+    runCommandSequence<TFP_CLOCK>(host, index, [](TFP_CLOCK& c, const TReader& r, StepNotes& s) {
+        return s("bağlantı", c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
+               s("cihaz seçimi", c.SelectDevice(r.cihazId)) &&
+               s("yönetici silme", c.ClearAdministrators(r.cihazId));
+    });
 }
 
 namespace {
@@ -64,7 +62,7 @@ bool reconnectForEnrol(TFP_CLOCK& c, const TReader& r) {
 } // namespace
 
 void ReadEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
-    EnrolSequence<TFP_CLOCK> s(host, index, host.modelSlots().quorvex, reconnectForEnrol);
+    EnrolSequence<TFP_CLOCK> s(host, index, reconnectForEnrol);
     try {
         bool ok = s.step("bağlantı", s.c().ConnectNetwork(s.r().IP.toStdString(), s.r().Port, s.r().sifre)) &&
                   s.step("cihaz seçimi", s.c().SelectDevice(s.dev()));
@@ -87,7 +85,7 @@ void ReadEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
 }
 
 void WriteEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
-    EnrolSequence<TFP_CLOCK> s(host, index, host.modelSlots().quorvex, reconnectForEnrol);
+    EnrolSequence<TFP_CLOCK> s(host, index, reconnectForEnrol);
     bool written = false;
     try {
         if (s.step("bağlantı", s.c().ConnectNetwork(s.r().IP.toStdString(), s.r().Port, s.r().sifre)) &&
