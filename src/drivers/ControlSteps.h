@@ -10,6 +10,12 @@
 
 namespace yoklama {
 
+// Whether a control has a fetch of its own for new records.
+template <class Wrapper>
+concept FetchesNewRecords = requires(Wrapper& w, std::int32_t (&v)[Wrapper::FetchedValues]) {
+    w.FetchNewRecord(std::int32_t{}, v);
+};
+
 // What every control driver's frame steps share: the terminal, and the
 // control of this one collection, created and freed here and never kept past
 // it.
@@ -43,6 +49,24 @@ public:
         m_control.reset();
     }
 
+    // The steps every control takes alike, under the same names; a driver
+    // overrides only where its control differs.
+    bool beginReadNew() override { return step("okuma başlatma", c().StartNewRecordRead(dev())); }
+    bool readNextNew() override {
+        // A control without a fetch of its own for new records reads them with
+        // its record fetch, after the new-records start.
+        if constexpr (FetchesNewRecords<Wrapper>)
+            return c().FetchNewRecord(dev(), m_v);
+        else
+            return c().FetchRecord(dev(), m_v);
+    }
+    bool beginReadAll() override { return step("okuma başlatma", c().StartRecordRead(dev())); }
+    bool readNextAll() override { return c().FetchRecord(dev(), m_v); }
+    bool clearRecords() override { return step("kayıt silme", c().ClearRecordStore(dev())); }
+    bool enableDevice() override { return step("terminali etkinleştirme", c().SetTerminalEnabled(dev(), 1)); }
+    int pumpsBeforeReading() const override { return 2; }
+    bool enableWhenNoFirstRecord() const override { return false; }
+
 protected:
     // Opens the connection again and selects the device, as the connection
     // steps do, without the steps that change the terminal.
@@ -73,6 +97,8 @@ protected:
     bool m_disableTried = false;
     const char* m_failedStep = nullptr;
     std::string m_failedText;
+    // The values of the record last fetched.
+    std::int32_t m_v[Wrapper::FetchedValues] = {};
 };
 
 // Names the steps of a short command sequence, so that a failure says which

@@ -7,6 +7,7 @@
 #include <QString>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace yoklama {
 
@@ -44,6 +45,40 @@ public:
         return ok;
     }
     void note(const std::string& text) { m_note += (m_note.empty() ? "" : "; ") + text; }
+    // Runs the steps of one panel action: the terminal put back and the
+    // control released at the end, and, when the steps raise, before the
+    // exception goes on. The steps return whether the terminal is enabled at
+    // the end even when this sequence did not take it out of operation.
+    template <class Steps> void run(const char* what, Steps steps) {
+        bool enable = false;
+        try {
+            enable = steps();
+        } catch (const std::exception& e) {
+            failed(what, e);
+            throw;
+        }
+        finish(enable, what);
+    }
+    // Downloads a person's finger template; its elements 0 to last go into
+    // the panel's memo.
+    bool download(EnrolPanel& panel, std::int32_t person, std::int32_t finger, int last) {
+        std::int32_t a = 0, b = 0;
+        platform::OleVariant data;
+        const bool ok =
+            step("şablon indirme", c().DownloadEnrolData(dev(), person, dev(), finger, a, data, b));
+        if (ok)
+            fillMemo(panel, data, last);
+        return ok;
+    }
+    // Uploads the memo's template as person 1, finger 0; the lines it took as 0
+    // are told beside the outcome.
+    bool upload(const EnrolPanel& panel) {
+        std::vector<int> rejected;
+        platform::OleVariant data(buildTemplate(panel.memoLines(), &rejected));
+        if (!rejected.empty())
+            note(rejectedLinesText(rejected));
+        return step("şablon yükleme", c().UploadEnrolData(dev(), 1, dev(), 0, 0, data, EnrolUploadConstant));
+    }
     // Takes the terminal out of operation; from here on it is put back on
     // every path.
     bool disable() {

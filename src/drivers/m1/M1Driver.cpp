@@ -17,24 +17,15 @@ public:
         return m_connected && step("saat ayarı", c().SyncTerminalClock(dev())) && disable() &&
                step("kayıt sayısı okuma", c().ReadStatusValue(dev(), 6, count));
     }
-    bool beginReadNew() override { return step("okuma başlatma", c().StartNewRecordRead(dev())); }
-    bool readNextNew() override { return c().FetchNewRecord(dev(), m_v); }
-    bool beginReadAll() override { return step("okuma başlatma", c().StartRecordRead(dev())); }
-    bool readNextAll() override { return c().FetchRecord(dev(), m_v); }
     std::size_t formatRecord(char* out) override {
         return formatRecordLine6(
             out, {m_r.siraNo, m_v[1], m_r.siraNo, m_v[4], m_v[5], m_v[6], m_v[7], m_v[8], m_v[9]});
     }
-    bool clearRecords() override { return step("kayıt silme", c().ClearRecordStore(dev())); }
-    bool enableDevice() override { return step("terminali etkinleştirme", c().SetTerminalEnabled(dev(), 1)); }
-    int pumpsBeforeReading() const override { return 2; }
-    bool enableWhenNoFirstRecord() const override { return false; }
 
 private:
     bool reconnect() override {
         return step("yeniden bağlantı", c().ConnectNetwork(dev(), m_r.IP.toStdString(), m_r.Port, m_r.sifre));
     }
-    std::int32_t m_v[10] = {};
 };
 
 } // namespace
@@ -66,7 +57,7 @@ bool reconnectForEnrol(TSBXPC& c, const TReader& r) {
 
 void ReadEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
     EnrolSequence<TSBXPC> s(host, index, reconnectForEnrol);
-    try {
+    s.run("şablon okunamadı", [&] {
         // The fields are read after the connection is opened, the download is
         // tried even when it was not.
         if (s.step("bağlantı",
@@ -74,33 +65,20 @@ void ReadEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
             s.disable();
         const std::int32_t person = strToInt(panel.personText());
         const std::int32_t finger = strToInt(panel.fingerText());
-        std::int32_t a = 0, b = 0;
-        platform::OleVariant data;
-        if (s.step("şablon indirme", s.c().DownloadEnrolData(s.dev(), person, s.dev(), finger, a, data, b)))
-            fillMemo(panel, data, 6916);
-    } catch (const std::exception& e) {
-        s.failed("şablon okunamadı", e);
-        throw;
-    }
-    s.finish(true, "şablon okunamadı");
+        s.download(panel, person, finger, 6916);
+        return true;
+    });
 }
 
 void WriteEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
     EnrolSequence<TSBXPC> s(host, index, reconnectForEnrol);
-    try {
+    s.run("şablon yazılamadı", [&] {
         if (s.step("bağlantı",
                    s.c().ConnectNetwork(s.dev(), s.r().IP.toStdString(), s.r().Port, s.r().sifre)))
             s.disable();
-        std::vector<int> rejected;
-        platform::OleVariant data(buildTemplate(panel.memoLines(), &rejected));
-        if (!rejected.empty())
-            s.note(rejectedLinesText(rejected));
-        s.step("şablon yükleme", s.c().UploadEnrolData(s.dev(), 1, s.dev(), 0, 0, data, EnrolUploadConstant));
-    } catch (const std::exception& e) {
-        s.failed("şablon yazılamadı", e);
-        throw;
-    }
-    s.finish(true, "şablon yazılamadı");
+        s.upload(panel);
+        return true;
+    });
 }
 
 } // namespace yoklama::m1
