@@ -5,9 +5,8 @@
 #include "drivers/m2/M2Driver.h"
 #include "drivers/nideka/NidekaDriver.h"
 #include "drivers/quorvex/QuorvexDriver.h"
-#include "settings/ModelStrings.h"
 
-#include <array>
+#include <iterator>
 
 namespace yoklama {
 namespace {
@@ -21,21 +20,25 @@ void nidekaSetClock(CommandHost& host, int index) {
 // FaceID terminals accept the door command and nothing happens.
 void acceptAndDoNothing(CommandHost&, int) {}
 
+// One line a model: its model string and its driver's sequences; a sequence
+// left out is one the model does not have.
 // clang-format off
-const std::array<ModelEntry, 6> Registry = {{
-    {model::M1,           m1::CollectRecords,      m1::SetClock,      m1::OpenDoor,       nullptr,                       m1::ReadEnrolData, m1::WriteEnrolData},
-    {model::M2,           m2::CollectRecords,      m1::SetClock,      m2::OpenDoor,       nullptr,                       nullptr, nullptr},
-    {model::Quorvex,      quorvex::CollectRecords, quorvex::SetClock, quorvex::OpenDoor,  quorvex::DeleteAdministrators, quorvex::ReadEnrolData, quorvex::WriteEnrolData},
-    {model::FingerKeeper, fingerkeeper::CollectRecords, fingerkeeper::SetClock, nullptr,  nullptr,                       nullptr, nullptr},
-    {model::Nideka,       nideka::CollectRecords,  nidekaSetClock,    nullptr,            nullptr,                       nullptr, nullptr},
-    {model::FaceID,       nullptr,                 m1::SetClock,      acceptAndDoNothing, nullptr,                       nullptr, nullptr}
-}};
+const ModelEntry Registry[] = {
+    {.model = m1::Model,           .collectRecords = m1::CollectRecords,           .setClock = m1::SetClock,           .openDoor = m1::OpenDoor,
+     .readEnrolData = m1::ReadEnrolData, .writeEnrolData = m1::WriteEnrolData},
+    {.model = m2::Model,           .collectRecords = m2::CollectRecords,           .setClock = m1::SetClock,           .openDoor = m2::OpenDoor},
+    {.model = quorvex::Model,      .collectRecords = quorvex::CollectRecords,      .setClock = quorvex::SetClock,      .openDoor = quorvex::OpenDoor,
+     .deleteAdministrators = quorvex::DeleteAdministrators, .readEnrolData = quorvex::ReadEnrolData, .writeEnrolData = quorvex::WriteEnrolData},
+    {.model = fingerkeeper::Model, .collectRecords = fingerkeeper::CollectRecords, .setClock = fingerkeeper::SetClock},
+    {.model = nideka::Model,       .collectRecords = nideka::CollectRecords,       .setClock = nidekaSetClock},
+    {.model = "FaceID HanVon",                                                     .setClock = m1::SetClock,           .openDoor = acceptAndDoNothing},
+};
 // clang-format on
 
 } // namespace
 
 std::span<const ModelEntry> modelRegistry() {
-    return Registry;
+    return {std::begin(Registry), std::end(Registry)};
 }
 
 const ModelEntry* findModel(std::string_view modelString) {

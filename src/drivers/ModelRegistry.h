@@ -24,8 +24,10 @@ struct ModelEntry {
     EnrolSequenceFn writeEnrolData = nullptr;
 };
 
-// Every model, in the order the commands compare the model strings. Adding a
-// model is one driver folder and one line of this table.
+// Every model, in the order the commands compare the model strings and the
+// editor's model box lists them. Adding a model is one driver folder (its
+// sequences, its model string and its own source list) and one line of this
+// table.
 std::span<const ModelEntry> modelRegistry();
 
 // The entry of a model string, or null for a model this build does not know.

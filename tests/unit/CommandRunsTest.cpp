@@ -1,5 +1,4 @@
 #include "commands/CommandRuns.h"
-#include "settings/ModelStrings.h"
 #include "support/FakeCommandHost.h"
 #include "support/RecordingControl.h"
 
