@@ -36,9 +36,9 @@ TEST(ModelRegistryTest, SequencesOfEachModel) {
         std::string_view model;
         bool collect, clock, door, admins;
     } rows[] = {
-        {"M1 (SBXPC)", true, true, true, false},       {"M2 (SB100DSP)", true, true, true, false},
-        {"Quorvex", true, true, true, true},           {"Finger Keeper 01", true, true, false, false},
-        {"Nideka X 659 U", true, true, false, false},  {"FaceID HanVon", false, true, true, false},
+        {"M1 (SBXPC)", true, true, true, false},      {"M2 (SB100DSP)", true, true, true, false},
+        {"Quorvex", true, true, true, true},          {"Finger Keeper 01", true, true, false, false},
+        {"Nideka X 659 U", true, true, false, false}, {"FaceID HanVon", false, true, true, false},
     };
     for (const auto& r : rows) {
         const ModelEntry* e = findModel(r.model);

@@ -11,7 +11,6 @@ namespace fingerkeeper {
 // The model string of these terminals in the settings file.
 inline constexpr std::string_view Model = "Finger Keeper 01";
 
-
 // The arguments of every connection the system opens to such a terminal,
 // beside the terminal's own: the answer timeout in milliseconds, the fifth
 // argument, and the fixed seventh one.
