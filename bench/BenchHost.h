@@ -1,6 +1,5 @@
 #pragma once
 
-#include "drivers/ModelSlots.h"
 #include "host/CommandHost.h"
 #include "platform/Dispatch.h"
 
@@ -41,13 +40,11 @@ public:
     QString backupFolder() const override { return m_folder; }
     QString backupFileName() const override { return QStringLiteral("backup.txt"); }
     int desen() const override { return 1; }
-    ModelSlots& modelSlots() override { return m_slots; }
     platform::ControlFactory& controls() override { return m_controls; }
 
 private:
     TerminalTable m_table;
     QString m_folder;
-    ModelSlots m_slots;
     platform::ControlHost m_controls;
 };
 

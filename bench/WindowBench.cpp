@@ -9,7 +9,6 @@
 #include "app/TfrmMain.h"
 #include "app/YoklamaApplication.h"
 #include "commands/CommandRuns.h"
-#include "drivers/ModelSlots.h"
 #include "host/CommandHost.h"
 #include "platform/DataProtection.h"
 #include "platform/Dispatch.h"

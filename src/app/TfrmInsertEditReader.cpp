@@ -1,6 +1,6 @@
 #include "app/TfrmInsertEditReader.h"
 
-#include "settings/ModelStrings.h"
+#include "drivers/ModelRegistry.h"
 #include "widgets/TqvzEdit.h"
 
 #include <QFormLayout>
@@ -29,8 +29,8 @@ TfrmInsertEditReader::TfrmInsertEditReader(QWidget* parent) : QDialog(parent) {
     edSifre->setEchoMode(QLineEdit::Password);
     cbModel = new TqvzComboBox(this);
     cbModel->setObjectName(QStringLiteral("cbModel"));
-    for (auto m : model::All)
-        cbModel->addItem(QString::fromUtf8(m.data(), static_cast<qsizetype>(m.size())));
+    for (const ModelEntry& e : modelRegistry())
+        cbModel->addItem(QString::fromUtf8(e.model.data(), static_cast<qsizetype>(e.model.size())));
 
     // Designed values of a new terminal.
     edIp->setText(QStringLiteral("192.168.1.224"));

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/TfrmMainUi.h"
-#include "drivers/ModelSlots.h"
 #include "host/CommandHost.h"
 #include "settings/SettingsFile.h"
 #include "settings/TReader.h"
@@ -84,7 +83,6 @@ public:
     QString backupFolder() const override;
     QString backupFileName() const override;
     int desen() const override { return m_desen; }
-    ModelSlots& modelSlots() override { return m_slots; }
     platform::ControlFactory& controls() override { return *m_options.controls; }
 
     // Runs a command in the busy state: while it runs, every command button and the
@@ -146,7 +144,6 @@ private:
     bool m_hasWebAddress = false;
     bool m_shown = false;
     bool m_busy = false;
-    ModelSlots m_slots;
     QString m_saveRefusal;
     std::string m_loadedFingerprint; // the file as the last load or save left it
     QStringList m_heldWarnings;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "drivers/ModelSlots.h"
 #include "host/CommandHost.h"
 #include "settings/SettingsFile.h"
 
@@ -61,7 +60,6 @@ public:
     QString backupFolder() const override { return m_settings.backup; }
     QString backupFileName() const override { return m_settings.backupFile; }
     int desen() const override { return m_settings.desen; }
-    ModelSlots& modelSlots() override { return m_slots; }
     platform::ControlFactory& controls() override { return *m_controls; }
 
     // Asks the run to stop at the next record boundary; safe to call from a
@@ -104,7 +102,6 @@ private:
     std::unique_ptr<platform::ControlFactory> m_controls;
     std::FILE* m_out;
     std::FILE* m_err;
-    ModelSlots m_slots;
     std::map<int, QString> m_status;
     std::map<int, TerminalResult> m_results;
     std::map<int, std::size_t> m_lines;

@@ -10,16 +10,23 @@
 
 namespace yoklama {
 
-// What every control driver's frame steps share: the model slot, the terminal,
-// creating and freeing the control.
+// Whether a control has a fetch of its own for new records.
+template <class Wrapper>
+concept FetchesNewRecords = requires(Wrapper& w, std::int32_t (&v)[Wrapper::FetchedValues]) {
+    w.FetchNewRecord(std::int32_t{}, v);
+};
+
+// What every control driver's frame steps share: the terminal, and the
+// control of this one collection, created and freed here and never kept past
+// it.
 template <class Wrapper> class ControlSteps : public FrameSteps {
 public:
-    ControlSteps(CommandHost& host, int index, std::unique_ptr<Wrapper>& slot)
-        : m_host(host), m_r(host.terminalTable()[static_cast<std::size_t>(index)]), m_slot(slot) {}
+    ControlSteps(CommandHost& host, int index)
+        : m_host(host), m_r(host.terminalTable()[static_cast<std::size_t>(index)]) {}
 
     void create() override {
-        m_slot.reset();
-        m_slot = std::make_unique<Wrapper>(m_host.controls().create(Wrapper::ClassId));
+        m_control.reset();
+        m_control = std::make_unique<Wrapper>(m_host.controls().create(Wrapper::ClassId));
     }
     bool connected() const override { return m_connected; }
     bool disableTried() const override { return m_disableTried; }
@@ -31,16 +38,34 @@ public:
             text += ": " + m_failedText;
         return text;
     }
-    std::string controlText() const override { return m_slot ? m_slot->failureText() : std::string(); }
+    std::string controlText() const override { return m_control ? m_control->failureText() : std::string(); }
     bool reconnectAndEnable() override {
         c().CloseConnection();
         return reconnect() && enableDevice();
     }
-    bool hasInstance() const override { return m_slot != nullptr; }
+    bool hasInstance() const override { return m_control != nullptr; }
     void disconnectAndFree() override {
-        m_slot->CloseConnection();
-        m_slot.reset();
+        m_control->CloseConnection();
+        m_control.reset();
     }
+
+    // The steps every control takes alike, under the same names; a driver
+    // overrides only where its control differs.
+    bool beginReadNew() override { return step("okuma başlatma", c().StartNewRecordRead(dev())); }
+    bool readNextNew() override {
+        // A control without a fetch of its own for new records reads them with
+        // its record fetch, after the new-records start.
+        if constexpr (FetchesNewRecords<Wrapper>)
+            return c().FetchNewRecord(dev(), m_v);
+        else
+            return c().FetchRecord(dev(), m_v);
+    }
+    bool beginReadAll() override { return step("okuma başlatma", c().StartRecordRead(dev())); }
+    bool readNextAll() override { return c().FetchRecord(dev(), m_v); }
+    bool clearRecords() override { return step("kayıt silme", c().ClearRecordStore(dev())); }
+    bool enableDevice() override { return step("terminali etkinleştirme", c().SetTerminalEnabled(dev(), 1)); }
+    int pumpsBeforeReading() const override { return 2; }
+    bool enableWhenNoFirstRecord() const override { return false; }
 
 protected:
     // Opens the connection again and selects the device, as the connection
@@ -52,7 +77,7 @@ protected:
     bool step(const char* name, bool ok) {
         if (!ok) {
             m_failedStep = name;
-            m_failedText = m_slot ? m_slot->failureText() : std::string();
+            m_failedText = m_control ? m_control->failureText() : std::string();
         }
         return ok;
     }
@@ -62,16 +87,18 @@ protected:
         return step("terminali devre dışı bırakma", c().SetTerminalEnabled(dev(), 0));
     }
 
-    Wrapper& c() { return *m_slot; }
+    Wrapper& c() { return *m_control; }
     std::int32_t dev() const { return m_r.cihazId; }
 
     CommandHost& m_host;
     const TReader m_r;
-    std::unique_ptr<Wrapper>& m_slot;
+    std::unique_ptr<Wrapper> m_control;
     bool m_connected = false;
     bool m_disableTried = false;
     const char* m_failedStep = nullptr;
     std::string m_failedText;
+    // The values of the record last fetched.
+    std::int32_t m_v[Wrapper::FetchedValues] = {};
 };
 
 // Names the steps of a short command sequence, so that a failure says which
@@ -94,24 +121,23 @@ private:
     std::string m_failure;
 };
 
-// The shape of the short command sequences (clock, door, administrators): free
-// the slot, create a control, run the chain with every exception caught as a
-// failure, write "Ok." or "Fail." and the reason, then close and free.
-template <class Wrapper, class Chain>
-void runCommandSequence(CommandHost& host, int index, std::unique_ptr<Wrapper>& slot, Chain chain) {
+// The shape of the short command sequences (clock, door, administrators):
+// create a control of their own, run the chain with every exception caught as
+// a failure, write "Ok." or "Fail." and the reason, then close and free it.
+template <class Wrapper, class Chain> void runCommandSequence(CommandHost& host, int index, Chain chain) {
     const TReader r = host.terminalTable()[static_cast<std::size_t>(index)];
+    std::unique_ptr<Wrapper> control;
     bool ok = false;
     std::string why;
-    StepNotes steps([&slot] { return slot ? slot->failureText() : std::string(); });
+    StepNotes steps([&control] { return control ? control->failureText() : std::string(); });
     try {
-        slot.reset();
         try {
-            slot = std::make_unique<Wrapper>(host.controls().create(Wrapper::ClassId));
+            control = std::make_unique<Wrapper>(host.controls().create(Wrapper::ClassId));
         } catch (const std::exception& e) {
             why = std::string("denetim oluşturulamadı: ") + e.what();
             throw;
         }
-        ok = chain(*slot, r, steps);
+        ok = chain(*control, r, steps);
     } catch (const std::exception& e) {
         ok = false;
         if (why.empty())
@@ -125,9 +151,9 @@ void runCommandSequence(CommandHost& host, int index, std::unique_ptr<Wrapper>& 
     host.setStatus(index, text);
     host.reportResult(index, ok ? TerminalResult{Outcome::Ok, text, QString()}
                                 : TerminalResult{Outcome::Failed, text, QString::fromStdString(why)});
-    if (slot) {
-        slot->CloseConnection();
-        slot.reset();
+    if (control) {
+        control->CloseConnection();
+        control.reset();
     }
 }
 

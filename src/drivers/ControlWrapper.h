@@ -13,6 +13,9 @@ namespace yoklama {
 // number of by-reference values of the control's record fetch.
 template <std::size_t FetchValues> class ControlWrapper {
 public:
+    // How many values the record fetch fills.
+    static constexpr std::size_t FetchedValues = FetchValues;
+
     explicit ControlWrapper(std::unique_ptr<platform::DispatchObject> control)
         : m_control(std::move(control)) {}
     virtual ~ControlWrapper() = default;

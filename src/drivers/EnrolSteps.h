@@ -7,11 +7,12 @@
 #include <QString>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace yoklama {
 
-// What the enrolment sequences of every model share: the control in the
-// model's slot, the terminal put back into operation and released on every
+// What the enrolment sequences of every model share: a control of the
+// sequence's own, the terminal put back into operation and released on every
 // path (an exception included, before it goes on to the operator), and the
 // outcome reported with the reason for the status cell's tooltip; the status
 // text stays.
@@ -21,18 +22,17 @@ public:
     // steps that change the terminal.
     using Reconnect = bool (*)(Wrapper& c, const TReader& r);
 
-    EnrolSequence(CommandHost& host, int index, std::unique_ptr<Wrapper>& slot, Reconnect reconnect)
+    EnrolSequence(CommandHost& host, int index, Reconnect reconnect)
         : m_host(host), m_index(index), m_r(host.terminalTable()[static_cast<std::size_t>(index)]),
-          m_slot(slot), m_reconnect(reconnect) {
+          m_reconnect(reconnect) {
         // An unregistered control raises here; nothing is held yet.
-        m_slot.reset();
-        m_slot = std::make_unique<Wrapper>(host.controls().create(Wrapper::ClassId));
+        m_control = std::make_unique<Wrapper>(host.controls().create(Wrapper::ClassId));
     }
     ~EnrolSequence() { release(); }
     EnrolSequence(const EnrolSequence&) = delete;
     EnrolSequence& operator=(const EnrolSequence&) = delete;
 
-    Wrapper& c() { return *m_slot; }
+    Wrapper& c() { return *m_control; }
     const TReader& r() const { return m_r; }
     std::int32_t dev() const { return m_r.cihazId; }
 
@@ -40,12 +40,46 @@ public:
     bool step(const char* name, bool ok) {
         if (!ok && m_why.empty()) {
             m_why = std::string(name) + " başarısız";
-            if (const std::string t = m_slot->failureText(); !t.empty())
+            if (const std::string t = m_control->failureText(); !t.empty())
                 m_why += ": " + t;
         }
         return ok;
     }
     void note(const std::string& text) { m_note += (m_note.empty() ? "" : "; ") + text; }
+    // Runs the steps of one panel action: the terminal put back and the
+    // control released at the end, and, when the steps raise, before the
+    // exception goes on. The steps return whether the terminal is enabled at
+    // the end even when this sequence did not take it out of operation.
+    template <class Steps> void run(const char* what, Steps steps) {
+        bool enable = false;
+        try {
+            enable = steps();
+        } catch (const std::exception& e) {
+            failed(what, e);
+            throw;
+        }
+        finish(enable, what);
+    }
+    // Downloads a person's finger template; its elements 0 to last go into
+    // the panel's memo.
+    bool download(EnrolPanel& panel, std::int32_t person, std::int32_t finger, int last) {
+        std::int32_t a = 0, b = 0;
+        platform::OleVariant data;
+        const bool ok =
+            step("şablon indirme", c().DownloadEnrolData(dev(), person, dev(), finger, a, data, b));
+        if (ok)
+            fillMemo(panel, data, last);
+        return ok;
+    }
+    // Uploads the memo's template as person 1, finger 0; the lines it took as 0
+    // are told beside the outcome.
+    bool upload(const EnrolPanel& panel) {
+        std::vector<int> rejected;
+        platform::OleVariant data(buildTemplate(panel.memoLines(), &rejected));
+        if (!rejected.empty())
+            note(rejectedLinesText(rejected));
+        return step("şablon yükleme", c().UploadEnrolData(dev(), 1, dev(), 0, 0, data, EnrolUploadConstant));
+    }
     // Takes the terminal out of operation; from here on it is put back on
     // every path.
     bool disable() {
@@ -95,12 +129,12 @@ private:
     // The old connection is most likely gone: one more try over a new one, and
     // a word for the operator when that fails too.
     void enableOverANewConnection() {
-        std::string text = m_slot->failureText();
+        std::string text = m_control->failureText();
         try {
-            m_slot->CloseConnection();
-            if (m_reconnect(*m_slot, m_r) && m_slot->SetTerminalEnabled(dev(), 1))
+            m_control->CloseConnection();
+            if (m_reconnect(*m_control, m_r) && m_control->SetTerminalEnabled(dev(), 1))
                 return;
-            text = m_slot->failureText();
+            text = m_control->failureText();
         } catch (const std::exception& e) {
             text = e.what();
         } catch (...) {
@@ -108,22 +142,22 @@ private:
         note("terminal devre dışı kalmış olabilir" + (text.empty() ? std::string() : " (" + text + ")"));
     }
     void release() {
-        if (!m_slot)
+        if (!m_control)
             return;
         try {
             if (m_disabled)
-                m_slot->SetTerminalEnabled(dev(), 1);
-            m_slot->CloseConnection();
+                m_control->SetTerminalEnabled(dev(), 1);
+            m_control->CloseConnection();
         } catch (...) {
         }
         m_disabled = false;
-        m_slot.reset();
+        m_control.reset();
     }
 
     CommandHost& m_host;
     const int m_index;
     const TReader m_r;
-    std::unique_ptr<Wrapper>& m_slot;
+    std::unique_ptr<Wrapper> m_control;
     Reconnect m_reconnect;
     bool m_disabled = false;
     std::string m_why;

@@ -16,20 +16,6 @@ public:
                this->disable() &&
                this->step("kayıt sayısı okuma", this->c().ReadStatusValue(this->dev(), 6, count));
     }
-    bool beginReadNew() override {
-        return this->step("okuma başlatma", this->c().StartNewRecordRead(this->dev()));
-    }
-    bool readNextNew() override { return this->c().FetchNewRecord(this->dev(), m_v); }
-    bool beginReadAll() override {
-        return this->step("okuma başlatma", this->c().StartRecordRead(this->dev()));
-    }
-    bool readNextAll() override { return this->c().FetchRecord(this->dev(), m_v); }
-    bool clearRecords() override {
-        return this->step("kayıt silme", this->c().ClearRecordStore(this->dev()));
-    }
-    bool enableDevice() override {
-        return this->step("terminali etkinleştirme", this->c().SetTerminalEnabled(this->dev(), 1));
-    }
     int pumpsBeforeReading() const override { return 1; }
     bool enableWhenNoFirstRecord() const override { return true; }
 
@@ -42,15 +28,14 @@ protected:
 
     // The nine line values with the given third field; the control has no seconds.
     RecordValues lineValues(std::int32_t third) const {
-        return {this->m_r.siraNo, m_v[1], third, m_v[4], m_v[5], m_v[6], m_v[7], m_v[8], 0};
+        const auto& v = this->m_v;
+        return {this->m_r.siraNo, v[1], third, v[4], v[5], v[6], v[7], v[8], 0};
     }
-    std::int32_t m_v[9] = {};
 };
 
 // Door sequence of both: command 1, a second's wait, command 4.
-template <class Wrapper>
-void openDoorOneThenFour(CommandHost& host, int index, std::unique_ptr<Wrapper>& slot) {
-    runCommandSequence(host, index, slot, [&host](Wrapper& c, const TReader& r, StepNotes& s) {
+template <class Wrapper> void openDoorOneThenFour(CommandHost& host, int index) {
+    runCommandSequence<Wrapper>(host, index, [&host](Wrapper& c, const TReader& r, StepNotes& s) {
         bool ok = s("bağlantı", c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
                   s("cihaz seçimi", c.SelectDevice(r.cihazId)) && s("kapı açma", c.DoorCommand(r.cihazId, 1));
         host.sleepMs(1000);

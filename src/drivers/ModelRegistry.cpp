@@ -1,14 +1,12 @@
 #include "drivers/ModelRegistry.h"
 
-#include "drivers/ModelSlots.h"
 #include "drivers/fingerkeeper/FingerKeeperDriver.h"
 #include "drivers/m1/M1Driver.h"
 #include "drivers/m2/M2Driver.h"
 #include "drivers/nideka/NidekaDriver.h"
 #include "drivers/quorvex/QuorvexDriver.h"
-#include "settings/ModelStrings.h"
 
-#include <array>
+#include <iterator>
 
 namespace yoklama {
 namespace {
@@ -22,35 +20,25 @@ void nidekaSetClock(CommandHost& host, int index) {
 // FaceID terminals accept the door command and nothing happens.
 void acceptAndDoNothing(CommandHost&, int) {}
 
+// One line a model: its model string and its driver's sequences; a sequence
+// left out is one the model does not have.
 // clang-format off
-const std::array<ModelEntry, 6> Registry = {{
-    {model::M1,           m1::CollectRecords,      m1::SetClock,      m1::OpenDoor,       nullptr,                       m1::ReadEnrolData, m1::WriteEnrolData,
-     [](const ModelSlots& s) { return s.m1 != nullptr; }},
-    {model::M2,           m2::CollectRecords,      m1::SetClock,      m2::OpenDoor,       nullptr,                       nullptr, nullptr,
-     [](const ModelSlots& s) { return s.m2 != nullptr; }},
-    {model::Quorvex,      quorvex::CollectRecords, quorvex::SetClock, quorvex::OpenDoor,  quorvex::DeleteAdministrators, quorvex::ReadEnrolData, quorvex::WriteEnrolData,
-     [](const ModelSlots& s) { return s.quorvex != nullptr; }},
-    {model::FingerKeeper, fingerkeeper::CollectRecords, fingerkeeper::SetClock, nullptr,  nullptr,                       nullptr, nullptr,
-     [](const ModelSlots& s) { return s.fingerKeeper != nullptr; }},
-    {model::Nideka,       nideka::CollectRecords,  nidekaSetClock,    nullptr,            nullptr,                       nullptr, nullptr,
-     [](const ModelSlots& s) { return s.nideka != nullptr; }},
-    {model::FaceID,       nullptr,                 m1::SetClock,      acceptAndDoNothing, nullptr,                       nullptr, nullptr,
-     nullptr},
-}};
+const ModelEntry Registry[] = {
+    {.model = m1::Model,           .collectRecords = m1::CollectRecords,           .setClock = m1::SetClock,           .openDoor = m1::OpenDoor,
+     .readEnrolData = m1::ReadEnrolData, .writeEnrolData = m1::WriteEnrolData},
+    {.model = m2::Model,           .collectRecords = m2::CollectRecords,           .setClock = m1::SetClock,           .openDoor = m2::OpenDoor},
+    {.model = quorvex::Model,      .collectRecords = quorvex::CollectRecords,      .setClock = quorvex::SetClock,      .openDoor = quorvex::OpenDoor,
+     .deleteAdministrators = quorvex::DeleteAdministrators, .readEnrolData = quorvex::ReadEnrolData, .writeEnrolData = quorvex::WriteEnrolData},
+    {.model = fingerkeeper::Model, .collectRecords = fingerkeeper::CollectRecords, .setClock = fingerkeeper::SetClock},
+    {.model = nideka::Model,       .collectRecords = nideka::CollectRecords,       .setClock = nidekaSetClock},
+    {.model = "FaceID HanVon",                                                     .setClock = m1::SetClock,           .openDoor = acceptAndDoNothing},
+};
 // clang-format on
 
 } // namespace
 
-bool ModelSlots::allEmpty() const {
-    for (const ModelEntry& e : Registry) {
-        if (e.slotHeld != nullptr && e.slotHeld(*this))
-            return false;
-    }
-    return true;
-}
-
 std::span<const ModelEntry> modelRegistry() {
-    return Registry;
+    return {std::begin(Registry), std::end(Registry)};
 }
 
 const ModelEntry* findModel(std::string_view modelString) {

@@ -6,7 +6,6 @@
 namespace yoklama {
 class CommandHost;
 class EnrolPanel;
-struct ModelSlots;
 
 // A driver sequence over the terminal at a table index.
 using Sequence = void (*)(CommandHost& host, int index);
@@ -23,12 +22,12 @@ struct ModelEntry {
     Sequence deleteAdministrators = nullptr;
     EnrolSequenceFn readEnrolData = nullptr;
     EnrolSequenceFn writeEnrolData = nullptr;
-    // Whether the model's slot holds a control or object (null: no slot yet).
-    bool (*slotHeld)(const ModelSlots& slots) = nullptr;
 };
 
-// Every model, in the order the commands compare the model strings. Adding a
-// model is one driver folder and one line of this table.
+// Every model, in the order the commands compare the model strings and the
+// editor's model box lists them. Adding a model is one driver folder (its
+// sequences, its model string and its own source list) and one line of this
+// table.
 std::span<const ModelEntry> modelRegistry();
 
 // The entry of a model string, or null for a model this build does not know.

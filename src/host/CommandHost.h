@@ -15,7 +15,6 @@ class ControlFactory;
 class DebugOutput;
 class RegionalSettings;
 } // namespace platform
-struct ModelSlots;
 
 // What the commands need of the window, read at the moment they need it. The
 // window implements it with its widgets, yoklama-cli on the console, tests in
@@ -64,7 +63,6 @@ public:
     virtual QString backupFileName() const = 0; // edYedekDosyasi
     virtual int desen() const = 0;
 
-    virtual ModelSlots& modelSlots() = 0;
     virtual platform::ControlFactory& controls() = 0;
 
     // Where run-time loaded terminal libraries are taken from: the executable's

@@ -226,7 +226,7 @@ TEST_F(SetClockTest, SetsTheClockAndPutsTheTerminalBackIntoOperation) {
     const QJsonObject s = sim.state(0);
     EXPECT_EQ(s["clockSetCount"].toInt(), 1);
     EXPECT_TRUE(s["enabled"].toBool());
-    EXPECT_TRUE(host.held.allEmpty());
+    EXPECT_EQ(test::liveSdkObjects(factory), 0);
     // Every operation traced, the wrapper destroyed at the end.
     ASSERT_FALSE(host.trace.lines.empty());
     EXPECT_THAT(host.trace.lines.back(), HasSubstr("][Lumetra.destroy]-" + Dash72));
@@ -256,7 +256,7 @@ TEST_F(SetClockTest, FailuresEndWithNoConnectionAndAReason) {
         EXPECT_EQ(std::count(events.begin(), events.end(), "pump"),
                   std::string(c.name) == "clock refused" ? 1 : 0);
         EXPECT_THAT(detail(), HasSubstr(c.reason));
-        EXPECT_TRUE(host.held.allEmpty());
+        EXPECT_EQ(test::liveSdkObjects(factory), 0);
     }
 }
 
@@ -275,7 +275,7 @@ TEST_F(SetClockTest, ATerminalLeftDisabledIsToldInTheDetailAndNotInTheLog) {
     EXPECT_TRUE(host.log.empty()) << host.log.front();
     EXPECT_THAT(detail(), HasSubstr("saat ayarı başarısız"));
     EXPECT_THAT(detail(), HasSubstr("; terminal devre dışı kalmış olabilir"));
-    EXPECT_TRUE(host.held.allEmpty());
+    EXPECT_EQ(test::liveSdkObjects(factory), 0);
 }
 
 TEST_F(SetClockTest, WithoutTheLibraryNoConnectionIsTriedAndTheTraceSaysWhy) {

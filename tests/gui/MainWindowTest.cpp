@@ -1,7 +1,7 @@
 #include "app/ErrorReport.h"
 #include "app/LogPanel.h"
 #include "app/ReaderGrid.h"
-#include "settings/ModelStrings.h"
+#include "drivers/ModelRegistry.h"
 #include "support/GuiHelpers.h"
 #include "support/MainWindowFixture.h"
 #include "widgets/DirectoryEdit.h"
@@ -71,12 +71,12 @@ TEST_F(MainWindowTest, LoadSettingsFillsControlsAndGrid) {
         EXPECT_NEAR(g->columnWidth(c), widths[c] * scale, 1.0) << "column " << c;
         EXPECT_LE(g->fontMetrics().horizontalAdvance(header[c]) + 2, g->columnWidth(c)) << "header " << c;
     }
-    for (const auto m : model::All)
+    for (const ModelEntry& e : modelRegistry())
         EXPECT_LE(g->fontMetrics().horizontalAdvance(
-                      " " + QString::fromUtf8(m.data(), static_cast<int>(m.size()))) +
+                      " " + QString::fromUtf8(e.model.data(), static_cast<int>(e.model.size()))) +
                       2,
                   g->columnWidth(4))
-            << m;
+            << e.model;
     // With a font as small as the one the widths were made for they stay as they were.
     QFont small = g->font();
     small.setPixelSize(6);

@@ -2,6 +2,7 @@
 #include "app/ReaderGrid.h"
 #include "support/GuiHelpers.h"
 #include "support/MainWindowFixture.h"
+#include "support/RecordingControl.h"
 #include "support/Termsim.h"
 #include "widgets/TqvzEdit.h"
 
@@ -21,6 +22,11 @@ using test::Termsim;
 
 class TransferWindowTest : public test::MainWindowFixture {
 protected:
+    // The registered controls, counted while they live.
+    std::shared_ptr<test::CountingFactory> counted =
+        std::make_shared<test::CountingFactory>(std::make_shared<platform::ControlHost>());
+    TransferWindowTest() { controls = counted; }
+
     struct Listed {
         int port;
         int device; // 0: no cihazId key
@@ -86,7 +92,7 @@ TEST_F(TransferWindowTest, TransferButtonCollectsEmulatedTerminals) {
     QFile data(dir.filePath("data.txt"));
     ASSERT_TRUE(data.open(QIODevice::ReadOnly));
     EXPECT_EQ(data.readAll().count("\r\n"), 40);
-    EXPECT_TRUE(w->modelSlots().allEmpty());
+    EXPECT_EQ(test::liveSdkObjects(*counted), 0);
 }
 
 // The window's boxes and folders reach the collection: the read mode, the
@@ -230,7 +236,7 @@ TEST_F(TransferWindowTest, FingerKeeperTerminalsShowTheirOwnStatusTexts) {
         << w->sgReaders->statusDetail(2).toStdString();
     ASSERT_EQ(w->mLog->lineCount(), 1);
     EXPECT_TRUE(w->mLog->line(0).startsWith("001,0000004711,1,2021")) << w->mLog->line(0).toStdString();
-    EXPECT_TRUE(w->modelSlots().allEmpty());
+    EXPECT_EQ(test::liveSdkObjects(*counted), 0);
 }
 
 } // namespace
@@ -281,7 +287,7 @@ TEST_F(TransferWindowTest, EnrolmentTemplatesGoThroughTheMemo) {
     QTest::mouseClick(w->SbOku, Qt::LeftButton);
     EXPECT_EQ(w->mParmakIzi->toPlainText().split('\n').size(), 6917);
     EXPECT_TRUE(sim.state(1)["enabled"].toBool());
-    EXPECT_TRUE(w->modelSlots().allEmpty());
+    EXPECT_EQ(test::liveSdkObjects(*counted), 0);
 }
 
 } // namespace
@@ -323,7 +329,7 @@ TEST_F(TransferWindowTest, ClockAndDoorButtonsReachTheTerminals) {
     w->sgReaders->setCurrentGridRow(3);
     QTest::mouseClick(w->langSbYoneticiSil, Qt::LeftButton);
     EXPECT_EQ(sim.state(2)["adminCount"].toInt(), 0);
-    EXPECT_TRUE(w->modelSlots().allEmpty());
+    EXPECT_EQ(test::liveSdkObjects(*counted), 0);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "drivers/ModelSlots.h"
 #include "host/CommandHost.h"
 #include "platform/Dispatch.h"
 #include "support/FixedPlatform.h"
@@ -34,7 +33,6 @@ public:
     bool del = false;
     QString folder, file = "data.txt", bfolder, bfile = "backup.txt";
     int desenValue = 1;
-    ModelSlots held;
     FixedRegionalSettings regional;
     RecordingTrace trace;
     std::filesystem::path libraries; // empty: the executable's folder
@@ -96,7 +94,6 @@ public:
     QString backupFolder() const override { return bfolder; }
     QString backupFileName() const override { return bfile; }
     int desen() const override { return desenValue; }
-    ModelSlots& modelSlots() override { return held; }
     platform::ControlFactory& controls() override { return m_controls; }
     std::filesystem::path libraryFolder() const override {
         return libraries.empty() ? CommandHost::libraryFolder() : libraries;

@@ -102,4 +102,35 @@ platform::OleVariant RecordingControl::invoke(int dispId, std::span<platform::Ol
     return ok ? platform::VariantTrue : platform::VariantFalse;
 }
 
+namespace {
+
+// A control of another factory, counted while it lives.
+class CountedControl : public platform::DispatchObject {
+public:
+    CountedControl(std::unique_ptr<platform::DispatchObject> inner, std::shared_ptr<int> live)
+        : m_inner(std::move(inner)), m_live(std::move(live)) {
+        ++*m_live;
+    }
+    ~CountedControl() override {
+        m_inner.reset();
+        --*m_live;
+    }
+    CountedControl(const CountedControl&) = delete;
+    CountedControl& operator=(const CountedControl&) = delete;
+    platform::OleVariant invoke(int dispId, std::span<platform::OleVariant> args) override {
+        return m_inner->invoke(dispId, args);
+    }
+    std::string lastFailureText() const override { return m_inner->lastFailureText(); }
+
+private:
+    std::unique_ptr<platform::DispatchObject> m_inner;
+    std::shared_ptr<int> m_live;
+};
+
+} // namespace
+
+std::unique_ptr<platform::DispatchObject> CountingFactory::create(std::string_view clsid) {
+    return std::make_unique<CountedControl>(m_inner->create(clsid), m_live);
+}
+
 } // namespace yoklama::test

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "drivers/fingerkeeper/TFingerKeeper.h"
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
 
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,8 +36,13 @@ struct ControlScript {
 
 class RecordingControl : public platform::DispatchObject {
 public:
-    RecordingControl(std::string_view clsid, ControlScript& script, std::vector<std::string>& events)
-        : m_names(dispatchNames(clsid)), m_script(script), m_events(events) {}
+    // destroyed counts this control when it goes.
+    RecordingControl(std::string_view clsid, ControlScript& script, std::vector<std::string>& events,
+                     int& destroyed)
+        : m_names(dispatchNames(clsid)), m_script(script), m_events(events), m_destroyed(destroyed) {}
+    ~RecordingControl() override { ++m_destroyed; }
+    RecordingControl(const RecordingControl&) = delete;
+    RecordingControl& operator=(const RecordingControl&) = delete;
     platform::OleVariant invoke(int dispId, std::span<platform::OleVariant> args) override;
     std::string lastFailureText() const override {
         return m_lastFailed ? m_script.failureText : std::string();
@@ -45,12 +52,13 @@ private:
     const DispatchNames& m_names;
     ControlScript& m_script;
     std::vector<std::string>& m_events;
+    int& m_destroyed;
     std::size_t m_fetched = 0;
     bool m_lastFailed = false;
 };
 
 // Creates recording controls; an identifier listed in unregistered raises as an
-// unregistered control does.
+// unregistered control does. Outlives every control it creates.
 class RecordingFactory : public platform::ControlFactory {
 public:
     explicit RecordingFactory(std::vector<std::string>& events) : m_events(events) {}
@@ -62,11 +70,33 @@ public:
             throw DispatchError("Sınıf kayıtlı değil: " + std::string(clsid));
         ++created;
         m_events.push_back("create");
-        return std::make_unique<RecordingControl>(clsid, script, m_events);
+        return std::make_unique<RecordingControl>(clsid, script, m_events, m_destroyed);
     }
+    // Controls created and not yet destroyed: 0 once every sequence has ended.
+    int live() const { return created - m_destroyed; }
 
 private:
     std::vector<std::string>& m_events;
+    int m_destroyed = 0;
 };
+
+// Hands out another factory's controls and counts those still alive, for the
+// window, which creates the registered controls.
+class CountingFactory : public platform::ControlFactory {
+public:
+    explicit CountingFactory(std::shared_ptr<platform::ControlFactory> inner) : m_inner(std::move(inner)) {}
+    std::unique_ptr<platform::DispatchObject> create(std::string_view clsid) override;
+    int live() const { return *m_live; }
+
+private:
+    std::shared_ptr<platform::ControlFactory> m_inner;
+    std::shared_ptr<int> m_live = std::make_shared<int>(0);
+};
+
+// Terminal SDK objects still alive in this process: the factory's controls and
+// the Finger Keeper wrappers. No sequence keeps one past its end.
+template <class Factory> int liveSdkObjects(const Factory& controls) {
+    return controls.live() + TFingerKeeper::liveInstances();
+}
 
 } // namespace yoklama::test

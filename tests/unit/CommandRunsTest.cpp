@@ -1,6 +1,4 @@
 #include "commands/CommandRuns.h"
-#include "drivers/ModelSlots.h"
-#include "settings/ModelStrings.h"
 #include "support/FakeCommandHost.h"
 #include "support/RecordingControl.h"
 
@@ -56,7 +54,7 @@ TEST_F(CommandRunsTest, ClockReachesEveryTerminalByItsModel) {
         EXPECT_EQ(host.status(i), "Ok.") << i;
     EXPECT_EQ(host.status(3), " Bağlantı YOK.");
     EXPECT_NE(host.details[3].indexOf("FKAttend.dll bulunamadı"), -1);
-    EXPECT_TRUE(host.held.allEmpty());
+    EXPECT_EQ(test::liveSdkObjects(factory), 0);
 }
 
 TEST_F(CommandRunsTest, ClockFailuresCarryTheirReason) {

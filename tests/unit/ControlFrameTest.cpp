@@ -1,5 +1,4 @@
 #include "commands/CommandRuns.h"
-#include "drivers/ModelSlots.h"
 #include "platform/Errors.h"
 #include "support/FakeCommandHost.h"
 #include "support/RecordingControl.h"
@@ -70,7 +69,7 @@ TEST_F(FrameTest, M1CollectsNewRecordsInExactOrder) {
     EXPECT_EQ(host.log, (std::vector<std::string>{"007,004711,07,2021/11/10,08:05:07",
                                                   "007,000012,07,2021/11/10,17:30:00"}));
     EXPECT_EQ(host.rows, std::vector<int>{1});
-    EXPECT_TRUE(host.held.allEmpty());
+    EXPECT_EQ(test::liveSdkObjects(factory), 0);
 }
 
 TEST_F(FrameTest, AllRecordsModeUsesTheAllRecordsOperationsAndDeleteClearsAfterSuccess) {
@@ -201,7 +200,7 @@ TEST_P(FrameCellTest, CallsAndBytes) {
     EXPECT_THAT(events, ElementsAreArray(c.expected));
     EXPECT_EQ(data(), c.bytes);
     EXPECT_EQ(backup(), c.bytes);
-    EXPECT_TRUE(host.held.allEmpty());
+    EXPECT_EQ(test::liveSdkObjects(factory), 0);
 }
 
 const QByteArray Missing = "<missing>";
@@ -795,7 +794,7 @@ TEST_P(ReenableTest, FailedReadWithTheConnectionGoneReconnectsAndEnables) {
     EXPECT_EQ(afterStatus("Fail."), tail);
     EXPECT_EQ(host.details[0], "okuma başlatma başarısız: terminal bağlantıyı kapattı");
     EXPECT_TRUE(host.log.empty()) << host.log.front();
-    EXPECT_TRUE(host.held.allEmpty());
+    EXPECT_EQ(test::liveSdkObjects(factory), 0);
 }
 
 TEST_P(ReenableTest, ReconnectThatFailsTooSaysTheTerminalMayBeDisabled) {
@@ -948,7 +947,7 @@ TEST_F(FrameTest, ExceptionInTheLoopLogsTheErrorLineKeepsEarlierLinesAndClearsNo
     EXPECT_EQ(host.status(0), "Fail.");
     for (const auto& e : events)
         EXPECT_EQ(e.find("ClearRecordStore"), std::string::npos);
-    EXPECT_TRUE(host.held.allEmpty());
+    EXPECT_EQ(test::liveSdkObjects(factory), 0);
 }
 
 // Error lines reach the host through their own call, record lines through
@@ -1099,7 +1098,7 @@ TEST_F(FrameTest, UnregisteredControlFailsAndLeavesTheSlotEmpty) {
     runTransfer(host);
     EXPECT_EQ(host.status(0), "Fail.");
     EXPECT_THAT(events, ElementsAre("status(Fail.)"));
-    EXPECT_TRUE(host.held.allEmpty());
+    EXPECT_EQ(test::liveSdkObjects(factory), 0);
 }
 
 TEST_F(FrameTest, UnknownModelsAreSkippedWithTheirStatusKept) {

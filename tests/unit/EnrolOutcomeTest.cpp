@@ -1,6 +1,5 @@
 #include "collect/EnrolTemplate.h"
 #include "commands/CommandRuns.h"
-#include "drivers/ModelSlots.h"
 #include "support/FakeCommandHost.h"
 #include "support/RecordingControl.h"
 

@@ -1,6 +1,5 @@
 #include "collect/EnrolTemplate.h"
 #include "commands/CommandRuns.h"
-#include "drivers/ModelSlots.h"
 #include "platform/Errors.h"
 #include "support/FakeCommandHost.h"
 #include "support/RecordingControl.h"
@@ -61,7 +60,7 @@ TEST_F(EnrolTest, M1ReadUsesTheFieldsAndFillsTheMemoWith6917Lines) {
     EXPECT_EQ(panel.memo[0], "3");
     EXPECT_EQ(panel.memo[1], "-7922");
     EXPECT_EQ(panel.memo[6916], std::to_string(6916 * 7919 + 3));
-    EXPECT_TRUE(host.held.allEmpty());
+    EXPECT_EQ(test::liveSdkObjects(factory), 0);
     EXPECT_EQ(detail(0), "");
 }
 
@@ -91,7 +90,7 @@ TEST_F(EnrolTest, M1ReadErrorsReleaseTheTerminalFirst) {
     EXPECT_THAT(events,
                 ElementsAre("create", "ConnectNetwork(3,&127.0.0.1,4370,9)", "SetTerminalEnabled(3,0)",
                             "SetTerminalEnabled(3,1)", "CloseConnection()"));
-    EXPECT_TRUE(host.held.allEmpty());
+    EXPECT_EQ(test::liveSdkObjects(factory), 0);
     EXPECT_THAT(detail(0), HasSubstr("12a"));
 
     events.clear();
@@ -102,7 +101,7 @@ TEST_F(EnrolTest, M1ReadErrorsReleaseTheTerminalFirst) {
     EXPECT_EQ(events.at(3), "DownloadEnrolData(3,5,3,10,&,&v,&)");
     EXPECT_EQ(panel.memo.size(), 100u) << "the lines before the end of the array stay";
     EXPECT_EQ(events.back(), "CloseConnection()");
-    EXPECT_TRUE(host.held.allEmpty());
+    EXPECT_EQ(test::liveSdkObjects(factory), 0);
 }
 
 TEST_F(EnrolTest, QuorvexReadAsksForPersonOneFingerZeroAndGives354Lines) {

@@ -1,6 +1,5 @@
 #include "collect/FingerKeeperFrame.h"
 #include "collect/OleDateTime.h"
-#include "drivers/ModelSlots.h"
 #include "platform/Errors.h"
 #include "support/FakeCommandHost.h"
 #include "support/RecordingControl.h"

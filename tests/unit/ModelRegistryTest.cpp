@@ -1,6 +1,4 @@
 #include "drivers/ModelRegistry.h"
-#include "drivers/ModelSlots.h"
-#include "settings/ModelStrings.h"
 #include "support/FakeCommandHost.h"
 #include "support/RecordingControl.h"
 
@@ -12,9 +10,17 @@ namespace {
 
 using ::testing::ElementsAre;
 
+// The fixed model strings, in the order the commands compare them and the
+// editor's model box lists them.
+const std::vector<std::string_view> ModelStrings = {"M1 (SBXPC)",       "M2 (SB100DSP)",  "Quorvex",
+                                                    "Finger Keeper 01", "Nideka X 659 U", "FaceID HanVon"};
+
 TEST(ModelRegistryTest, EveryModelStringHasItsEntryMatchedExactly) {
-    ASSERT_EQ(modelRegistry().size(), model::All.size());
-    for (const auto m : model::All) {
+    std::vector<std::string_view> listed;
+    for (const ModelEntry& e : modelRegistry())
+        listed.push_back(e.model);
+    ASSERT_EQ(listed, ModelStrings);
+    for (const auto m : ModelStrings) {
         const ModelEntry* e = findModel(m);
         ASSERT_NE(e, nullptr) << m;
         EXPECT_EQ(e->model, m);
@@ -30,9 +36,9 @@ TEST(ModelRegistryTest, SequencesOfEachModel) {
         std::string_view model;
         bool collect, clock, door, admins;
     } rows[] = {
-        {model::M1, true, true, true, false},      {model::M2, true, true, true, false},
-        {model::Quorvex, true, true, true, true},  {model::FingerKeeper, true, true, false, false},
-        {model::Nideka, true, true, false, false}, {model::FaceID, false, true, true, false},
+        {"M1 (SBXPC)", true, true, true, false},      {"M2 (SB100DSP)", true, true, true, false},
+        {"Quorvex", true, true, true, true},          {"Finger Keeper 01", true, true, false, false},
+        {"Nideka X 659 U", true, true, false, false}, {"FaceID HanVon", false, true, true, false},
     };
     for (const auto& r : rows) {
         const ModelEntry* e = findModel(r.model);
@@ -50,22 +56,22 @@ TEST(ModelRegistryTest, ClockSequencesBorrowTheM1One) {
     std::vector<std::string> events;
     test::RecordingFactory factory{events};
     test::FakeCommandHost host{factory, events};
-    host.table = {TReader{1, "127.0.0.1", 4370, 1, 0, std::string(model::Nideka)}};
-    findModel(model::Nideka)->setClock(host, 0);
+    host.table = {TReader{1, "127.0.0.1", 4370, 1, 0, "Nideka X 659 U"}};
+    findModel("Nideka X 659 U")->setClock(host, 0);
     EXPECT_THAT(events, ElementsAre("create", "ConnectNetwork(1,&127.0.0.1,4370,0)", "SyncTerminalClock(1)",
                                     "status(Ok.)", "CloseConnection()", "create", "CloseConnection()",
                                     "ConnectNetwork(127.0.0.1,4370,0)", "SelectDevice(1,3,38400)",
                                     "SyncTerminalClock(1)", "status(Ok.)", "CloseConnection()"));
-    for (const auto m : {model::M2, model::FaceID}) {
+    for (const std::string_view m : {"M2 (SB100DSP)", "FaceID HanVon"}) {
         events.clear();
         host.table[0].model = std::string(m);
         findModel(m)->setClock(host, 0);
         EXPECT_EQ(events.at(1), "ConnectNetwork(1,&127.0.0.1,4370,0)") << m;
     }
     events.clear();
-    findModel(model::FaceID)->openDoor(host, 0);
+    findModel("FaceID HanVon")->openDoor(host, 0);
     EXPECT_TRUE(events.empty()) << "accepted, nothing happens";
-    EXPECT_TRUE(host.held.allEmpty());
+    EXPECT_EQ(test::liveSdkObjects(factory), 0);
 }
 
 } // namespace

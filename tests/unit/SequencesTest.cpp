@@ -1,4 +1,3 @@
-#include "drivers/ModelSlots.h"
 #include "drivers/m1/M1Driver.h"
 #include "drivers/m2/M2Driver.h"
 #include "drivers/nideka/NidekaDriver.h"
@@ -74,7 +73,7 @@ TEST_F(SequenceTest, ExceptionsBecomeFailAndTheSlotIsEmptied) {
     quorvex::OpenDoor(host, 0);
     EXPECT_EQ(host.status(0), "Fail.");
     EXPECT_EQ(events.back(), "CloseConnection()");
-    EXPECT_TRUE(host.held.allEmpty());
+    EXPECT_EQ(test::liveSdkObjects(factory), 0);
 
     factory.unregistered = true;
     events.clear();

@@ -2,7 +2,6 @@
 #include "platform/DataProtection.h"
 #include "platform/Errors.h"
 #include "qtconvert/QtConvert.h"
-#include "settings/ModelStrings.h"
 
 #include <QDir>
 #include <QFile>
@@ -248,7 +247,7 @@ TEST_F(SettingsFileTest, ReadsEveryKeyWithItsType) {
     EXPECT_EQ(r.sifre, 1234) << "a plain decimal password still loads";
     // Surrounding blanks are trimmed as the profile functions do; the model then
     // matches exactly.
-    EXPECT_EQ(modelKindOf(r.model), ModelKind::Quorvex);
+    EXPECT_EQ(r.model, "Quorvex");
 }
 
 TEST_F(SettingsFileTest, NonUtf8BytesAndGarbageDoNotBreakLoading) {
@@ -258,7 +257,7 @@ TEST_F(SettingsFileTest, NonUtf8BytesAndGarbageDoNotBreakLoading) {
     const auto s = load();
     ASSERT_EQ(s.values.readers.size(), 2u);
     EXPECT_FALSE(s.values.readers[0].IP.isEmpty());
-    EXPECT_EQ(modelKindOf(s.values.readers[0].model), ModelKind::M1);
+    EXPECT_EQ(s.values.readers[0].model, "M1 (SBXPC)");
     EXPECT_EQ(s.values.readers[1].model.size(), 2047u);
 }
 

@@ -2,7 +2,7 @@
 
 #include "collect/FingerKeeperFrame.h"
 #include "collect/OleDateTime.h"
-#include "drivers/ModelSlots.h"
+#include "drivers/fingerkeeper/TFingerKeeper.h"
 #include "host/CommandHost.h"
 #include "platform/Ansi.h"
 #include "platform/LocalTime.h"
@@ -13,85 +13,85 @@ namespace {
 class Steps final : public FingerKeeperSteps {
 public:
     Steps(CommandHost& host, int index)
-        : m_host(host), m_r(host.terminalTable()[static_cast<std::size_t>(index)]),
-          m_slot(host.modelSlots().fingerKeeper) {}
+        : m_host(host), m_r(host.terminalTable()[static_cast<std::size_t>(index)]) {}
 
     bool create() override {
-        m_slot.reset();
-        m_slot = std::make_unique<TFingerKeeper>(TFingerKeeper::Environment{m_host.libraryFolder(),
-                                                                            &m_host.debugOutput(),
-                                                                            &m_host.regionalSettings()},
-                                                 m_r.cihazId, platform::toAnsi(m_r.IP.toStdString()),
-                                                 ConnectArg7, m_r.Port, ConnectArg4, ConnectArg5, m_r.sifre);
-        if (m_slot->loadStatus() != 0) {
-            m_failure = m_slot->lastFailure();
+        m_fk.reset();
+        m_fk = std::make_unique<TFingerKeeper>(TFingerKeeper::Environment{m_host.libraryFolder(),
+                                                                          &m_host.debugOutput(),
+                                                                          &m_host.regionalSettings()},
+                                               m_r.cihazId, platform::toAnsi(m_r.IP.toStdString()),
+                                               ConnectArg7, m_r.Port, ConnectArg4, ConnectArg5, m_r.sifre);
+        if (m_fk->loadStatus() != 0) {
+            m_failure = m_fk->lastFailure();
             return false;
         }
         return true;
     }
-    bool hasInstance() const override { return m_slot != nullptr; }
+    bool hasInstance() const override { return m_fk != nullptr; }
     bool connect() override {
-        return step("bağlantı", [&] { return m_slot->connect(); });
+        return step("bağlantı", [&] { return m_fk->connect(); });
     }
     bool disable() override {
-        m_disableTried = m_slot != nullptr;
-        return step("terminali devre dışı bırakma", [&] { return m_slot->cihazDurumuAyarla(0); });
+        m_disableTried = m_fk != nullptr;
+        return step("terminali devre dışı bırakma", [&] { return m_fk->cihazDurumuAyarla(0); });
     }
     bool setClockToNow() override {
-        return step("saat ayarı", [&] { return m_slot->saatTarihYaz(toOleDate(platform::localTimeNow())); });
+        return step("saat ayarı", [&] { return m_fk->saatTarihYaz(toOleDate(platform::localTimeNow())); });
     }
     bool recordCount(std::int32_t& count) override {
-        return step("kayıt sayısı okuma", [&] { return m_slot->cihazStatusuOku(6, count); });
+        return step("kayıt sayısı okuma", [&] { return m_fk->cihazStatusuOku(6, count); });
     }
     bool beginRead(bool newOnly) override {
-        return step("okuma başlatma", [&] { return m_slot->readAllGLogData(newOnly ? 1 : 0); });
+        return step("okuma başlatma", [&] { return m_fk->readAllGLogData(newOnly ? 1 : 0); });
     }
     bool readNext(FingerKeeperFetch& f) override {
-        if (m_slot == nullptr)
+        if (m_fk == nullptr)
             return false;
-        if (m_slot->getAllGLogData(f.person, f.second, f.third, f.date))
+        if (m_fk->getAllGLogData(f.person, f.second, f.third, f.date))
             return true;
-        if (m_slot->lastResult() != 0)
-            m_endText = "FK_GetGeneralLogData sonucu " + std::to_string(m_slot->lastResult());
+        if (m_fk->lastResult() != 0)
+            m_endText = "FK_GetGeneralLogData sonucu " + std::to_string(m_fk->lastResult());
         return false;
     }
     std::string endOfReadText() const override { return m_endText; }
     bool clearRecords() override {
-        return step("kayıt silme", [&] { return m_slot->clearGLogData(); });
+        return step("kayıt silme", [&] { return m_fk->clearGLogData(); });
     }
     bool enableDevice() override {
-        return step("terminali etkinleştirme", [&] { return m_slot->cihazDurumuAyarla(1); });
+        return step("terminali etkinleştirme", [&] { return m_fk->cihazDurumuAyarla(1); });
     }
     bool disableTried() const override { return m_disableTried; }
     std::string failure() const override { return m_failure; }
     bool reconnectAndEnable() override {
-        if (m_slot == nullptr)
+        if (m_fk == nullptr)
             return false;
         // A dropped connection still counts as open in the wrapper: close it, and
         // the enable opens a new one.
-        m_slot->disconnect();
+        m_fk->disconnect();
         return enableDevice();
     }
     void disconnectAndFree() override {
-        if (m_slot == nullptr)
+        if (m_fk == nullptr)
             return;
-        m_slot->disconnect();
-        m_slot.reset();
+        m_fk->disconnect();
+        m_fk.reset();
     }
 
 private:
     template <class Call> bool step(const char* name, Call call) {
-        if (m_slot == nullptr)
+        if (m_fk == nullptr)
             return false;
         const bool ok = call();
         if (!ok)
-            m_failure = std::string(name) + " başarısız: " + m_slot->lastFailure();
+            m_failure = std::string(name) + " başarısız: " + m_fk->lastFailure();
         return ok;
     }
 
     CommandHost& m_host;
     const TReader m_r;
-    std::unique_ptr<TFingerKeeper>& m_slot;
+    // The wrapper of this one sequence, never kept past it.
+    std::unique_ptr<TFingerKeeper> m_fk;
     bool m_disableTried = false;
     std::string m_failure;
     std::string m_endText;

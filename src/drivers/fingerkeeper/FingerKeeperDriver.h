@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace yoklama {
 class CommandHost;
 
 // Sequences of "Finger Keeper 01" terminals.
 namespace fingerkeeper {
+// The model string of these terminals in the settings file.
+inline constexpr std::string_view Model = "Finger Keeper 01";
 
 // The arguments of every connection the system opens to such a terminal,
 // beside the terminal's own: the answer timeout in milliseconds, the fifth

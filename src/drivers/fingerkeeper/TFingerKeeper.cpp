@@ -29,6 +29,12 @@ const std::array<const char*, TFingerKeeper::EntryCount> TFingerKeeper::ExportNa
     "FK_EmptyGeneralLogData", "FK_ReadAllUserID",   "FK_GetAllUserID",       "FK_GetEnrollData",
     "FK_PutEnrollData",       "FK_SaveEnrollData",  "FK_DeleteEnrollData",   "FK_EmptyEnrollData"};
 
+std::atomic<int> TFingerKeeper::s_live{0};
+
+int TFingerKeeper::liveInstances() {
+    return s_live.load();
+}
+
 TFingerKeeper::TFingerKeeper(Environment env, std::int32_t machineNumber, std::string ipAddress,
                              std::int32_t connectArg7, std::int32_t port, std::int32_t connectArg4,
                              std::int32_t connectArg5, std::int32_t password)

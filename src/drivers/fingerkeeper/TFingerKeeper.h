@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -59,6 +60,9 @@ public:
                   std::int32_t connectArg5, std::int32_t password);
     // Disconnects once more when the library was loaded, and unloads it.
     ~TFingerKeeper();
+    // Wrappers alive in this process: none outlives the sequence that made it,
+    // and each holds its library loaded.
+    static int liveInstances();
     TFingerKeeper(const TFingerKeeper&) = delete;
     TFingerKeeper& operator=(const TFingerKeeper&) = delete;
 
@@ -105,6 +109,17 @@ private:
     bool m_connected = false;
     std::string m_lastFailure;
     std::int32_t m_lastResult = 0;
+
+    // Counts the wrapper from before its constructor's body until after its
+    // destructor's; a constructor that raises leaves no count behind.
+    static std::atomic<int> s_live;
+    struct Counted {
+        Counted() { ++s_live; }
+        ~Counted() { --s_live; }
+        Counted(const Counted&) = delete;
+        Counted& operator=(const Counted&) = delete;
+    };
+    Counted m_counted;
 };
 
 } // namespace yoklama

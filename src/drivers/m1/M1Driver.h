@@ -1,11 +1,16 @@
 #pragma once
 
+#include <string_view>
+
 namespace yoklama {
 class CommandHost;
 class EnrolPanel;
 
 // Sequences of "M1 (SBXPC)" terminals.
 namespace m1 {
+// The model string of these terminals in the settings file.
+inline constexpr std::string_view Model = "M1 (SBXPC)";
+
 void CollectRecords(CommandHost& host, int index);
 void SetClock(CommandHost& host, int index);
 void OpenDoor(CommandHost& host, int index);

@@ -1,14 +1,14 @@
 #include "drivers/m2/M2Driver.h"
 
 #include "drivers/FpClockSteps.h"
-#include "drivers/ModelSlots.h"
+#include "drivers/m2/TSB100DSPC.h"
 
 namespace yoklama::m2 {
 namespace {
 
 class Steps final : public FpClockSteps<TSB100DSPC> {
 public:
-    Steps(CommandHost& host, int index) : FpClockSteps(host, index, host.modelSlots().m2) {}
+    using FpClockSteps::FpClockSteps;
     std::size_t formatRecord(char* out) override { return formatRecordLine6(out, lineValues(m_r.siraNo)); }
 };
 
@@ -20,7 +20,7 @@ void CollectRecords(CommandHost& host, int index) {
 }
 
 void OpenDoor(CommandHost& host, int index) {
-    openDoorOneThenFour(host, index, host.modelSlots().m2);
+    openDoorOneThenFour<TSB100DSPC>(host, index);
 }
 
 } // namespace yoklama::m2

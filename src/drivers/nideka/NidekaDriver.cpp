@@ -1,14 +1,14 @@
 #include "drivers/nideka/NidekaDriver.h"
 
 #include "drivers/ControlSteps.h"
-#include "drivers/ModelSlots.h"
+#include "drivers/nideka/TFK524PXN.h"
 
 namespace yoklama::nideka {
 namespace {
 
 class Steps final : public ControlSteps<TFK524PXN> {
 public:
-    Steps(CommandHost& host, int index) : ControlSteps(host, index, host.modelSlots().nideka) {}
+    using ControlSteps::ControlSteps;
 
     bool connectionSteps(std::int32_t& count) override {
         m_connected = step("bağlantı", c().ConnectNetwork(m_r.IP.toStdString(), m_r.Port, m_r.sifre));
@@ -16,25 +16,16 @@ public:
                step("saat ayarı", c().SyncTerminalClock(dev())) && disable() &&
                step("kayıt sayısı okuma", c().ReadStatusValue(dev(), 6, count));
     }
-    bool beginReadNew() override { return step("okuma başlatma", c().StartNewRecordRead(dev())); }
-    bool readNextNew() override { return c().FetchRecord(dev(), m_v); }
-    bool beginReadAll() override { return step("okuma başlatma", c().StartRecordRead(dev())); }
-    bool readNextAll() override { return c().FetchRecord(dev(), m_v); }
     std::size_t formatRecord(char* out) override {
         return formatRecordLine10(
             out, {m_r.siraNo, m_v[0], m_r.siraNo, m_v[3], m_v[4], m_v[5], m_v[6], m_v[7], 0});
     }
-    bool clearRecords() override { return step("kayıt silme", c().ClearRecordStore(dev())); }
-    bool enableDevice() override { return step("terminali etkinleştirme", c().SetTerminalEnabled(dev(), 1)); }
-    int pumpsBeforeReading() const override { return 2; }
-    bool enableWhenNoFirstRecord() const override { return false; }
 
 private:
     bool reconnect() override {
         return step("yeniden bağlantı", c().ConnectNetwork(m_r.IP.toStdString(), m_r.Port, m_r.sifre)) &&
                step("cihaz seçimi", c().SelectDevice(dev(), 3, 38400));
     }
-    std::int32_t m_v[8] = {};
 };
 
 } // namespace
@@ -45,13 +36,12 @@ void CollectRecords(CommandHost& host, int index) {
 }
 
 void SetClock(CommandHost& host, int index) {
-    runCommandSequence(host, index, host.modelSlots().nideka,
-                       [](TFK524PXN& c, const TReader& r, StepNotes& s) {
-                           c.CloseConnection();
-                           return s("bağlantı", c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
-                                  s("cihaz seçimi", c.SelectDevice(r.cihazId, 3, 38400)) &&
-                                  s("saat ayarı", c.SyncTerminalClock(r.cihazId));
-                       });
+    runCommandSequence<TFK524PXN>(host, index, [](TFK524PXN& c, const TReader& r, StepNotes& s) {
+        c.CloseConnection();
+        return s("bağlantı", c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
+               s("cihaz seçimi", c.SelectDevice(r.cihazId, 3, 38400)) &&
+               s("saat ayarı", c.SyncTerminalClock(r.cihazId));
+    });
 }
 
 } // namespace yoklama::nideka

@@ -2,7 +2,7 @@
 
 #include "drivers/EnrolSteps.h"
 #include "drivers/FpClockSteps.h"
-#include "drivers/ModelSlots.h"
+#include "drivers/quorvex/TFP_CLOCK.h"
 #include "platform/Errors.h"
 
 namespace yoklama::quorvex {
@@ -10,7 +10,7 @@ namespace {
 
 class Steps final : public FpClockSteps<TFP_CLOCK> {
 public:
-    Steps(CommandHost& host, int index) : FpClockSteps(host, index, host.modelSlots().quorvex) {}
+    using FpClockSteps::FpClockSteps;
 
     std::size_t formatRecord(char* out) override {
         switch (m_host.desen()) {
@@ -36,25 +36,23 @@ void CollectRecords(CommandHost& host, int index) {
 }
 
 void SetClock(CommandHost& host, int index) {
-    runCommandSequence(host, index, host.modelSlots().quorvex,
-                       [](TFP_CLOCK& c, const TReader& r, StepNotes& s) {
-                           return s("bağlantı", c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
-                                  s("cihaz seçimi", c.SelectDevice(r.cihazId)) &&
-                                  s("saat ayarı", c.SyncTerminalClock(r.cihazId));
-                       });
+    runCommandSequence<TFP_CLOCK>(host, index, [](TFP_CLOCK& c, const TReader& r, StepNotes& s) {
+        return s("bağlantı", c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
+               s("cihaz seçimi", c.SelectDevice(r.cihazId)) &&
+               s("saat ayarı", c.SyncTerminalClock(r.cihazId));
+    });
 }
 
 void OpenDoor(CommandHost& host, int index) {
-    openDoorOneThenFour(host, index, host.modelSlots().quorvex);
+    openDoorOneThenFour<TFP_CLOCK>(host, index);
 }
 
 void DeleteAdministrators(CommandHost& host, int index) {
-    runCommandSequence(host, index, host.modelSlots().quorvex,
-                       [](TFP_CLOCK& c, const TReader& r, StepNotes& s) {
-                           return s("bağlantı", c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
-                                  s("cihaz seçimi", c.SelectDevice(r.cihazId)) &&
-                                  s("yönetici silme", c.ClearAdministrators(r.cihazId));
-                       });
+    runCommandSequence<TFP_CLOCK>(host, index, [](TFP_CLOCK& c, const TReader& r, StepNotes& s) {
+        return s("bağlantı", c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
+               s("cihaz seçimi", c.SelectDevice(r.cihazId)) &&
+               s("yönetici silme", c.ClearAdministrators(r.cihazId));
+    });
 }
 
 namespace {
@@ -64,47 +62,30 @@ bool reconnectForEnrol(TFP_CLOCK& c, const TReader& r) {
 } // namespace
 
 void ReadEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
-    EnrolSequence<TFP_CLOCK> s(host, index, host.modelSlots().quorvex, reconnectForEnrol);
-    try {
-        bool ok = s.step("bağlantı", s.c().ConnectNetwork(s.r().IP.toStdString(), s.r().Port, s.r().sifre)) &&
-                  s.step("cihaz seçimi", s.c().SelectDevice(s.dev()));
-        // The download runs only on a terminal taken out of operation.
-        if (ok && s.step("terminali devre dışı bırakma", s.disable())) {
-            std::int32_t a = 0, b = 0;
-            platform::OleVariant data;
-            // Always person 1, finger 0: the panel's fields are not this model's.
-            ok = s.step("şablon indirme", s.c().DownloadEnrolData(s.dev(), 1, s.dev(), 0, a, data, b));
-            if (ok)
-                fillMemo(panel, data, TemplateElements - 1);
-        }
-    } catch (const std::exception& e) {
-        s.failed("şablon okunamadı", e);
-        throw;
-    }
-    // A terminal this sequence took out of operation goes back into it,
-    // whatever the download gave.
-    s.finish(false, "şablon okunamadı");
+    EnrolSequence<TFP_CLOCK> s(host, index, reconnectForEnrol);
+    s.run("şablon okunamadı", [&] {
+        const bool ok =
+            s.step("bağlantı", s.c().ConnectNetwork(s.r().IP.toStdString(), s.r().Port, s.r().sifre)) &&
+            s.step("cihaz seçimi", s.c().SelectDevice(s.dev()));
+        // The download runs only on a terminal taken out of operation. Always
+        // person 1, finger 0: the panel's fields are not this model's.
+        if (ok && s.step("terminali devre dışı bırakma", s.disable()))
+            s.download(panel, 1, 0, TemplateElements - 1);
+        // A terminal this sequence took out of operation goes back into it,
+        // whatever the download gave.
+        return false;
+    });
 }
 
 void WriteEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
-    EnrolSequence<TFP_CLOCK> s(host, index, host.modelSlots().quorvex, reconnectForEnrol);
-    bool written = false;
-    try {
+    EnrolSequence<TFP_CLOCK> s(host, index, reconnectForEnrol);
+    s.run("şablon yazılamadı", [&] {
         if (s.step("bağlantı", s.c().ConnectNetwork(s.r().IP.toStdString(), s.r().Port, s.r().sifre)) &&
             s.step("cihaz seçimi", s.c().SelectDevice(s.dev())))
             s.disable();
-        std::vector<int> rejected;
-        platform::OleVariant data(buildTemplate(panel.memoLines(), &rejected));
-        if (!rejected.empty())
-            s.note(rejectedLinesText(rejected));
         // Uploaded even when the connection failed.
-        written = s.step("şablon yükleme",
-                         s.c().UploadEnrolData(s.dev(), 1, s.dev(), 0, 0, data, EnrolUploadConstant));
-    } catch (const std::exception& e) {
-        s.failed("şablon yazılamadı", e);
-        throw;
-    }
-    s.finish(written, "şablon yazılamadı");
+        return s.upload(panel);
+    });
 }
 
 } // namespace yoklama::quorvex
