@@ -52,7 +52,7 @@ bool copyRecords(CommandHost& host, const TReader& r, FrameSteps& steps, RecordS
         if (ok)
             sink.Close(host.deleteChecked());
         else
-            sink.Abandon();
+            sink.abandon();
     } catch (const std::exception& e) {
         host.logErrorLine(errorLine(r.IP, r.Port, e.what()));
         why.set(e.what());
@@ -119,11 +119,11 @@ public:
         } catch (const std::exception& e) {
             ok = false;
             m_why.set(e.what());
-            m_sink.Abandon();
+            m_sink.abandon();
         } catch (...) {
             ok = false;
             m_why.set("bilinmeyen hata");
-            m_sink.Abandon();
+            m_sink.abandon();
         }
         if (m_opened)
             m_host.setRecordLines(m_index, m_sink.dataLines(), m_sink.backupLines());

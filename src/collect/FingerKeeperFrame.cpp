@@ -33,7 +33,7 @@ public:
     RejectedRecords& operator=(const RejectedRecords&) = delete;
 
     // Raises IoError naming the file.
-    void Write(std::string_view line) {
+    void write(std::string_view line) {
         if (!m_file.isOpen()) {
             m_path = m_host.dataFolder() + text(RejectedFileName);
             m_file.open(toPath(m_path));
@@ -46,7 +46,7 @@ public:
     }
     // With durable, the lines are on disk first: the terminal's copy is about
     // to go. Raises IoError naming the file.
-    void Close(bool durable) {
+    void close(bool durable) {
         if (!m_file.isOpen())
             return;
         try {
@@ -58,7 +58,7 @@ public:
             throw;
         }
     }
-    void Abandon() { m_file.abandon(); }
+    void abandon() { m_file.abandon(); }
     std::size_t written() const { return m_written; }
     // Empty until the first record came.
     const QString& path() const { return m_path; }
@@ -99,7 +99,7 @@ LoopResult copyRecords(CommandHost& host, const TReader& r, FingerKeeperSteps& s
                 sink.Write(std::string_view(line, n));
             } else {
                 ++result.skipped;
-                rejected.Write(std::string_view(line, n));
+                rejected.write(std::string_view(line, n));
             }
             if (host.stopRequested())
                 throw StopRequested(StoppedMidTerminal);
@@ -232,21 +232,21 @@ private:
         // terminal: it must not be cleared.
         if (m_ok) {
             try {
-                rejected.Close(m_host.deleteChecked());
+                rejected.close(m_host.deleteChecked());
             } catch (const std::exception& e) {
                 m_host.logErrorLine(errorLine(m_r.IP, m_r.Port, e.what()));
                 m_why.set(e.what());
                 m_ok = false;
             }
         }
-        rejected.Abandon();
+        rejected.abandon();
         m_rejectedPath = rejected.path();
         m_rejectedLines = rejected.written();
         m_host.setRecordLines(m_index, sink.dataLines(), sink.backupLines());
         if (m_ok)
             sink.Close(m_host.deleteChecked());
         else
-            sink.Abandon();
+            sink.abandon();
     }
 
     // Clears the terminal when the delete box asks for it and every record it

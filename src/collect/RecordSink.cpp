@@ -106,7 +106,7 @@ void RecordSink::Open() {
     try {
         m_backup.open(toPath(backup), LastLine::Keep);
     } catch (const IoError&) {
-        Abandon();
+        abandon();
         // The lock says only that a writer holds the file; say which one. The
         // same file by another name (a link) is the same file.
         std::error_code ec;
@@ -116,13 +116,13 @@ void RecordSink::Open() {
                               .toStdString());
         throw;
     } catch (...) {
-        Abandon();
+        abandon();
         throw;
     }
     try {
         repairTails();
     } catch (...) {
-        Abandon();
+        abandon();
         throw;
     }
 }
@@ -234,14 +234,14 @@ void RecordSink::Write(std::string_view line) {
     m_host.logLine(line);
 }
 
-void RecordSink::WriteBuffered(std::string_view line) {
+void RecordSink::writeBuffered(std::string_view line) {
     m_pending.append(line).append("\r\n");
     m_pendingEnds.push_back(m_pending.size());
     if (m_pending.size() >= BlockBytes)
-        Flush();
+        flush();
 }
 
-void RecordSink::Flush() {
+void RecordSink::flush() {
     if (m_pending.empty())
         return;
     struct Drop {
@@ -273,9 +273,9 @@ void RecordSink::Flush() {
 
 void RecordSink::Close(bool durable) {
     try {
-        Flush();
+        flush();
     } catch (...) {
-        Abandon();
+        abandon();
         throw;
     }
     // Both files are synced and closed even when the first one fails.
@@ -295,7 +295,7 @@ void RecordSink::Close(bool durable) {
         std::rethrow_exception(first);
 }
 
-void RecordSink::Abandon() {
+void RecordSink::abandon() {
     m_pending.clear();
     m_pendingEnds.clear();
     m_data.abandon();

@@ -15,7 +15,7 @@ class CommandHost;
 class RecordSink {
 public:
     explicit RecordSink(CommandHost& host) : m_host(host) {}
-    ~RecordSink() { Abandon(); }
+    ~RecordSink() { abandon(); }
     RecordSink(const RecordSink&) = delete;
     RecordSink& operator=(const RecordSink&) = delete;
 
@@ -44,11 +44,11 @@ public:
     // which no peer counts as delivered: the lines are gathered and handed to
     // the operating system a block at a time, one write per file, and reach the
     // log panel once both files hold them. Whole lines only: a block one file
-    // refuses is taken back from the other. Flush hands over what is gathered;
+    // refuses is taken back from the other. flush hands over what is gathered;
     // Close does so first. A write failure raises IoError, and the lines of
     // that block are in neither file.
-    void WriteBuffered(std::string_view line);
-    void Flush();
+    void writeBuffered(std::string_view line);
+    void flush();
     bool isOpen() const { return m_data.isOpen(); }
     // Lines in both files since Open: those of the backup file, which never
     // takes a line before the data file holds it.
@@ -64,7 +64,7 @@ public:
     void Close(bool durable = false);
     // Closes both files after a failure without raising; gathered lines are
     // dropped, so flush first to keep them.
-    void Abandon();
+    void abandon();
 
 private:
     void repairTails();

@@ -120,11 +120,11 @@ public:
             return;
         if (m_clock.elapsed() >= 100) {
             m_clock.restart();
-            sink.Flush();
+            sink.flush();
             m_host.pumpMessages();
         }
         if (m_host.stopRequested()) {
-            sink.Flush();
+            sink.flush();
             stopped();
         }
     }
@@ -147,11 +147,11 @@ private:
 // input are in both files.
 QString keepWhatWasWritten(RecordSink& sink, const QString& input) {
     try {
-        sink.Flush();
+        sink.flush();
     } catch (...) {
         // The write failure behind this is the one to report, or was.
     }
-    sink.Abandon();
+    sink.abandon();
     return QStringLiteral(" (%1 dosyasından %2 satır veri ve yedek dosyalarına yazıldı)")
         .arg(input)
         .arg(sink.linesWritten());
@@ -179,7 +179,7 @@ public:
             if (whenText.find_first_of("\r\n") != std::string::npos)
                 throw ConversionError(where(r, 9).toStdString() + "metin bir satır sonu içeriyor");
             formatRecordLineSheet(m_line, terminal, person, third, whenText);
-            sink.WriteBuffered(m_line);
+            sink.writeBuffered(m_line);
             progress.tick(sink);
         }
     }
@@ -284,7 +284,7 @@ void convertSpreadsheet(CommandHost& host, platform::AutomationFactory& automati
         }
         Progress progress(host, path);
         SheetRows(*sheet, path, host.regionalSettings()).convert(lastRow, sink, progress);
-        sink.Flush();
+        sink.flush();
 
         quit();
         sink.Close();
@@ -323,7 +323,7 @@ void convertTextFile(CommandHost& host, const QString& path, ConversionStep& ste
         for (std::size_t i = 1; i < lines.size(); ++i) {
             const TabFields f = splitTabLine(lines[i]);
             formatRecordLineTab(line, f.terminal, f.person, f.dateTime);
-            sink.WriteBuffered(line);
+            sink.writeBuffered(line);
             progress.tick(sink);
         }
         sink.Close();

@@ -120,7 +120,7 @@ TEST_F(RecordSinkTest, DiskFullIsReportedAtTheLineThatFailed) {
         EXPECT_NE(what.find("data.txt"), std::string::npos) << what;
         EXPECT_NE(what.find(std::strerror(ENOSPC)), std::string::npos) << what;
     }
-    sink.Abandon();
+    sink.abandon();
     // The line reached neither the backup file nor the log: nothing claims it
     // was written.
     EXPECT_EQ(contents(dir.filePath("backup.txt")), "");
@@ -206,7 +206,7 @@ TEST_F(RecordSinkTest, BufferedLinesReachTheLogOnlyWithBothFiles) {
     const std::string line(60, '7');
     std::size_t n = 0;
     for (; n < 10000; ++n) {
-        sink.WriteBuffered(line);
+        sink.writeBuffered(line);
         if (n % 499 != 0)
             continue;
         const QByteArray data = contents(dir.filePath("data.txt"));
@@ -234,17 +234,17 @@ TEST_F(RecordSinkTest, BlockTheBackupRefusesIsTakenBackFromTheDataFile) {
     }
     RecordSink sink(host);
     sink.Open();
-    sink.WriteBuffered("a");
-    sink.WriteBuffered("b");
+    sink.writeBuffered("a");
+    sink.writeBuffered("b");
     try {
         test::WriteFault full("/backup.txt", test::WriteFault::Action::Fail);
-        sink.Flush();
+        sink.flush();
         FAIL() << "a full backup disk took the block";
     } catch (const IoError& e) {
         EXPECT_NE(std::string(e.what()).find("backup.txt"), std::string::npos) << e.what();
     }
-    sink.Flush(); // nothing is gathered any more
-    sink.Abandon();
+    sink.flush(); // nothing is gathered any more
+    sink.abandon();
     EXPECT_EQ(contents(dir.filePath("data.txt")), "earlier\r\n");
     EXPECT_TRUE(host.log.empty());
     EXPECT_EQ(sink.linesWritten(), 0u);
@@ -267,7 +267,7 @@ TEST_F(RecordSinkTest, BlockCutByTheFileSizeLimitLeavesBothFilesAtTheLastBlock) 
         sink.Open();
         try {
             for (int i = 0; i < 10000; ++i)
-                sink.WriteBuffered(line);
+                sink.writeBuffered(line);
             sink.Close();
         } catch (const IoError& e) {
             what = e.what();
@@ -387,7 +387,7 @@ TEST_F(RecordSinkTest, LineTheBackupRefusesStaysInTheDataFileAndTheCountsSayWher
             what = e.what();
         }
     }
-    sink.Abandon();
+    sink.abandon();
     EXPECT_NE(what.find("backup.txt yazılamadı: " + std::string(std::strerror(ENOSPC))), std::string::npos)
         << what;
     EXPECT_NE(what.find("veri dosyasında 3, yedekte 2 satır"), std::string::npos) << what;
@@ -558,7 +558,7 @@ TEST_F(RecordSinkTest, KillBetweenTheWritesOfABlockIsMendedAtTheNextOpen) {
         // backup file's write of it.
         test::WriteFault kill("/backup.txt", test::WriteFault::Action::Kill, 2);
         for (int i = 0; i < Lines; ++i)
-            sink.WriteBuffered("012," + std::to_string(100000 + i) + ",12,2021/03/05,08:07:09");
+            sink.writeBuffered("012," + std::to_string(100000 + i) + ",12,2021/03/05,08:07:09");
         sink.Close();
         ::_exit(0);
     }
