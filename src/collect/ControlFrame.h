@@ -34,7 +34,7 @@ public:
 // The device-specific steps a control driver supplies to the collection frame.
 class FrameSteps : public ReenableSteps {
 public:
-    // Frees what the model's slot holds and creates a fresh control into it.
+    // Frees any control the steps hold and creates a fresh one.
     virtual void create() = 0;
     // The chained connection steps, the last of which reads the record count.
     virtual bool connectionSteps(std::int32_t& count) = 0;
@@ -52,7 +52,7 @@ public:
     virtual std::size_t formatRecord(char* out) = 0;
     virtual bool clearRecords() = 0;
     virtual bool hasInstance() const = 0;
-    // Disconnects, frees the control and empties the slot.
+    // Disconnects and frees the control.
     virtual void disconnectAndFree() = 0;
 
     // Where the models differ.

@@ -15,13 +15,14 @@ struct FingerKeeperFetch {
     double date = 0; // automation date, local time
 };
 
-// The steps the Finger Keeper driver supplies to its collection frame. Every
-// step but create() talks to the library through the wrapper in the model's
-// slot, and returns false without a call when there is none.
+// The steps the Finger Keeper driver supplies to its collection frame; the
+// steps own the wrapper for the one collection. Every step but create() talks
+// to the library through that wrapper, and returns false without a call when
+// there is none.
 class FingerKeeperSteps : public ReenableSteps {
 public:
-    // Creates the wrapper into the model's slot; false when its library could not
-    // be loaded. May raise.
+    // Creates the wrapper; false when its library could not be loaded. May
+    // raise.
     virtual bool create() = 0;
     virtual bool hasInstance() const = 0;
     virtual bool connect() = 0;
@@ -39,7 +40,7 @@ public:
     // otherwise.
     virtual std::string endOfReadText() const { return {}; }
     virtual bool clearRecords() = 0;
-    // Disconnects, frees the wrapper and empties the slot.
+    // Disconnects and frees the wrapper.
     virtual void disconnectAndFree() = 0;
 };
 
