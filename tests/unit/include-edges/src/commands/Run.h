@@ -1,1 +1,1 @@
-#include "drivers/m1/Driver.h"
+#include "drivers/Registry.h"

@@ -1,1 +1,4 @@
 #pragma once
+/* An include in a block comment is none:
+#include "commands/Run.h"
+*/

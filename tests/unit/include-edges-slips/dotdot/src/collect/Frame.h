@@ -1,0 +1,3 @@
+#pragma once
+// Resolves to commands/Run.h though it starts in a folder collect may reach.
+#include "platform/../commands/Run.h"

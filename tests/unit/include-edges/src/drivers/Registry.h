@@ -1,0 +1,2 @@
+#pragma once
+#include "drivers/m1/Driver.h"
