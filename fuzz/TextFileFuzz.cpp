@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const yoklama::TabFields f = yoklama::splitTabLine(line);
         for (const std::string_view field : {f.terminal, f.person, f.dateTime})
             check(field.find('\t') == std::string_view::npos);
-        const std::string out = yoklama::RecordLineTab(f.terminal, f.person, f.dateTime);
+        const std::string out = yoklama::formatRecordLineTab(f.terminal, f.person, f.dateTime);
         check(out.find_first_of("\r\n") == std::string::npos);
         check(out.size() >= f.terminal.size() + f.person.size() + f.dateTime.size() + 5);
     }

@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         book = sheet::openBook(path, limits);
     } catch (const sheet::BookError&) {
         try {
-            (void)sheet::wire::readBlock(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1),
-                                         {1, 1});
+            (void)sheet::frames::readBlock(
+                std::string_view(reinterpret_cast<const char*>(data + 1), size - 1), {1, 1});
         } catch (const sheet::BookError&) {
         }
     }
@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             sheet::Place at{1, 1};
             for (int blocks = 0; at < sheet::EndOfSheet && blocks < 20; ++blocks) {
-                const sheet::wire::Block b = sheet::wire::readBlock(sheet::wire::blockFrame(one, at), at);
+                const sheet::frames::Block b =
+                    sheet::frames::readBlock(sheet::frames::blockFrame(one, at), at);
                 if (!b.holds(at) || !(at < b.to))
                     __builtin_trap();
                 for (const auto& [place, cell] : b.cells) {
