@@ -11,7 +11,8 @@ set(YOKLAMA_PLATFORM_SOURCES
     platform/win/DebugOutput.cpp
     platform/win/LocalTime.cpp
     platform/win/Ansi.cpp
+    platform/win/ProfileFile.cpp
     platform/win/FileKind.h
     platform/win/WinText.h
 )
-set(YOKLAMA_PLATFORM_LIBS crypt32)
+set(YOKLAMA_PLATFORM_LIBS crypt32 bcrypt)
