@@ -15,7 +15,8 @@ cmake --build "$build" -j"${YOKLAMA_JOBS:-2}"
 
 # The Wine session is started here, not by the tests: Wine's helper processes
 # would otherwise inherit ctest's pipes (every test slower, once a ctest that
-# never ended). The prefix lives in the build folder and is reused.
+# never ended). The prefix lives in the build folder (the tests name it too)
+# and is reused.
 export WINEPREFIX="$(cd "$build" && pwd)/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
