@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the Windows build and its tests need: the
+# MinGW-w64 cross compilers for x86_64 (the posix thread model: the win32 one
+# has no std::mutex) and 64-bit Wine, whose loader is /usr/lib/wine/wine64.
+# Nothing 32-bit: installing Wine's i386 side makes /usr/bin/wine pick the
+# 32-bit loader. Idempotent: does nothing when all are present. Needs root (or
+# sudo).
+set -euo pipefail
+
+PACKAGES=(
+    gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    mingw-w64-x86-64-dev
+    wine wine64
+    cmake ninja-build googletest
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+if [ ${#missing[@]} -ne 0 ]; then
+    echo "Installing: ${missing[*]}"
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+for f in /usr/bin/x86_64-w64-mingw32-g++-posix /usr/lib/wine/wine64 /usr/lib/wine/wineserver64; do
+    [ -x "$f" ] || { echo "missing after install: $f" >&2; exit 1; }
+done

@@ -1,0 +1,31 @@
+#include "platform/Process.h"
+
+#include <csignal>
+#include <windows.h>
+
+namespace yoklama::platform {
+namespace {
+
+void (*stopHandler)(int) = nullptr;
+
+BOOL WINAPI onConsoleEvent(DWORD event) {
+    if (stopHandler == nullptr)
+        return FALSE;
+    // The handler takes the signal that stands for the request elsewhere.
+    stopHandler(event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? SIGINT : SIGTERM);
+    return TRUE;
+}
+
+} // namespace
+
+void reportFileSizeLimitAsError() {
+    // Windows has no file size limit that ends a process: a write beyond what
+    // the file system takes fails with its error already.
+}
+
+void onStopRequest(void (*handler)(int)) {
+    stopHandler = handler;
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+
+} // namespace yoklama::platform

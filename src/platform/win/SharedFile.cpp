@@ -1,0 +1,246 @@
+#include "platform/SharedFile.h"
+
+#include "platform/Errors.h"
+#include "platform/win/FileKind.h"
+#include "platform/win/WinText.h"
+
+#include <algorithm>
+#include <string>
+
+namespace yoklama::platform {
+
+struct SharedAppendFile::Impl {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    std::filesystem::path path;
+    bool readable = false;
+    bool createdNow = false; // this open created the file
+    std::int64_t size = 0;   // length of the file after the last whole append
+};
+
+SharedAppendFile::SharedAppendFile() : m_impl(std::make_unique<Impl>()) {}
+
+SharedAppendFile::~SharedAppendFile() {
+    abandon();
+}
+
+bool SharedAppendFile::createdByOpen() const {
+    return m_impl->createdNow;
+}
+
+bool SharedAppendFile::isOpen() const {
+    return m_impl->file != INVALID_HANDLE_VALUE;
+}
+
+const std::filesystem::path& SharedAppendFile::path() const {
+    return m_impl->path;
+}
+
+// err is the system's error code.
+void SharedAppendFile::fail(const char* action, int err) {
+    throw IoError(win::pathText(m_impl->path) + " " + action + ": " +
+                  win::systemMessage(static_cast<DWORD>(err)));
+}
+
+namespace {
+
+OVERLAPPED at(std::int64_t offset) {
+    OVERLAPPED o{};
+    o.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
+    o.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+    return o;
+}
+
+// Writes everything at the offset or gives the system's error code.
+DWORD writeAll(HANDLE file, std::int64_t offset, const char* data, std::size_t n) {
+    while (n > 0) {
+        OVERLAPPED o = at(offset);
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(n, 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file, data, chunk, &written, &o))
+            return GetLastError();
+        if (written == 0)
+            return ERROR_WRITE_FAULT;
+        data += written;
+        n -= written;
+        offset += written;
+    }
+    return ERROR_SUCCESS;
+}
+
+bool setLength(HANDLE file, std::int64_t length) {
+    LARGE_INTEGER to{};
+    to.QuadPart = length;
+    return SetFilePointerEx(file, to, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
+HANDLE openForAppending(const std::wstring& path, DWORD access, DWORD disposition) {
+    // Others may read the file while it is open, nobody else may write it:
+    // that is the whole lock, our own backup open of the same file included.
+    return CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+} // namespace
+
+std::string SharedAppendFile::refusal(const std::filesystem::path& path) {
+    // A path that cannot be looked at (missing, a folder missing in it, no
+    // permission) is left to open, which says why.
+    const HANDLE h = win::openToLookAt(path.c_str());
+    if (h == INVALID_HANDLE_VALUE)
+        return {};
+    const char* why = win::notRegularFileReason(h);
+    CloseHandle(h);
+    return why != nullptr ? why : std::string();
+}
+
+void SharedAppendFile::open(const std::filesystem::path& path, LastLine lastLine) {
+    abandon();
+    m_impl->path = path;
+    m_impl->createdNow = false;
+    const std::wstring name = path.native();
+    // A folder or a device is refused before it is opened for writing: a
+    // device would swallow or refuse the lines, and the terminal would then
+    // be cleared of them.
+    if (const std::string why = refusal(path); !why.empty())
+        throw IoError(win::pathText(path) + " açılamadı: " + why);
+    // Reading is asked for too, to find an unfinished last line; a file we may
+    // only write is taken as it is.
+    DWORD access = GENERIC_READ | GENERIC_WRITE;
+    HANDLE h = openForAppending(name, access, OPEN_EXISTING);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+        access = GENERIC_WRITE;
+        h = openForAppending(name, access, OPEN_EXISTING);
+    }
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
+        h = openForAppending(name, access, CREATE_NEW);
+        if (h != INVALID_HANDLE_VALUE)
+            m_impl->createdNow = true;
+        else if (GetLastError() == ERROR_FILE_EXISTS) // someone created it in between
+            h = openForAppending(name, access, OPEN_EXISTING);
+    }
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD e = GetLastError();
+        if (e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION)
+            fail("açılamadı (dosya başka bir yazıcı tarafından kullanılıyor)", static_cast<int>(e));
+        fail("açılamadı", static_cast<int>(e));
+    }
+    // What is there may have changed since it was looked at.
+    if (const char* why = win::notRegularFileReason(h)) {
+        CloseHandle(h);
+        throw IoError(win::pathText(path) + " açılamadı: " + why);
+    }
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(h, &size)) {
+        const DWORD e = GetLastError();
+        CloseHandle(h);
+        fail("açılamadı", static_cast<int>(e));
+    }
+    m_impl->file = h;
+    m_impl->readable = (access & GENERIC_READ) != 0;
+    m_impl->size = size.QuadPart;
+    if (lastLine == LastLine::End) {
+        try {
+            endLastLine();
+        } catch (...) {
+            abandon();
+            throw;
+        }
+    }
+}
+
+std::int64_t SharedAppendFile::size() const {
+    return m_impl->size;
+}
+
+bool SharedAppendFile::readable() const {
+    return isOpen() && m_impl->readable;
+}
+
+std::string SharedAppendFile::readTail(std::size_t n) {
+    const std::int64_t want = std::min<std::int64_t>(m_impl->size, static_cast<std::int64_t>(n));
+    std::string out(static_cast<std::size_t>(want), '\0');
+    std::size_t got = 0;
+    while (got < out.size()) {
+        OVERLAPPED o = at(m_impl->size - want + static_cast<std::int64_t>(got));
+        DWORD r = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(out.size() - got, 1u << 30));
+        if (!ReadFile(m_impl->file, out.data() + got, chunk, &r, &o)) {
+            const DWORD e = GetLastError();
+            fail("okunamadı", static_cast<int>(e == ERROR_HANDLE_EOF ? ERROR_READ_FAULT : e));
+        }
+        if (r == 0) // cut shorter by someone else meanwhile
+            fail("okunamadı", ERROR_READ_FAULT);
+        got += r;
+    }
+    return out;
+}
+
+void SharedAppendFile::cutTo(std::int64_t length) {
+    if (length < 0 || length > m_impl->size)
+        fail("kısaltılamadı", ERROR_INVALID_PARAMETER);
+    if (!setLength(m_impl->file, length))
+        fail("kısaltılamadı", static_cast<int>(GetLastError()));
+    m_impl->size = length;
+}
+
+bool SharedAppendFile::endLastLine() {
+    if (m_impl->size == 0 || !readable())
+        return false;
+    // A last line without its line end would swallow the next line appended.
+    const char last = readTail(1)[0];
+    if (last == '\n')
+        return false;
+    if (last == '\r')
+        append("\n", 1);
+    else
+        append("\r\n", 2);
+    return true;
+}
+
+void SharedAppendFile::cutBack() {
+    if (isOpen())
+        (void)setLength(m_impl->file, m_impl->size);
+}
+
+void SharedAppendFile::append(const char* data, std::size_t n) {
+    const DWORD err = writeAll(m_impl->file, m_impl->size, data, n);
+    if (err != ERROR_SUCCESS) {
+        cutBack();
+        fail("yazılamadı", static_cast<int>(err));
+    }
+    m_impl->size += static_cast<std::int64_t>(n);
+}
+
+bool SharedAppendFile::withdraw(std::size_t n) noexcept {
+    if (!isOpen() || static_cast<std::int64_t>(n) > m_impl->size)
+        return false;
+    if (!setLength(m_impl->file, m_impl->size - static_cast<std::int64_t>(n)))
+        return false;
+    m_impl->size -= static_cast<std::int64_t>(n);
+    return true;
+}
+
+void SharedAppendFile::sync() {
+    // Windows offers no flush of a folder entry of its own: the file's flush
+    // is what there is (the file system logs the entry of a new file).
+    if (isOpen() && !FlushFileBuffers(m_impl->file))
+        fail("diske yazılamadı", static_cast<int>(GetLastError()));
+}
+
+void SharedAppendFile::close() {
+    if (!isOpen())
+        return;
+    const HANDLE h = m_impl->file;
+    m_impl->file = INVALID_HANDLE_VALUE;
+    if (!CloseHandle(h))
+        fail("kapatılamadı", static_cast<int>(GetLastError()));
+}
+
+void SharedAppendFile::abandon() {
+    if (isOpen()) {
+        CloseHandle(m_impl->file);
+        m_impl->file = INVALID_HANDLE_VALUE;
+    }
+}
+
+} // namespace yoklama::platform

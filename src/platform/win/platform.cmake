@@ -1,0 +1,18 @@
+# The Windows implementations of the platform interfaces, and what they link.
+# Paths are relative to src/, where this file is included. Nothing here uses
+# Qt: the folder is built and tested on its own as well (tests/windows/).
+set(YOKLAMA_PLATFORM_SOURCES
+    platform/win/SharedFile.cpp
+    platform/win/Process.cpp
+    platform/win/RunLock.cpp
+    platform/win/DataProtection.cpp
+    platform/win/Library.cpp
+    platform/win/RegionalSettings.cpp
+    platform/win/DebugOutput.cpp
+    platform/win/LocalTime.cpp
+    platform/win/Ansi.cpp
+    platform/win/ProfileFile.cpp
+    platform/win/FileKind.h
+    platform/win/WinText.h
+)
+set(YOKLAMA_PLATFORM_LIBS crypt32 bcrypt)

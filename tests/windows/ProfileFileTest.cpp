@@ -1,0 +1,143 @@
+#include "platform/ProfileFile.h"
+#include "LocaleExpectation.h"
+#include "TempFolder.h"
+#include "platform/Errors.h"
+
+#include <gtest/gtest.h>
+
+namespace yoklama::platform {
+namespace {
+
+using test::readBytes;
+using test::TempFolder;
+using test::writeBytes;
+
+std::size_t filesIn(const std::filesystem::path& folder) {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder))
+        ++n;
+    return n;
+}
+
+TEST(ProfileFileTest, NamesCompareWithoutCaseAndFirstDuplicateWins) {
+    TempFolder dir;
+    writeBytes(dir / L"a.ini", "[Output]\npath = first \npath=second\n[READERS]\nCount=0x2\n");
+    ProfileFile ini(dir / L"a.ini");
+    EXPECT_EQ(ini.readString("OUTPUT", "path", "d"), "first");
+    EXPECT_EQ(ini.readInteger("readers", "COUNT", 1), 2);
+    EXPECT_EQ(ini.readString("OUTPUT", "missing", "d"), "d");
+    EXPECT_EQ(ini.readString("NOSECTION", "path", "d"), "d");
+    EXPECT_EQ(ini.readInteger("READERS", "count", 0), 2);
+}
+
+TEST(ProfileFileTest, LongValuesComeBackWith2047Characters) {
+    TempFolder dir;
+    writeBytes(dir / L"a.ini", "[S]\nk=" + std::string(5000, 'x') + "\nu=" + std::string(2046, 'y') + "çç\n");
+    ProfileFile ini(dir / L"a.ini");
+    EXPECT_EQ(ini.readString("S", "k", ""), std::string(2047, 'x'));
+    EXPECT_TRUE(ini.isCut("S", "k"));
+    // A two-byte character cut in half at the limit is dropped whole.
+    EXPECT_EQ(ini.readString("S", "u", ""), std::string(2046, 'y'));
+}
+
+// A settings file of a Turkish Windows is in code page 1254: read as such,
+// kept byte for byte while nothing changes, and written back in it; a
+// character the code page lacks is refused before anything is written.
+TEST(ProfileFileTest, ACodePage1254FileKeepsItsBytesAndItsCodePage) {
+    if (test::expectedLocale() != "tr")
+        GTEST_SKIP() << "a Turkish Windows only";
+    TempFolder dir;
+    const auto path = dir / L"ayarlar.ini";
+    const std::string original =
+        "[OUTPUT]\r\npath = C:\\Veri\\\xDE\xFD\xF0 \r\n; yorum\r\n[READERS]\r\ncount=1\r\n";
+    writeBytes(path, original);
+    {
+        ProfileFile ini(path);
+        EXPECT_EQ(ini.encoding(), ProfileFile::Encoding::Windows1254);
+        EXPECT_EQ(ini.readString("OUTPUT", "path", ""), "C:\\Veri\\Şığ");
+        ini.writeString("OUTPUT", "path", "C:\\Veri\\Şığ");
+        ini.save();
+        EXPECT_EQ(readBytes(path), original) << "an unchanged file keeps its bytes";
+        EXPECT_EQ(ini.fingerprint(), ProfileFile(path).fingerprint());
+
+        ini.writeString("OUTPUT", "path", "C:\\Yeni\\Ğü");
+        try {
+            ini.writeString("READER_1", "model", "a中");
+            ini.save();
+            FAIL() << "saved a character code page 1254 lacks";
+        } catch (const IoError& e) {
+            EXPECT_NE(std::string(e.what()).find("“中” karakteri dosyanın kod sayfasında (Windows 1254) yok"),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(readBytes(path), original);
+    }
+    ProfileFile ini(path);
+    ini.writeString("OUTPUT", "path", "C:\\Yeni\\Ğü");
+    ini.save();
+    const std::string saved = readBytes(path);
+    EXPECT_NE(saved.find("path=C:\\Yeni\\\xD0\xFC\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("count=1\r\n"), std::string::npos) << saved;
+    EXPECT_EQ(ProfileFile(path).readString("OUTPUT", "path", ""), "C:\\Yeni\\Ğü");
+    EXPECT_EQ(ini.fingerprint(), ProfileFile(path).fingerprint()) << "what a later read sees";
+    EXPECT_EQ(filesIn(dir.path()), 1u) << "no temporary file left behind";
+}
+
+// A UTF-8 file stays UTF-8 with its signature and its line ends.
+TEST(ProfileFileTest, AUtf8FileKeepsItsSignatureAndLineEnds) {
+    TempFolder dir;
+    const auto path = dir / L"a.ini";
+    writeBytes(path, "\xEF\xBB\xBF[S]\nk=şık\n");
+    ProfileFile ini(path);
+    EXPECT_EQ(ini.encoding(), ProfileFile::Encoding::Utf8);
+    EXPECT_EQ(ini.readString("S", "k", ""), "şık");
+    const std::string before = ini.fingerprint();
+    ini.writeString("S", "m", "中");
+    ini.save();
+    EXPECT_EQ(readBytes(path), "\xEF\xBB\xBF[S]\nk=şık\nm=中\n");
+    EXPECT_NE(ini.fingerprint(), before);
+    EXPECT_EQ(ini.fingerprint(), ProfileFile(path).fingerprint());
+}
+
+TEST(ProfileFileTest, AMissingFileReadsEmptyAndIsCreatedBySave) {
+    TempFolder dir;
+    const auto path = dir / L"yeni.ini";
+    ProfileFile ini(path);
+    EXPECT_EQ(ini.fingerprint(), ProfileFile::AbsentFingerprint);
+    EXPECT_EQ(ini.readError(), "");
+    ini.writeInteger("READERS", "count", 0);
+    ini.save();
+    EXPECT_EQ(readBytes(path), "[READERS]\ncount=0\n");
+}
+
+// A folder where the file should be is refused by name on reading and on
+// saving; a path through a file cannot be saved; nothing is written over.
+TEST(ProfileFileTest, FailuresNameTheFile) {
+    TempFolder dir;
+    const auto folder = dir / L"klasör.ini";
+    std::filesystem::create_directory(folder);
+    writeBytes(dir / L"düz", "x");
+    {
+        ProfileFile ini(folder);
+        EXPECT_EQ(ini.readError(), "normal bir dosya değil (klasör)");
+    }
+    for (const auto& path : {folder, dir / L"düz" / L"alt.ini"}) {
+        ProfileFile ini(path);
+        ini.writeInteger("READERS", "count", 1);
+        const std::u8string name = path.u8string();
+        try {
+            ini.save();
+            FAIL() << "saved";
+        } catch (const IoError& e) {
+            EXPECT_NE(std::string(e.what()).find("Ayar dosyası yazılamadı: " +
+                                                 std::string(name.begin(), name.end())),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(readBytes(dir / L"düz"), "x");
+}
+
+} // namespace
+} // namespace yoklama::platform
