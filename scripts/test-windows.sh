@@ -27,4 +27,9 @@ mkdir -p "$WINEPREFIX"
 trap '"$WINESERVER" -k >/dev/null 2>&1 || true' EXIT
 /usr/lib/wine/wine64 wineboot >/dev/null 2>&1 </dev/null
 
+# The tests' own in-process COM server, registered as a user registers a
+# control (Z: is the Linux root in a Wine prefix).
+server="$(cd "$build" && pwd)/bin/comprobe.dll"
+/usr/lib/wine/wine64 regsvr32 /s "Z:${server//\//\\}" >/dev/null 2>&1 </dev/null
+
 ctest --test-dir "$build" --output-on-failure

@@ -12,7 +12,12 @@ set(YOKLAMA_PLATFORM_SOURCES
     platform/win/LocalTime.cpp
     platform/win/Ansi.cpp
     platform/win/ProfileFile.cpp
+    platform/win/ControlHost.cpp
+    platform/win/ComObject.cpp
+    platform/win/ComObject.h
+    platform/win/Variant.cpp
+    platform/win/Variant.h
     platform/win/FileKind.h
     platform/win/WinText.h
 )
-set(YOKLAMA_PLATFORM_LIBS crypt32 bcrypt)
+set(YOKLAMA_PLATFORM_LIBS crypt32 bcrypt ole32 oleaut32 uuid)

@@ -1,0 +1,35 @@
+#pragma once
+
+// The test's own in-process COM server: one class, "probe", whose members
+// echo, compute, write back through references, fill and read arrays, fail
+// with an exception and hand out further probes. The tests call it through
+// the control host by class identifier and by ProgID.
+namespace yoklama::test::probe {
+
+inline constexpr const char* ClassId = "{A047BF9D-1868-4A4E-897A-C433B9E8AAF0}";
+inline constexpr const wchar_t* ClassIdWide = L"{A047BF9D-1868-4A4E-897A-C433B9E8AAF0}";
+inline constexpr const char* ProgId = "Yoklama.TestProbe";
+inline constexpr const wchar_t* ProgIdWide = L"Yoklama.TestProbe";
+
+// Dispatch ids. Every member but Name is a method; Name is a property read.
+enum DispId : int {
+    Echo = 1,       // (v) -> v, as it came
+    TypeOf = 2,     // (v) -> the VARIANT kind of v, as I4
+    Difference = 3, // (I4 a, I4 b) -> a - b
+    Modify = 4,     // (ref I4 x, ref VARIANT v) -> TRUE; x = 2x + 1, v = text + " değişti" or 2x + 1
+    FillArray = 5,  // (I4 lower, I4 count, ref VARIANT out) -> TRUE; out = I4 array, item i = 100 + i
+    ArrayInfo = 6,  // (I4 array) -> "lower upper sum"
+    Turkish = 7,    // () -> TurkishText
+    Length = 8,     // (BSTR s) -> UTF-16 units of s
+    Fail = 9,       // () -> exception with FailureText
+    Child = 10,     // (BSTR name) -> a new probe of that name
+    Name = 11,      // property: the probe's name ("kök" for a created one)
+    Small = 12,     // () -> I2 -12
+};
+
+inline constexpr const char* TurkishText = "Şişli'de ığdır: ÇÖÜĞİı";
+inline constexpr const wchar_t* TurkishTextWide = L"Şişli'de ığdır: ÇÖÜĞİı";
+inline constexpr const char* FailureText = "Aygıt yanıt vermedi: bağlantı koptu";
+inline constexpr const wchar_t* FailureTextWide = L"Aygıt yanıt vermedi: bağlantı koptu";
+
+} // namespace yoklama::test::probe

@@ -1,0 +1,334 @@
+// The probe class of ComProbe.h as an in-process COM server, registered with
+// regsvr32 like any control. IDispatch is written out by hand: no type
+// library, so the calls go exactly as a late-bound caller makes them.
+#include "ComProbe.h"
+
+#include <atomic>
+#include <cwchar>
+#include <new>
+#include <string>
+
+#include <windows.h>
+
+#include <oleauto.h>
+#include <olectl.h>
+
+using namespace yoklama::test;
+
+// COM objects go by Release, never by delete through an interface pointer:
+// the interfaces have no virtual destructor by design.
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+
+namespace {
+
+HMODULE g_module = nullptr;
+std::atomic<long> g_objects{0};
+std::atomic<long> g_locks{0};
+
+CLSID probeClassId() {
+    CLSID id{};
+    CLSIDFromString(probe::ClassIdWide, &id);
+    return id;
+}
+
+struct Member {
+    const wchar_t* name;
+    DISPID id;
+};
+constexpr Member members[] = {
+    {L"Echo", probe::Echo},       {L"TypeOf", probe::TypeOf},       {L"Difference", probe::Difference},
+    {L"Modify", probe::Modify},   {L"FillArray", probe::FillArray}, {L"ArrayInfo", probe::ArrayInfo},
+    {L"Turkish", probe::Turkish}, {L"Length", probe::Length},       {L"Fail", probe::Fail},
+    {L"Child", probe::Child},     {L"Name", probe::Name},           {L"Small", probe::Small},
+};
+
+void setText(VARIANT* v, const std::wstring& text) {
+    VariantInit(v);
+    v->vt = VT_BSTR;
+    v->bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+}
+
+class Probe final : public IDispatch {
+public:
+    explicit Probe(std::wstring name) : m_name(std::move(name)) { ++g_objects; }
+    ~Probe() { --g_objects; }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (out == nullptr)
+            return E_POINTER;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
+            *out = static_cast<IDispatch*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++m_refs); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const long n = --m_refs;
+        if (n == 0)
+            delete this;
+        return static_cast<ULONG>(n);
+    }
+
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+        HRESULT hr = S_OK;
+        for (UINT i = 0; i < count; ++i) {
+            ids[i] = DISPID_UNKNOWN;
+            if (i > 0) {
+                hr = DISP_E_UNKNOWNNAME; // no named arguments
+                continue;
+            }
+            for (const auto& m : members)
+                if (lstrcmpiW(m.name, names[i]) == 0)
+                    ids[i] = m.id;
+            if (ids[i] == DISPID_UNKNOWN)
+                hr = DISP_E_UNKNOWNNAME;
+        }
+        return hr;
+    }
+
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                     EXCEPINFO* exception, UINT* argError) override {
+        const bool isProperty = id == probe::Name;
+        if ((flags & (isProperty ? DISPATCH_PROPERTYGET : DISPATCH_METHOD)) == 0)
+            return DISP_E_MEMBERNOTFOUND;
+        const UINT n = params == nullptr ? 0 : params->cArgs;
+        // Arguments come last first.
+        const auto arg = [&](UINT i) -> VARIANT& { return params->rgvarg[n - 1 - i]; };
+        const auto expect = [&](UINT count) { return n == count; };
+        const auto mismatch = [&](UINT i) {
+            if (argError != nullptr)
+                *argError = n - 1 - i;
+            return DISP_E_TYPEMISMATCH;
+        };
+        VARIANT scratch;
+        if (result == nullptr)
+            result = &scratch;
+        VariantInit(result);
+        switch (id) {
+        case probe::Echo:
+            if (!expect(1))
+                return DISP_E_BADPARAMCOUNT;
+            return VariantCopyInd(result, &arg(0));
+        case probe::TypeOf:
+            if (!expect(1))
+                return DISP_E_BADPARAMCOUNT;
+            result->vt = VT_I4;
+            result->lVal = arg(0).vt;
+            return S_OK;
+        case probe::Difference:
+            if (!expect(2))
+                return DISP_E_BADPARAMCOUNT;
+            for (UINT i = 0; i < 2; ++i)
+                if (arg(i).vt != VT_I4)
+                    return mismatch(i);
+            result->vt = VT_I4;
+            result->lVal = arg(0).lVal - arg(1).lVal;
+            return S_OK;
+        case probe::Modify: {
+            if (!expect(2))
+                return DISP_E_BADPARAMCOUNT;
+            if (arg(0).vt != (VT_BYREF | VT_I4))
+                return mismatch(0);
+            if (arg(1).vt != (VT_BYREF | VT_VARIANT))
+                return mismatch(1);
+            LONG& x = *arg(0).plVal;
+            x = 2 * x + 1;
+            VARIANT& v = *arg(1).pvarVal;
+            if (v.vt == VT_BSTR) {
+                const std::wstring text = std::wstring(v.bstrVal, SysStringLen(v.bstrVal)) + L" değişti";
+                VariantClear(&v);
+                setText(&v, text);
+            } else {
+                VariantClear(&v);
+                v.vt = VT_I4;
+                v.lVal = x;
+            }
+            result->vt = VT_BOOL;
+            result->boolVal = VARIANT_TRUE;
+            return S_OK;
+        }
+        case probe::FillArray: {
+            if (!expect(3))
+                return DISP_E_BADPARAMCOUNT;
+            if (arg(0).vt != VT_I4)
+                return mismatch(0);
+            if (arg(1).vt != VT_I4 || arg(1).lVal < 0)
+                return mismatch(1);
+            if (arg(2).vt != (VT_BYREF | VT_VARIANT))
+                return mismatch(2);
+            SAFEARRAYBOUND bound{static_cast<ULONG>(arg(1).lVal), arg(0).lVal};
+            SAFEARRAY* array = SafeArrayCreate(VT_I4, 1, &bound);
+            for (LONG i = bound.lLbound; i < bound.lLbound + static_cast<LONG>(bound.cElements); ++i) {
+                LONG value = 100 + i;
+                SafeArrayPutElement(array, &i, &value);
+            }
+            VARIANT& out = *arg(2).pvarVal;
+            VariantClear(&out);
+            out.vt = VT_ARRAY | VT_I4;
+            out.parray = array;
+            result->vt = VT_BOOL;
+            result->boolVal = VARIANT_TRUE;
+            return S_OK;
+        }
+        case probe::ArrayInfo: {
+            if (!expect(1))
+                return DISP_E_BADPARAMCOUNT;
+            if (arg(0).vt != (VT_ARRAY | VT_I4) || SafeArrayGetDim(arg(0).parray) != 1)
+                return mismatch(0);
+            SAFEARRAY* array = arg(0).parray;
+            LONG lower = 0, upper = -1;
+            SafeArrayGetLBound(array, 1, &lower);
+            SafeArrayGetUBound(array, 1, &upper);
+            long sum = 0;
+            for (LONG i = lower; i <= upper; ++i) {
+                LONG value = 0;
+                SafeArrayGetElement(array, &i, &value);
+                sum += value;
+            }
+            setText(result,
+                    std::to_wstring(lower) + L" " + std::to_wstring(upper) + L" " + std::to_wstring(sum));
+            return S_OK;
+        }
+        case probe::Turkish:
+            if (!expect(0))
+                return DISP_E_BADPARAMCOUNT;
+            setText(result, probe::TurkishTextWide);
+            return S_OK;
+        case probe::Length:
+            if (!expect(1))
+                return DISP_E_BADPARAMCOUNT;
+            if (arg(0).vt != VT_BSTR)
+                return mismatch(0);
+            result->vt = VT_I4;
+            result->lVal = static_cast<LONG>(SysStringLen(arg(0).bstrVal));
+            return S_OK;
+        case probe::Fail:
+            if (!expect(0))
+                return DISP_E_BADPARAMCOUNT;
+            if (exception != nullptr) {
+                *exception = EXCEPINFO{};
+                exception->scode = E_FAIL;
+                exception->bstrSource = SysAllocString(probe::ProgIdWide);
+                exception->bstrDescription = SysAllocString(probe::FailureTextWide);
+            }
+            return DISP_E_EXCEPTION;
+        case probe::Child:
+            if (!expect(1))
+                return DISP_E_BADPARAMCOUNT;
+            if (arg(0).vt != VT_BSTR)
+                return mismatch(0);
+            result->vt = VT_DISPATCH;
+            result->pdispVal =
+                new (std::nothrow) Probe(std::wstring(arg(0).bstrVal, SysStringLen(arg(0).bstrVal)));
+            return result->pdispVal != nullptr ? S_OK : E_OUTOFMEMORY;
+        case probe::Name:
+            if (!expect(0))
+                return DISP_E_BADPARAMCOUNT;
+            setText(result, m_name);
+            return S_OK;
+        case probe::Small:
+            if (!expect(0))
+                return DISP_E_BADPARAMCOUNT;
+            result->vt = VT_I2;
+            result->iVal = -12;
+            return S_OK;
+        default:
+            return DISP_E_MEMBERNOTFOUND;
+        }
+    }
+
+private:
+    std::atomic<long> m_refs{1};
+    std::wstring m_name;
+};
+
+class Factory final : public IClassFactory {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
+            *out = static_cast<IClassFactory*>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+        *out = nullptr;
+        if (outer != nullptr)
+            return CLASS_E_NOAGGREGATION;
+        auto* p = new (std::nothrow) Probe(L"kök");
+        if (p == nullptr)
+            return E_OUTOFMEMORY;
+        const HRESULT hr = p->QueryInterface(iid, out);
+        p->Release();
+        return hr;
+    }
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
+        g_locks += lock ? 1 : -1;
+        return S_OK;
+    }
+};
+
+Factory g_factory;
+
+bool setValue(const std::wstring& key, const wchar_t* name, const std::wstring& value) {
+    HKEY h = nullptr;
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    const LONG rc = RegSetValueExW(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(h);
+    return rc == ERROR_SUCCESS;
+}
+
+} // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH)
+        g_module = instance;
+    return TRUE;
+}
+
+extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
+    if (!IsEqualCLSID(clsid, probeClassId())) {
+        *out = nullptr;
+        return CLASS_E_CLASSNOTAVAILABLE;
+    }
+    return g_factory.QueryInterface(iid, out);
+}
+
+extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() {
+    return g_objects == 0 && g_locks == 0 ? S_OK : S_FALSE;
+}
+
+extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() {
+    wchar_t path[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(g_module, path, MAX_PATH);
+    if (n == 0 || n == MAX_PATH)
+        return SELFREG_E_CLASS;
+    const std::wstring key = std::wstring(L"CLSID\\") + probe::ClassIdWide;
+    const bool ok = setValue(key, nullptr, L"Yoklama test probe") &&
+                    setValue(key + L"\\InprocServer32", nullptr, path) &&
+                    setValue(key + L"\\InprocServer32", L"ThreadingModel", L"Apartment") &&
+                    setValue(key + L"\\ProgID", nullptr, probe::ProgIdWide) &&
+                    setValue(probe::ProgIdWide, nullptr, L"Yoklama test probe") &&
+                    setValue(std::wstring(probe::ProgIdWide) + L"\\CLSID", nullptr, probe::ClassIdWide);
+    return ok ? S_OK : SELFREG_E_CLASS;
+}
+
+extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer() {
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, (std::wstring(L"CLSID\\") + probe::ClassIdWide).c_str());
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, probe::ProgIdWide);
+    return S_OK;
+}

@@ -1,0 +1,223 @@
+// The control host over COM, against the tests' own in-process server (the
+// probe of ComProbe.h, registered with regsvr32 before the tests run): by
+// class identifier and dispatch id as the drivers call their controls, by
+// ProgID and member name as the conversion calls the spreadsheet.
+#include "ComProbe.h"
+#include "platform/Dispatch.h"
+#include "platform/Errors.h"
+
+#include <cwchar>
+#include <functional>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+#include <windows.h>
+
+#include <oleauto.h>
+
+namespace yoklama::platform {
+namespace {
+
+namespace probe = test::probe;
+
+std::string failureOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const DispatchError& e) {
+        return e.what();
+    }
+    ADD_FAILURE() << "no DispatchError";
+    return {};
+}
+
+class ControlHostTest : public ::testing::Test {
+protected:
+    OleVariant invoke(int id, std::vector<OleVariant> args = {}) { return control->invoke(id, args); }
+
+    ControlHost host;
+    std::unique_ptr<DispatchObject> control = host.create(probe::ClassId);
+};
+
+TEST_F(ControlHostTest, EachArgumentKindArrivesAsItsVariant) {
+    VariantArray integers{1, {OleVariant(std::int32_t{4}), OleVariant(std::int32_t{5})}};
+    VariantArray mixed{0, {OleVariant(std::int32_t{4}), OleVariant(std::string("beş"))}};
+    const struct {
+        OleVariant value;
+        int kind;
+    } cases[] = {
+        {OleVariant(std::int32_t{7}), VT_I4},
+        {OleVariant(VariantTrue), VT_BOOL},
+        {OleVariant(std::string("x")), VT_BSTR},
+        {OleVariant(OleDate{45000}), VT_DATE},
+        {OleVariant(1.25), VT_R8},
+        {OleVariant(), VT_EMPTY},
+        {OleVariant(integers), VT_ARRAY | VT_I4},
+        {OleVariant(mixed), VT_ARRAY | VT_VARIANT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        EXPECT_EQ(*invoke(probe::TypeOf, {c.value}).get<std::int32_t>(), c.kind);
+    }
+}
+
+TEST_F(ControlHostTest, EachKindComesBackAsItWent) {
+    EXPECT_EQ(*invoke(probe::Echo, {OleVariant(std::int32_t{-9})}).get<std::int32_t>(), -9);
+    EXPECT_TRUE(*invoke(probe::Echo, {OleVariant(VariantTrue)}).get<VariantBool>());
+    EXPECT_FALSE(*invoke(probe::Echo, {OleVariant(VariantFalse)}).get<VariantBool>());
+    EXPECT_EQ(invoke(probe::Echo, {OleVariant(OleDate{45000.5})}).get<OleDate>()->days, 45000.5);
+    EXPECT_EQ(*invoke(probe::Echo, {OleVariant(0.125)}).get<double>(), 0.125);
+    EXPECT_TRUE(invoke(probe::Echo, {OleVariant()}).isEmpty());
+    // A 16-bit integer is an integer to the caller.
+    EXPECT_EQ(*invoke(probe::Small).get<std::int32_t>(), -12);
+}
+
+TEST_F(ControlHostTest, ArgumentsArriveInTheirOrder) {
+    EXPECT_EQ(*invoke(probe::Difference, {OleVariant(std::int32_t{10}), OleVariant(std::int32_t{3})})
+                   .get<std::int32_t>(),
+              7);
+}
+
+TEST_F(ControlHostTest, UnknownClassIsNotRegistered) {
+    // Not registered on this computer, and not a class identifier at all.
+    for (const char* clsid : {"{0B6E3A55-5D0E-4C3F-9C55-2F1D4B9A7E21}", "kayıtsız", ""}) {
+        SCOPED_TRACE(clsid);
+        EXPECT_EQ(failureOf([&] { host.create(clsid); }), std::string("Sınıf kayıtlı değil: ") + clsid);
+    }
+    EXPECT_EQ(failureOf([&] { host.createAutomation("Yoklama.NoSuchThing"); }),
+              "Sınıf kayıtlı değil: Yoklama.NoSuchThing");
+    // Compared without case, blanks around ignored, as the wrappers' texts may be written.
+    EXPECT_NE(host.create(" {a047bf9d-1868-4a4e-897a-c433b9e8aaf0} "), nullptr);
+}
+
+TEST_F(ControlHostTest, CallsThatDoNotFitAreDispatchErrors) {
+    EXPECT_EQ(failureOf([&] { invoke(probe::Difference, {OleVariant(std::int32_t{1})}); }),
+              "Dağıtım kimliği 3: bağımsız değişken sayısı yanlış (1 verildi)");
+    EXPECT_NE(failureOf([&] {
+                  invoke(probe::Difference, {OleVariant(std::int32_t{1}), OleVariant(std::string("iki"))});
+              }).find("Dağıtım kimliği 3: 2. bağımsız değişken uygun değil"),
+              std::string::npos);
+    EXPECT_NE(failureOf([&] { invoke(99); }).find("Dağıtım kimliği 99"), std::string::npos);
+}
+
+TEST_F(ControlHostTest, TheObjectsExceptionIsTheErrorText) {
+    EXPECT_EQ(failureOf([&] { invoke(probe::Fail); }), probe::FailureText);
+}
+
+TEST_F(ControlHostTest, ReferencesAreWrittenBack) {
+    std::int32_t x = 20;
+    OleVariant text(std::string("kayıt"));
+    EXPECT_TRUE(*invoke(probe::Modify, {OleVariant(&x), OleVariant(&text)}).get<VariantBool>());
+    EXPECT_EQ(x, 41);
+    EXPECT_EQ(*text.get<std::string>(), "kayıt değişti");
+
+    OleVariant number;
+    invoke(probe::Modify, {OleVariant(&x), OleVariant(&number)});
+    EXPECT_EQ(x, 83);
+    EXPECT_EQ(*number.get<std::int32_t>(), 83);
+}
+
+TEST_F(ControlHostTest, ArraysKeepTheirLowerBoundBothWays) {
+    for (const std::int32_t lower : {0, 1}) {
+        SCOPED_TRACE(lower);
+        OleVariant out;
+        EXPECT_TRUE(
+            *invoke(probe::FillArray, {OleVariant(lower), OleVariant(std::int32_t{3}), OleVariant(&out)})
+                 .get<VariantBool>());
+        const auto* a = out.get<VariantArray>();
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->lowerBound, lower);
+        ASSERT_EQ(a->items.size(), 3u);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(*a->items[static_cast<std::size_t>(i)].get<std::int32_t>(), 100 + lower + i);
+
+        VariantArray sent{
+            lower, {OleVariant(std::int32_t{5}), OleVariant(std::int32_t{6}), OleVariant(std::int32_t{7})}};
+        EXPECT_EQ(*invoke(probe::ArrayInfo, {OleVariant(sent)}).get<std::string>(),
+                  std::to_string(lower) + " " + std::to_string(lower + 2) + " 18");
+    }
+}
+
+TEST_F(ControlHostTest, TurkishTextCrossesWhole) {
+    EXPECT_EQ(*invoke(probe::Turkish).get<std::string>(), probe::TurkishText);
+    // The server sees UTF-16 units, not UTF-8 bytes.
+    EXPECT_EQ(*invoke(probe::Length, {OleVariant(std::string(probe::TurkishText))}).get<std::int32_t>(),
+              static_cast<std::int32_t>(std::wcslen(probe::TurkishTextWide)));
+    EXPECT_EQ(*invoke(probe::Echo, {OleVariant(std::string(probe::TurkishText))}).get<std::string>(),
+              probe::TurkishText);
+}
+
+TEST_F(ControlHostTest, ReturnedObjectsAreUsedFurther) {
+    const OleVariant child = invoke(probe::Child, {OleVariant(std::string("çocuk"))});
+    const auto* object = child.get<std::shared_ptr<AutomationObject>>();
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(*(*object)->call("Name", InvokeKind::PropertyGet, {}).get<std::string>(), "çocuk");
+    // And handed back to a call as an object.
+    EXPECT_EQ(*invoke(probe::TypeOf, {child}).get<std::int32_t>(), VT_DISPATCH);
+}
+
+TEST_F(ControlHostTest, EachThreadEntersItsOwnApartment) {
+    std::string name;
+    std::thread worker([&] {
+        try {
+            ControlHost own;
+            auto automation = own.createAutomation(probe::ProgId);
+            name = *automation->call("Name", InvokeKind::PropertyGet, {}).get<std::string>();
+        } catch (const std::exception& e) {
+            name = e.what();
+        }
+    });
+    worker.join();
+    EXPECT_EQ(name, "kök");
+}
+
+class AutomationTest : public ::testing::Test {
+protected:
+    OleVariant call(std::string_view member, InvokeKind kind, std::vector<OleVariant> args = {}) {
+        return object->call(member, kind, args);
+    }
+
+    ControlHost host;
+    std::unique_ptr<AutomationObject> object = host.createAutomation(probe::ProgId);
+};
+
+TEST_F(AutomationTest, MembersAreFoundByNameWithoutCase) {
+    EXPECT_EQ(
+        *call("difference", InvokeKind::Method, {OleVariant(std::int32_t{10}), OleVariant(std::int32_t{4})})
+             .get<std::int32_t>(),
+        6);
+    EXPECT_EQ(
+        *call("DIFFERENCE", InvokeKind::Method, {OleVariant(std::int32_t{1}), OleVariant(std::int32_t{4})})
+             .get<std::int32_t>(),
+        -3);
+    EXPECT_EQ(failureOf([&] { call("NoSuchMember", InvokeKind::Method); }), "Bilinmeyen ad: NoSuchMember");
+}
+
+TEST_F(AutomationTest, TheInvokeKindIsHowTheMemberIsCalled) {
+    EXPECT_EQ(*call("Name", InvokeKind::PropertyGet).get<std::string>(), "kök");
+    EXPECT_EQ(*call("Name", InvokeKind::MethodOrPropertyGet).get<std::string>(), "kök");
+    EXPECT_EQ(*call("Turkish", InvokeKind::MethodOrPropertyGet).get<std::string>(), probe::TurkishText);
+    // A property is no method, a method no property.
+    EXPECT_NE(failureOf([&] { call("Name", InvokeKind::Method); }).find("Name:"), std::string::npos);
+    EXPECT_NE(failureOf([&] { call("Turkish", InvokeKind::PropertyGet); }).find("Turkish:"),
+              std::string::npos);
+}
+
+TEST_F(AutomationTest, ObjectsGivenByMembersAreUsedFurther) {
+    const OleVariant child = call("Child", InvokeKind::Method, {OleVariant(std::string("sayfa"))});
+    const auto* sheet = child.get<std::shared_ptr<AutomationObject>>();
+    ASSERT_NE(sheet, nullptr);
+    OleVariant name[] = {OleVariant(std::string("hücre"))};
+    const OleVariant grandchild = (*sheet)->call("child", InvokeKind::Method, name);
+    const auto* cell = grandchild.get<std::shared_ptr<AutomationObject>>();
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(*(*cell)->call("name", InvokeKind::PropertyGet, {}).get<std::string>(), "hücre");
+    EXPECT_EQ(*(*sheet)->call("Name", InvokeKind::PropertyGet, {}).get<std::string>(), "sayfa");
+}
+
+TEST_F(AutomationTest, TheObjectsExceptionIsTheErrorText) {
+    EXPECT_EQ(failureOf([&] { call("Fail", InvokeKind::Method); }), probe::FailureText);
+}
+
+} // namespace
+} // namespace yoklama::platform
