@@ -21,6 +21,15 @@ namespace {
 
 namespace probe = test::probe;
 
+// The value of the kind a test expects, or a failure (and the kind's default)
+// when it came as another kind.
+template <class T> T as(const OleVariant& v) {
+    if (const T* p = v.get<T>())
+        return *p;
+    ADD_FAILURE() << "a value of another kind (index " << v.value().index() << ")";
+    return T{};
+}
+
 std::string failureOf(const std::function<void()>& call) {
     try {
         call();
@@ -57,24 +66,24 @@ TEST_F(ControlHostTest, EachArgumentKindArrivesAsItsVariant) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
-        EXPECT_EQ(*invoke(probe::TypeOf, {c.value}).get<std::int32_t>(), c.kind);
+        EXPECT_EQ(as<std::int32_t>(invoke(probe::TypeOf, {c.value})), c.kind);
     }
 }
 
 TEST_F(ControlHostTest, EachKindComesBackAsItWent) {
-    EXPECT_EQ(*invoke(probe::Echo, {OleVariant(std::int32_t{-9})}).get<std::int32_t>(), -9);
-    EXPECT_TRUE(*invoke(probe::Echo, {OleVariant(VariantTrue)}).get<VariantBool>());
-    EXPECT_FALSE(*invoke(probe::Echo, {OleVariant(VariantFalse)}).get<VariantBool>());
-    EXPECT_EQ(invoke(probe::Echo, {OleVariant(OleDate{45000.5})}).get<OleDate>()->days, 45000.5);
-    EXPECT_EQ(*invoke(probe::Echo, {OleVariant(0.125)}).get<double>(), 0.125);
+    EXPECT_EQ(as<std::int32_t>(invoke(probe::Echo, {OleVariant(std::int32_t{-9})})), -9);
+    EXPECT_TRUE(as<VariantBool>(invoke(probe::Echo, {OleVariant(VariantTrue)})));
+    EXPECT_FALSE(as<VariantBool>(invoke(probe::Echo, {OleVariant(VariantFalse)})));
+    EXPECT_EQ(as<OleDate>(invoke(probe::Echo, {OleVariant(OleDate{45000.5})})).days, 45000.5);
+    EXPECT_EQ(as<double>(invoke(probe::Echo, {OleVariant(0.125)})), 0.125);
     EXPECT_TRUE(invoke(probe::Echo, {OleVariant()}).isEmpty());
     // A 16-bit integer is an integer to the caller.
-    EXPECT_EQ(*invoke(probe::Small).get<std::int32_t>(), -12);
+    EXPECT_EQ(as<std::int32_t>(invoke(probe::Small)), -12);
 }
 
 TEST_F(ControlHostTest, ArgumentsArriveInTheirOrder) {
-    EXPECT_EQ(*invoke(probe::Difference, {OleVariant(std::int32_t{10}), OleVariant(std::int32_t{3})})
-                   .get<std::int32_t>(),
+    EXPECT_EQ(as<std::int32_t>(
+                  invoke(probe::Difference, {OleVariant(std::int32_t{10}), OleVariant(std::int32_t{3})})),
               7);
 }
 
@@ -84,6 +93,9 @@ TEST_F(ControlHostTest, UnknownClassIsNotRegistered) {
         SCOPED_TRACE(clsid);
         EXPECT_EQ(failureOf([&] { host.create(clsid); }), std::string("Sınıf kayıtlı değil: ") + clsid);
     }
+    // A control is created by its class identifier only, not by a ProgID.
+    EXPECT_EQ(failureOf([&] { host.create(probe::ProgId); }),
+              std::string("Sınıf kayıtlı değil: ") + probe::ProgId);
     EXPECT_EQ(failureOf([&] { host.createAutomation("Yoklama.NoSuchThing"); }),
               "Sınıf kayıtlı değil: Yoklama.NoSuchThing");
     // Compared without case, blanks around ignored, as the wrappers' texts may be written.
@@ -107,43 +119,42 @@ TEST_F(ControlHostTest, TheObjectsExceptionIsTheErrorText) {
 TEST_F(ControlHostTest, ReferencesAreWrittenBack) {
     std::int32_t x = 20;
     OleVariant text(std::string("kayıt"));
-    EXPECT_TRUE(*invoke(probe::Modify, {OleVariant(&x), OleVariant(&text)}).get<VariantBool>());
+    EXPECT_TRUE(as<VariantBool>(invoke(probe::Modify, {OleVariant(&x), OleVariant(&text)})));
     EXPECT_EQ(x, 41);
-    EXPECT_EQ(*text.get<std::string>(), "kayıt değişti");
+    EXPECT_EQ(as<std::string>(text), "kayıt değişti");
 
     OleVariant number;
     invoke(probe::Modify, {OleVariant(&x), OleVariant(&number)});
     EXPECT_EQ(x, 83);
-    EXPECT_EQ(*number.get<std::int32_t>(), 83);
+    EXPECT_EQ(as<std::int32_t>(number), 83);
 }
 
 TEST_F(ControlHostTest, ArraysKeepTheirLowerBoundBothWays) {
     for (const std::int32_t lower : {0, 1}) {
         SCOPED_TRACE(lower);
         OleVariant out;
-        EXPECT_TRUE(
-            *invoke(probe::FillArray, {OleVariant(lower), OleVariant(std::int32_t{3}), OleVariant(&out)})
-                 .get<VariantBool>());
+        EXPECT_TRUE(as<VariantBool>(
+            invoke(probe::FillArray, {OleVariant(lower), OleVariant(std::int32_t{3}), OleVariant(&out)})));
         const auto* a = out.get<VariantArray>();
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->lowerBound, lower);
         ASSERT_EQ(a->items.size(), 3u);
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(*a->items[static_cast<std::size_t>(i)].get<std::int32_t>(), 100 + lower + i);
+            EXPECT_EQ(as<std::int32_t>(a->items[static_cast<std::size_t>(i)]), 100 + lower + i);
 
         VariantArray sent{
             lower, {OleVariant(std::int32_t{5}), OleVariant(std::int32_t{6}), OleVariant(std::int32_t{7})}};
-        EXPECT_EQ(*invoke(probe::ArrayInfo, {OleVariant(sent)}).get<std::string>(),
+        EXPECT_EQ(as<std::string>(invoke(probe::ArrayInfo, {OleVariant(sent)})),
                   std::to_string(lower) + " " + std::to_string(lower + 2) + " 18");
     }
 }
 
 TEST_F(ControlHostTest, TurkishTextCrossesWhole) {
-    EXPECT_EQ(*invoke(probe::Turkish).get<std::string>(), probe::TurkishText);
+    EXPECT_EQ(as<std::string>(invoke(probe::Turkish)), probe::TurkishText);
     // The server sees UTF-16 units, not UTF-8 bytes.
-    EXPECT_EQ(*invoke(probe::Length, {OleVariant(std::string(probe::TurkishText))}).get<std::int32_t>(),
+    EXPECT_EQ(as<std::int32_t>(invoke(probe::Length, {OleVariant(std::string(probe::TurkishText))})),
               static_cast<std::int32_t>(std::wcslen(probe::TurkishTextWide)));
-    EXPECT_EQ(*invoke(probe::Echo, {OleVariant(std::string(probe::TurkishText))}).get<std::string>(),
+    EXPECT_EQ(as<std::string>(invoke(probe::Echo, {OleVariant(std::string(probe::TurkishText))})),
               probe::TurkishText);
 }
 
@@ -151,9 +162,9 @@ TEST_F(ControlHostTest, ReturnedObjectsAreUsedFurther) {
     const OleVariant child = invoke(probe::Child, {OleVariant(std::string("çocuk"))});
     const auto* object = child.get<std::shared_ptr<AutomationObject>>();
     ASSERT_NE(object, nullptr);
-    EXPECT_EQ(*(*object)->call("Name", InvokeKind::PropertyGet, {}).get<std::string>(), "çocuk");
+    EXPECT_EQ(as<std::string>((*object)->call("Name", InvokeKind::PropertyGet, {})), "çocuk");
     // And handed back to a call as an object.
-    EXPECT_EQ(*invoke(probe::TypeOf, {child}).get<std::int32_t>(), VT_DISPATCH);
+    EXPECT_EQ(as<std::int32_t>(invoke(probe::TypeOf, {child})), VT_DISPATCH);
 }
 
 TEST_F(ControlHostTest, EachThreadEntersItsOwnApartment) {
@@ -162,7 +173,7 @@ TEST_F(ControlHostTest, EachThreadEntersItsOwnApartment) {
         try {
             ControlHost own;
             auto automation = own.createAutomation(probe::ProgId);
-            name = *automation->call("Name", InvokeKind::PropertyGet, {}).get<std::string>();
+            name = as<std::string>(automation->call("Name", InvokeKind::PropertyGet, {}));
         } catch (const std::exception& e) {
             name = e.what();
         }
@@ -182,21 +193,19 @@ protected:
 };
 
 TEST_F(AutomationTest, MembersAreFoundByNameWithoutCase) {
-    EXPECT_EQ(
-        *call("difference", InvokeKind::Method, {OleVariant(std::int32_t{10}), OleVariant(std::int32_t{4})})
-             .get<std::int32_t>(),
-        6);
-    EXPECT_EQ(
-        *call("DIFFERENCE", InvokeKind::Method, {OleVariant(std::int32_t{1}), OleVariant(std::int32_t{4})})
-             .get<std::int32_t>(),
-        -3);
+    EXPECT_EQ(as<std::int32_t>(call("difference", InvokeKind::Method,
+                                    {OleVariant(std::int32_t{10}), OleVariant(std::int32_t{4})})),
+              6);
+    EXPECT_EQ(as<std::int32_t>(call("DIFFERENCE", InvokeKind::Method,
+                                    {OleVariant(std::int32_t{1}), OleVariant(std::int32_t{4})})),
+              -3);
     EXPECT_EQ(failureOf([&] { call("NoSuchMember", InvokeKind::Method); }), "Bilinmeyen ad: NoSuchMember");
 }
 
 TEST_F(AutomationTest, TheInvokeKindIsHowTheMemberIsCalled) {
-    EXPECT_EQ(*call("Name", InvokeKind::PropertyGet).get<std::string>(), "kök");
-    EXPECT_EQ(*call("Name", InvokeKind::MethodOrPropertyGet).get<std::string>(), "kök");
-    EXPECT_EQ(*call("Turkish", InvokeKind::MethodOrPropertyGet).get<std::string>(), probe::TurkishText);
+    EXPECT_EQ(as<std::string>(call("Name", InvokeKind::PropertyGet)), "kök");
+    EXPECT_EQ(as<std::string>(call("Name", InvokeKind::MethodOrPropertyGet)), "kök");
+    EXPECT_EQ(as<std::string>(call("Turkish", InvokeKind::MethodOrPropertyGet)), probe::TurkishText);
     // A property is no method, a method no property.
     EXPECT_NE(failureOf([&] { call("Name", InvokeKind::Method); }).find("Name:"), std::string::npos);
     EXPECT_NE(failureOf([&] { call("Turkish", InvokeKind::PropertyGet); }).find("Turkish:"),
@@ -211,8 +220,8 @@ TEST_F(AutomationTest, ObjectsGivenByMembersAreUsedFurther) {
     const OleVariant grandchild = (*sheet)->call("child", InvokeKind::Method, name);
     const auto* cell = grandchild.get<std::shared_ptr<AutomationObject>>();
     ASSERT_NE(cell, nullptr);
-    EXPECT_EQ(*(*cell)->call("name", InvokeKind::PropertyGet, {}).get<std::string>(), "hücre");
-    EXPECT_EQ(*(*sheet)->call("Name", InvokeKind::PropertyGet, {}).get<std::string>(), "sayfa");
+    EXPECT_EQ(as<std::string>((*cell)->call("name", InvokeKind::PropertyGet, {})), "hücre");
+    EXPECT_EQ(as<std::string>((*sheet)->call("Name", InvokeKind::PropertyGet, {})), "sayfa");
 }
 
 TEST_F(AutomationTest, TheObjectsExceptionIsTheErrorText) {

@@ -8,6 +8,15 @@
 namespace yoklama::platform::win {
 namespace {
 
+// The value of the kind a test expects, or a failure (and the kind's default)
+// when it came as another kind.
+template <class T> T as(const OleVariant& v) {
+    if (const T* p = v.get<T>())
+        return *p;
+    ADD_FAILURE() << "a value of another kind (index " << v.value().index() << ")";
+    return T{};
+}
+
 // A VARIANT cleared when the test is done with it.
 struct Owned {
     VARIANT v;
@@ -21,7 +30,7 @@ TEST(VariantTest, EachKindGoesOutAsItsVariantAndComesBackTheSame) {
         toVariant(OleVariant(std::int32_t{-70000}), o.v);
         EXPECT_EQ(o.v.vt, VT_I4);
         EXPECT_EQ(o.v.lVal, -70000);
-        EXPECT_EQ(*fromVariant(o.v).get<std::int32_t>(), -70000);
+        EXPECT_EQ(as<std::int32_t>(fromVariant(o.v)), -70000);
     }
     for (const VariantBool b : {VariantTrue, VariantFalse, VariantBool{5}}) {
         Owned o;
@@ -29,26 +38,26 @@ TEST(VariantTest, EachKindGoesOutAsItsVariantAndComesBackTheSame) {
         EXPECT_EQ(o.v.vt, VT_BOOL);
         // Automation's true is all bits set, whatever non-zero value it came as.
         EXPECT_EQ(o.v.boolVal, b ? VARIANT_TRUE : VARIANT_FALSE);
-        EXPECT_EQ(static_cast<bool>(*fromVariant(o.v).get<VariantBool>()), static_cast<bool>(b));
+        EXPECT_EQ(static_cast<bool>(as<VariantBool>(fromVariant(o.v))), static_cast<bool>(b));
     }
     {
         Owned o;
         toVariant(OleVariant(std::string("Iğdır, Şile")), o.v);
         ASSERT_EQ(o.v.vt, VT_BSTR);
         EXPECT_EQ(std::wstring(o.v.bstrVal, SysStringLen(o.v.bstrVal)), L"Iğdır, Şile");
-        EXPECT_EQ(*fromVariant(o.v).get<std::string>(), "Iğdır, Şile");
+        EXPECT_EQ(as<std::string>(fromVariant(o.v)), "Iğdır, Şile");
     }
     {
         Owned o;
         toVariant(OleVariant(OleDate{45000.75}), o.v);
         EXPECT_EQ(o.v.vt, VT_DATE);
-        EXPECT_EQ(fromVariant(o.v).get<OleDate>()->days, 45000.75);
+        EXPECT_EQ(as<OleDate>(fromVariant(o.v)).days, 45000.75);
     }
     {
         Owned o;
         toVariant(OleVariant(2.5), o.v);
         EXPECT_EQ(o.v.vt, VT_R8);
-        EXPECT_EQ(*fromVariant(o.v).get<double>(), 2.5);
+        EXPECT_EQ(as<double>(fromVariant(o.v)), 2.5);
     }
     {
         Owned o;
@@ -82,8 +91,8 @@ TEST(VariantTest, ArraysKeepTheirLowerBound) {
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(b->lowerBound, lower);
         ASSERT_EQ(b->items.size(), 3u);
-        EXPECT_EQ(*b->items[0].get<std::int32_t>(), 7);
-        EXPECT_EQ(*b->items[2].get<std::int32_t>(), 9);
+        EXPECT_EQ(as<std::int32_t>(b->items[0]), 7);
+        EXPECT_EQ(as<std::int32_t>(b->items[2]), 9);
     }
     // Mixed items go as an array of VARIANTs.
     VariantArray mixed;
@@ -92,7 +101,7 @@ TEST(VariantTest, ArraysKeepTheirLowerBound) {
     toVariant(OleVariant(mixed), o.v);
     EXPECT_EQ(o.v.vt, VT_ARRAY | VT_VARIANT);
     const OleVariant back = fromVariant(o.v);
-    EXPECT_EQ(*back.get<VariantArray>()->items[1].get<std::string>(), "iki");
+    EXPECT_EQ(as<std::string>(as<VariantArray>(back).items.at(1)), "iki");
 }
 
 TEST(VariantTest, SmallIntegersAndReferencesComeBackAsValues) {
@@ -100,14 +109,14 @@ TEST(VariantTest, SmallIntegersAndReferencesComeBackAsValues) {
     VariantInit(&small);
     small.vt = VT_I2;
     small.iVal = -12;
-    EXPECT_EQ(*fromVariant(small).get<std::int32_t>(), -12);
+    EXPECT_EQ(as<std::int32_t>(fromVariant(small)), -12);
 
     LONG target = 33;
     VARIANT ref;
     VariantInit(&ref);
     ref.vt = VT_BYREF | VT_I4;
     ref.plVal = &target;
-    EXPECT_EQ(*fromVariant(ref).get<std::int32_t>(), 33);
+    EXPECT_EQ(as<std::int32_t>(fromVariant(ref)), 33);
 
     VARIANT unknown;
     VariantInit(&unknown);
@@ -138,7 +147,7 @@ TEST(VariantTest, ArgumentsGoLastFirstAndReferencesAreWrittenBack) {
     EXPECT_EQ(count, 5); // the caller's values change only with the write-back
     call.writeBack();
     EXPECT_EQ(count, 42);
-    EXPECT_EQ(*slot.get<double>(), 0.5);
+    EXPECT_EQ(as<double>(slot), 0.5);
 }
 
 } // namespace
