@@ -39,20 +39,20 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-DispatchError notRegistered(const std::string& name) {
-    return DispatchError("Sınıf kayıtlı değil: " + name);
+DispatchError notRegistered(std::string_view name) {
+    return DispatchError("Sınıf kayıtlı değil: " + std::string(name));
 }
 
 // The object of a class by its interface for late binding, from an
 // in-process server as the makers ship their controls.
-std::unique_ptr<win::ComObject> createInstance(const CLSID& clsid, const std::string& name) {
+std::unique_ptr<win::ComObject> createInstance(const CLSID& clsid, std::string_view name) {
     IDispatch* object = nullptr;
     const HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
                                         reinterpret_cast<void**>(&object));
     if (hr == REGDB_E_CLASSNOTREG || hr == CO_E_CLASSSTRING)
         throw notRegistered(name);
     if (FAILED(hr) || object == nullptr)
-        throw DispatchError("Denetim oluşturulamadı: " + name + " (" +
+        throw DispatchError("Denetim oluşturulamadı: " + std::string(name) + " (" +
                             win::systemMessage(static_cast<DWORD>(hr)) + ")");
     auto wrapped = std::make_unique<win::ComObject>(object);
     object->Release(); // the wrapper holds its own
@@ -77,11 +77,11 @@ std::unique_ptr<DispatchObject> ControlHost::create(std::string_view clsidText) 
     const std::string name = trimmed(clsidText);
     // Only a class identifier in braces: the system would take a ProgID here too.
     if (name.empty() || name.front() != '{')
-        throw notRegistered(name);
+        throw notRegistered(clsidText);
     CLSID clsid{};
     if (FAILED(CLSIDFromString(win::wide(name).c_str(), &clsid)))
-        throw notRegistered(name);
-    return createInstance(clsid, name);
+        throw notRegistered(clsidText);
+    return createInstance(clsid, clsidText);
 }
 
 std::unique_ptr<AutomationObject> ControlHost::createAutomation(std::string_view progIdText) {
@@ -89,8 +89,8 @@ std::unique_ptr<AutomationObject> ControlHost::createAutomation(std::string_view
     const std::string name = trimmed(progIdText);
     CLSID clsid{};
     if (name.empty() || FAILED(CLSIDFromProgID(win::wide(name).c_str(), &clsid)))
-        throw notRegistered(name);
-    return createInstance(clsid, name);
+        throw notRegistered(progIdText);
+    return createInstance(clsid, progIdText);
 }
 
 } // namespace yoklama::platform

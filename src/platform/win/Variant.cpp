@@ -66,6 +66,9 @@ VariantArray fromSafeArray(SAFEARRAY* array, VARTYPE elementType) {
         return a;
     if (SafeArrayGetDim(array) != 1)
         throw DispatchError("Çok boyutlu diziler desteklenmiyor");
+    // Items are read into a VARIANT's value field, which holds eight bytes.
+    if (elementType == VT_DECIMAL || elementType == VT_RECORD)
+        throw unsupportedKind(static_cast<VARTYPE>(VT_ARRAY | elementType));
     LONG lower = 0, upper = -1;
     SafeArrayGetLBound(array, 1, &lower);
     SafeArrayGetUBound(array, 1, &upper);
