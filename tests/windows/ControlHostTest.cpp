@@ -81,6 +81,13 @@ TEST_F(ControlHostTest, EachKindComesBackAsItWent) {
     EXPECT_EQ(as<std::int32_t>(invoke(probe::Small)), -12);
 }
 
+// By id a member is called as a late-bound caller wanting its value calls
+// it: a method or a property read, whichever it is.
+TEST_F(ControlHostTest, ByIdMethodsAndPropertiesAreRead) {
+    EXPECT_EQ(as<std::string>(invoke(probe::Name)), "kök");
+    EXPECT_EQ(as<std::string>(invoke(probe::Turkish)), probe::TurkishText);
+}
+
 TEST_F(ControlHostTest, ArgumentsArriveInTheirOrder) {
     EXPECT_EQ(as<std::int32_t>(
                   invoke(probe::Difference, {OleVariant(std::int32_t{10}), OleVariant(std::int32_t{3})})),
