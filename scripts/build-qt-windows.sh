@@ -307,7 +307,7 @@ say "applied Debian's patches: ${applied[*]:-none}"
 
 BUILD="$WORK/build"
 mkdir -p "$BUILD"
-say "configuring Qt ($KIND, $TARGET); the build log is kept only if it fails"
+say "configuring Qt ($KIND, $TARGET) (the end of its log is shown if it fails)"
 (
     cd "$BUILD"
     "$SRC/configure" -prefix "$PREFIX" -qt-host-path /usr \
