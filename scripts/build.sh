@@ -1,7 +1,18 @@
 #!/usr/bin/env bash
-# Configures and builds one preset (dev, asan or release): scripts/build.sh [preset]
+# Configures and builds one preset: scripts/build.sh [preset]
+#   dev, asan, release, fuzz   the Linux builds
+#   windows                    yoklama-cli.exe and the Windows stand-ins,
+#                              cross-compiled for x86_64 (docs/windows.md)
+# The Windows preset needs a static Qt for Windows: this script builds it
+# once (scripts/build-qt-windows.sh, cached outside the clone) and names it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-dev}"
+case "$preset" in
+windows)
+    YOKLAMA_QT_WIN64="$(scripts/build-qt-windows.sh core x86_64)"
+    export YOKLAMA_QT_WIN64
+    ;;
+esac
 [ -f "build/$preset/build.ninja" ] || cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Windows platform layer and its tests with MinGW-w64 (x86_64) and
 # runs them under Wine. Installs what it needs first (needs root or sudo).
-#   scripts/test-windows.sh [build folder]      default: build/windows
+#   scripts/test-windows.sh [build folder]      default: build/windows-platform
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-build=${1:-build/windows}
+build=${1:-build/windows-platform}
 
 scripts/install-windows-deps.sh
 

@@ -22,8 +22,10 @@ const char* signalName(int signal) {
         return "SIGINT";
     case SIGTERM:
         return "SIGTERM";
+#if defined(SIGHUP) // no hang-up signal on Windows
     case SIGHUP:
         return "SIGHUP";
+#endif
     default:
         return "bir";
     }

@@ -8,10 +8,10 @@
 #include "platform/Dispatch.h"
 #include "platform/Process.h"
 #include "platform/RunLock.h"
+#include "qtconvert/QtConvert.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <csignal>
+#include <QDir>
 
 namespace yoklama::cli {
 namespace {
@@ -34,7 +34,7 @@ CliEnvironment systemEnvironment() {
 void installSignalHandlers() {
     platform::onStopRequest(onStopSignal);
     platform::reportFileSizeLimitAsError();
-    std::signal(SIGPIPE, SIG_IGN);
+    platform::reportBrokenPipeAsError();
 }
 
 int runCli(const QStringList& arguments, const CliEnvironment& env) {
@@ -59,18 +59,20 @@ int runCli(const QStringList& arguments, const CliEnvironment& env) {
     // Two runs over the same settings would write the same files and talk to
     // the same terminals: the second one leaves at once.
     platform::RunLock lock;
-    switch (lock.tryLock(QFile::encodeName(settingsFile).toStdString())) {
+    switch (lock.tryLock(toPath(settingsFile))) {
     case platform::RunLock::Result::Locked:
         break;
     case platform::RunLock::Result::HeldByAnother:
         std::fprintf(
             env.err,
             "yoklama-cli: aynı ayar dosyasıyla başka bir aktarım ya da dönüştürme sürüyor (%s kilitli)\n",
-            lock.path().c_str());
+            QDir::toNativeSeparators(toQString(lock.path())).toUtf8().constData());
         return ExitLocked;
     case platform::RunLock::Result::Failed:
-        return settingsError(env.err, settingsFile,
-                             "kilitlenemedi: " + lock.path().string() + ": " + lock.error());
+        return settingsError(
+            env.err, settingsFile,
+            "kilitlenemedi: " + QDir::toNativeSeparators(toQString(lock.path())).toStdString() + ": " +
+                lock.error());
     }
 
     ConsoleHost host(std::move(loaded.values), options.mode, del, options.output, env.controls(), env.out,

@@ -9,6 +9,10 @@ void reportFileSizeLimitAsError() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
+void reportBrokenPipeAsError() {
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
 void onStopRequest(void (*handler)(int)) {
     struct sigaction sa {};
     sa.sa_handler = handler;

@@ -23,6 +23,10 @@ void reportFileSizeLimitAsError() {
     // the file system takes fails with its error already.
 }
 
+void reportBrokenPipeAsError() {
+    // Windows has no signal for it: the write fails with its error already.
+}
+
 void onStopRequest(void (*handler)(int)) {
     stopHandler = handler;
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);

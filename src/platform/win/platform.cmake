@@ -21,3 +21,6 @@ set(YOKLAMA_PLATFORM_SOURCES
     platform/win/WinText.h
 )
 set(YOKLAMA_PLATFORM_LIBS crypt32 bcrypt ole32 oleaut32 uuid)
+# Wide-character Windows calls, and windows.h without min/max and without the
+# rarely used parts.
+set(YOKLAMA_PLATFORM_DEFINITIONS UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
