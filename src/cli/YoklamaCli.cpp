@@ -69,10 +69,8 @@ int runCli(const QStringList& arguments, const CliEnvironment& env) {
             QDir::toNativeSeparators(toQString(lock.path())).toUtf8().constData());
         return ExitLocked;
     case platform::RunLock::Result::Failed:
-        return settingsError(
-            env.err, settingsFile,
-            "kilitlenemedi: " + QDir::toNativeSeparators(toQString(lock.path())).toStdString() + ": " +
-                lock.error());
+        return settingsError(env.err, settingsFile,
+                             "kilitlenemedi: " + pathText(lock.path()) + ": " + lock.error());
     }
 
     ConsoleHost host(std::move(loaded.values), options.mode, del, options.output, env.controls(), env.out,

@@ -131,7 +131,7 @@ void RecordSink::repairTails() {
     const FileRole files[] = {{&m_data, "veri dosyası"}, {&m_backup, "yedek dosyası"}};
     const auto note = [this](const FileRole& f, const std::string& text) {
         m_repairNote += (m_repairNote.empty() ? "" : "; ") + std::string(f.second) + " " +
-                        f.first->path().string() + ": " + text;
+                        pathText(f.first->path()) + ": " + text;
     };
     if (!m_data.readable() || !m_backup.readable()) {
         // A file we may only write is taken as it is, and without it nothing
@@ -258,7 +258,7 @@ void RecordSink::flush() {
     } catch (const IoError& e) {
         // The data file keeps only what the backup file keeps too.
         if (!m_data.withdraw(m_pending.size()))
-            throw IoError(std::string(e.what()) + "; " + m_data.path().string() +
+            throw IoError(std::string(e.what()) + "; " + pathText(m_data.path()) +
                           " dosyasında yedekte olmayan satırlar kaldı (" + lineCounts() + ")");
         m_dataLines -= m_pendingEnds.size();
         throw;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QString>
 #include <filesystem>
 
@@ -14,6 +15,12 @@ inline std::filesystem::path toPath(const QString& name) {
 
 inline QString toQString(const std::filesystem::path& path) {
     return QString::fromStdU16String(path.u16string());
+}
+
+// A file name for a message: UTF-8, with the system's own separators (the
+// standard path's string() would take the ANSI code page on Windows).
+inline std::string pathText(const std::filesystem::path& path) {
+    return QDir::toNativeSeparators(toQString(path)).toStdString();
 }
 
 } // namespace yoklama

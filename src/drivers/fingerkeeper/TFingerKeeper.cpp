@@ -6,6 +6,7 @@
 #include "platform/Library.h"
 #include "platform/LocalTime.h"
 #include "platform/RegionalSettings.h"
+#include "qtconvert/QtConvert.h"
 
 #include <cstdio>
 
@@ -63,7 +64,7 @@ TFingerKeeper::TFingerKeeper(Environment env, std::int32_t machineNumber, std::s
         status = platform::Library::Status::NotFound;
     if (status == platform::Library::Status::NotFound) {
         m_loadStatus = -1;
-        m_lastFailure = std::string(LibraryFile) + " bulunamadı: " + file.string();
+        m_lastFailure = std::string(LibraryFile) + " bulunamadı: " + pathText(file);
         trace(op, "FKAttend.dll bulunamadı.");
     } else if (!m_libraryHandle) {
         m_loadStatus = -2;
