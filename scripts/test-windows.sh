@@ -1,35 +1,73 @@
 #!/usr/bin/env bash
-# Builds the Windows platform layer and its tests with MinGW-w64 (x86_64) and
-# runs them under Wine. Installs what it needs first (needs root or sudo).
-#   scripts/test-windows.sh [build folder]      default: build/windows-platform
+# The Windows tests, built with MinGW-w64 and run under Wine here:
+#   1. the Windows platform layer's tests (tests/windows/), in one process;
+#   2. the Windows build (yoklama-cli.exe and the stand-ins: the controls as an
+#      in-process COM server, FKAttend.dll, the spreadsheet's automation
+#      server) against the Linux build on the same terminals: the same files
+#      byte for byte (tests/e2e/windows/).
+# Installs what it needs first (needs root or sudo) and builds the static Qt
+# Core for Windows when its cache is missing (scripts/build-qt-windows.sh).
+#   scripts/test-windows.sh [x86_64]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-build=${1:-build/windows-platform}
+target=${1:-x86_64}
+case "$target" in
+x86_64) ;;
+*)
+    echo "test-windows: unknown target $target (expected x86_64)" >&2
+    exit 2
+    ;;
+esac
+jobs=${YOKLAMA_JOBS:-2}
 
 scripts/install-windows-deps.sh
 
-cmake -S tests/windows -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-x86_64.cmake"
-cmake --build "$build" -j"${YOKLAMA_JOBS:-2}"
-
-# The Wine session is started here, not by the tests: Wine's helper processes
-# would otherwise inherit ctest's pipes (every test slower, once a ctest that
-# never ended). The prefix lives in the build folder (the tests name it too)
-# and is reused.
-export WINEPREFIX="$(cd "$build" && pwd)/wineprefix"
+# Wine's session is started here, not by the tests: its helper processes would
+# otherwise inherit ctest's pipes (every test slower, once a ctest that never
+# ended). Each build folder has its prefix of its own, reused.
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINELOADER=/usr/lib/wine/wine64
 export WINESERVER=/usr/lib/wine/wineserver64
-mkdir -p "$WINEPREFIX"
-"$WINESERVER" -p
-trap '"$WINESERVER" -k >/dev/null 2>&1 || true' EXIT
-/usr/lib/wine/wine64 wineboot >/dev/null 2>&1 </dev/null
+sessions=()
+stop_sessions() {
+    for prefix in "${sessions[@]}"; do
+        WINEPREFIX="$prefix" "$WINESERVER" -k >/dev/null 2>&1 || true
+    done
+}
+trap stop_sessions EXIT
+start_session() {
+    export WINEPREFIX="$1"
+    mkdir -p "$WINEPREFIX"
+    sessions+=("$WINEPREFIX")
+    "$WINESERVER" -p
+    "$WINELOADER" wineboot >/dev/null 2>&1 </dev/null
+}
+# Registers an in-process COM server in the session's prefix, as a user
+# registers a control (Z: is the Linux root in a Wine prefix).
+register() {
+    "$WINELOADER" regsvr32 /s "Z:${1//\//\\}" >/dev/null 2>&1 </dev/null
+}
 
-# The tests' own in-process COM server, registered as a user registers a
-# control (Z: is the Linux root in a Wine prefix).
-server="$(cd "$build" && pwd)/bin/comprobe.dll"
-/usr/lib/wine/wine64 regsvr32 /s "Z:${server//\//\\}" >/dev/null 2>&1 </dev/null
+echo "== Windows platform layer ($target)"
+platform_build=build/windows-platform
+cmake -S tests/windows -B "$platform_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-$target.cmake" >/dev/null
+cmake --build "$platform_build" -j"$jobs"
+start_session "$root/$platform_build/wineprefix"
+register "$root/$platform_build/bin/comprobe.dll"
+ctest --test-dir "$platform_build" --output-on-failure
 
-ctest --test-dir "$build" --output-on-failure
+echo "== Windows program against the Linux one ($target)"
+scripts/build.sh windows
+[ -f build/dev/build.ninja ] || cmake --preset dev >/dev/null
+cmake --build build/dev -j"$jobs" --target windows_same_files_test
+start_session "$root/build/windows/wineprefix"
+if [ -f build/windows/bin/com-servers.txt ]; then
+    while read -r server; do
+        register "$root/build/windows/bin/$server"
+    done <build/windows/bin/com-servers.txt
+fi
+LC_ALL=tr_TR.UTF-8 YOKLAMA_WINDOWS_BIN="$root/build/windows/bin" YOKLAMA_WINDOWS_RUNNER="$WINELOADER" \
+    build/dev/bin/windows_same_files_test

@@ -1,0 +1,227 @@
+// The Windows build against the Linux one: the same terminals, settings and
+// command give the same data and backup files, byte for byte, and leave the
+// terminals in the same state. The Windows program runs under Wine with the
+// Windows stand-ins (the controls as an in-process COM server created by class
+// identifier, FKAttend.dll loaded by full path), termsim natively here.
+//
+// Run by scripts/test-windows.sh, which builds both sides, starts the Wine
+// session, registers the COM servers and sets
+//   YOKLAMA_WINDOWS_BIN     the folder of yoklama-cli.exe and FKAttend.dll
+//   YOKLAMA_WINDOWS_RUNNER  the program that runs a Windows executable here
+//                           (/usr/lib/wine/wine64, or scripts/wine32 for i686)
+#include "support/Termsim.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace yoklama::test {
+namespace {
+
+struct Reader {
+    const char* model;
+    QJsonObject terminal;
+};
+
+// Both programs with their companions, each in a folder of its own with the
+// same settings file, as a user installs them.
+class SameFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        windowsBin = qEnvironmentVariable("YOKLAMA_WINDOWS_BIN");
+        runner = qEnvironmentVariable("YOKLAMA_WINDOWS_RUNNER");
+        if (windowsBin.isEmpty() || runner.isEmpty())
+            GTEST_FAIL()
+                << "set YOKLAMA_WINDOWS_BIN and YOKLAMA_WINDOWS_RUNNER (scripts/test-windows.sh does)";
+        ASSERT_TRUE(QFile::exists(windowsBin + "/yoklama-cli.exe")) << windowsBin.toStdString();
+    }
+
+    struct Outcome {
+        int exitCode = -1;
+        QByteArray out;
+        QByteArray err;
+        QByteArray data;
+        QByteArray backup;
+        std::vector<QJsonObject> states;
+    };
+
+    // Copies the named files from one folder into another.
+    static void install(const QString& from, const QString& to, const QStringList& names) {
+        for (const QString& name : names) {
+            QFile::remove(to + "/" + name);
+            ASSERT_TRUE(QFile::copy(from + "/" + name, to + "/" + name)) << name.toStdString();
+        }
+    }
+
+    static QByteArray settingsText(const Termsim& sim, const std::vector<Reader>& readers) {
+        // Relative folders: both programs take them from their own folder.
+        QByteArray text = QByteArrayLiteral("[READERS]\r\ncount=") +
+                          QByteArray::number(qsizetype(readers.size())) +
+                          "\r\n[OUTPUT]\r\npath=./\r\npathFile=data.txt\r\nbackup=./\r\n"
+                          "backupFile=backup.txt\r\nscSil=0\r\n";
+        for (std::size_t i = 0; i < readers.size(); ++i) {
+            const QByteArray n = QByteArray::number(qsizetype(i + 1));
+            text += "[READER_" + n + "]\r\nsiraNo=" + n + "\r\nIP=" + sim.at(i).host.toLatin1() +
+                    "\r\nPort=" + QByteArray::number(sim.at(i).port) +
+                    "\r\ncihazId=1\r\nsifre=0\r\nmodel=" + QByteArray(readers[i].model) + "\r\n";
+        }
+        return text;
+    }
+
+    static QByteArray read(const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    // One run of a program over fresh terminals of the scenario.
+    Outcome runOnce(const QString& folder, const QString& program, const QStringList& args,
+                    const std::vector<Reader>& readers) {
+        Outcome o;
+        QJsonArray terminals;
+        for (const Reader& r : readers)
+            terminals.append(r.terminal);
+        Termsim sim(terminals);
+        if (!sim.started()) {
+            ADD_FAILURE() << "termsim did not start";
+            return o;
+        }
+        QFile ini(folder + "/yoklama.ini");
+        if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            ADD_FAILURE() << "cannot write " << ini.fileName().toStdString();
+            return o;
+        }
+        ini.write(settingsText(sim, readers));
+        ini.close();
+
+        QProcess p;
+        p.setWorkingDirectory(folder);
+        p.start(program, args);
+        // Wine may create its prefix on a first start; a 32-bit program under
+        // an emulator takes a minute or more.
+        if (!p.waitForFinished(15 * 60 * 1000)) {
+            ADD_FAILURE() << program.toStdString() << " did not finish";
+            p.kill();
+            p.waitForFinished();
+            return o;
+        }
+        o.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+        o.out = p.readAllStandardOutput();
+        o.err = p.readAllStandardError();
+        o.data = read(folder + "/data.txt");
+        o.backup = read(folder + "/backup.txt");
+        for (std::size_t i = 0; i < readers.size(); ++i)
+            o.states.push_back(sim.state(i));
+        return o;
+    }
+
+    // The scenario run by the Linux program and by the Windows one.
+    std::pair<Outcome, Outcome> runBoth(const std::vector<Reader>& readers, const QStringList& args) {
+        QTemporaryDir linuxDir;
+        QTemporaryDir windowsDir;
+        install(binDir(), linuxDir.path(),
+                {"yoklama-cli", "controls.reg", "libyoklama_standin_controls.so", "FKAttend.dll"});
+        install(windowsBin, windowsDir.path(), {"yoklama-cli.exe", "FKAttend.dll"});
+        Outcome onLinux = runOnce(linuxDir.path(), linuxDir.filePath("yoklama-cli"), args, readers);
+        QStringList windowsArgs{QDir(windowsDir.path()).filePath("yoklama-cli.exe")};
+        windowsArgs += args;
+        Outcome onWindows = runOnce(windowsDir.path(), runner, windowsArgs, readers);
+        return {onLinux, onWindows};
+    }
+
+    // What a run leaves on a terminal, without what moves by itself (its
+    // clock) or counts the connections a program needed.
+    static QJsonObject lasting(QJsonObject state) {
+        state.remove("clock");
+        state.remove("connectionsServed");
+        return state;
+    }
+
+    static std::string text(const QJsonObject& o) {
+        return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
+    }
+
+    // The first line where two files part, for a readable failure.
+    static std::string firstDifference(const QByteArray& a, const QByteArray& b) {
+        const QList<QByteArray> la = a.split('\n');
+        const QList<QByteArray> lb = b.split('\n');
+        for (qsizetype i = 0; i < std::max(la.size(), lb.size()); ++i) {
+            const QByteArray x = i < la.size() ? la[i] : "<end>";
+            const QByteArray y = i < lb.size() ? lb[i] : "<end>";
+            if (x != y)
+                return "line " + std::to_string(i + 1) + ": Linux \"" + x.toStdString() + "\", Windows \"" +
+                       y.toStdString() + "\"";
+        }
+        return "none";
+    }
+
+    static void expectSame(const Outcome& onLinux, const Outcome& onWindows) {
+        EXPECT_EQ(onWindows.exitCode, onLinux.exitCode)
+            << "Windows:\n"
+            << onWindows.out.toStdString() << onWindows.err.toStdString() << "Linux:\n"
+            << onLinux.out.toStdString() << onLinux.err.toStdString();
+        EXPECT_TRUE(onWindows.data == onLinux.data)
+            << "data file, " << firstDifference(onLinux.data, onWindows.data);
+        EXPECT_TRUE(onWindows.backup == onLinux.backup)
+            << "backup file, " << firstDifference(onLinux.backup, onWindows.backup);
+        ASSERT_EQ(onWindows.states.size(), onLinux.states.size());
+        for (std::size_t i = 0; i < onLinux.states.size(); ++i)
+            EXPECT_EQ(text(lasting(onWindows.states[i])), text(lasting(onLinux.states[i])))
+                << "terminal " << i + 1;
+    }
+
+    QString windowsBin;
+    QString runner;
+};
+
+// Every model that collects, through its own SDK's path: four controls by
+// class identifier and the library by its exports; the face terminal has no
+// collection and is skipped on both.
+TEST_F(SameFilesTest, FiveModelsCollectedWithDeleteGiveTheSameFiles) {
+    const std::vector<Reader> readers{
+        {"M1 (SBXPC)", terminal("SBXPC", 1, 250, 1)},
+        {"M2 (SB100DSP)", terminal("SB100DSPC", 1, 120, 2)},
+        {"Quorvex", terminal("FP_CLOCK", 1, 180, 3)},
+        {"Finger Keeper 01", terminal("FKAttend", 1, 90, 4)},
+        {"Nideka X 659 U", terminal("FK524PXN", 1, 60, 5)},
+        {"FaceID HanVon", QJsonObject{{"family", "FaceID"}, {"device", 1}}},
+    };
+    const auto [onLinux, onWindows] = runBoth(readers, {"collect", "--all", "--delete"});
+    ASSERT_EQ(onLinux.exitCode, 0) << onLinux.out.toStdString() << onLinux.err.toStdString();
+    EXPECT_EQ(onLinux.data.count("\r\n"), 250 + 120 + 180 + 90 + 60);
+    expectSame(onLinux, onWindows);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(onWindows.states[i]["recordCount"].toInt(), 0) << "terminal " << i + 1 << " cleared";
+        EXPECT_TRUE(onWindows.states[i]["enabled"].toBool()) << "terminal " << i + 1;
+    }
+}
+
+// A connection cut in the middle of the read: nothing of that terminal is
+// written or cleared and it is switched back on, the next one is collected.
+TEST_F(SameFilesTest, DroppedConnectionClearsNothingOnBoth) {
+    QJsonObject dropping = terminal("SBXPC", 1, 20, 7);
+    dropping["faults"] = QJsonObject{{"dropAfter", 5}};
+    const std::vector<Reader> readers{
+        {"M1 (SBXPC)", dropping},
+        {"Finger Keeper 01", terminal("FKAttend", 1, 12, 8)},
+    };
+    const auto [onLinux, onWindows] = runBoth(readers, {"collect", "--all", "--delete"});
+    EXPECT_EQ(onLinux.exitCode, 1) << onLinux.out.toStdString();
+    expectSame(onLinux, onWindows);
+    ASSERT_EQ(onWindows.states.size(), 2u);
+    EXPECT_EQ(onWindows.states[0]["recordCount"].toInt(), 20) << "nothing cleared";
+    EXPECT_EQ(onWindows.states[0]["readMark"].toInt(), 0);
+    EXPECT_TRUE(onWindows.states[0]["enabled"].toBool());
+    EXPECT_EQ(onWindows.states[1]["recordCount"].toInt(), 0);
+    EXPECT_EQ(onWindows.data.count("\r\n"), 12);
+}
+
+} // namespace
+} // namespace yoklama::test
