@@ -3,6 +3,8 @@
 #   dev, asan, release, fuzz   the Linux builds
 #   windows                    yoklama-cli.exe and the Windows stand-ins,
 #                              cross-compiled for x86_64 (docs/windows.md)
+#   windows-i686               the same for 32-bit Windows, the build users
+#                              install (the makers' components are 32-bit)
 # The Windows preset needs a static Qt for Windows: this script builds it
 # once (scripts/build-qt-windows.sh, cached outside the clone) and names it.
 set -euo pipefail
@@ -12,6 +14,10 @@ case "$preset" in
 windows)
     YOKLAMA_QT_WIN64="$(scripts/build-qt-windows.sh core x86_64)"
     export YOKLAMA_QT_WIN64
+    ;;
+windows-i686)
+    YOKLAMA_QT_WIN32="$(scripts/build-qt-windows.sh core i686)"
+    export YOKLAMA_QT_WIN32
     ;;
 esac
 [ -f "build/$preset/build.ninja" ] || cmake --preset "$preset" >/dev/null
