@@ -162,11 +162,20 @@ protected:
         return "none";
     }
 
+    // The summary line the program prints last: counts of terminals and lines
+    // (a Windows console line ends in CR LF).
+    static std::string summary(const QByteArray& out) {
+        const qsizetype at = out.lastIndexOf("\xc3\x96zet: ");
+        return at < 0 ? std::string("<no summary>")
+                      : out.mid(at, out.indexOf('\n', at) - at).trimmed().toStdString();
+    }
+
     static void expectSame(const Outcome& onLinux, const Outcome& onWindows) {
         EXPECT_EQ(onWindows.exitCode, onLinux.exitCode)
             << "Windows:\n"
             << onWindows.out.toStdString() << onWindows.err.toStdString() << "Linux:\n"
             << onLinux.out.toStdString() << onLinux.err.toStdString();
+        EXPECT_EQ(summary(onWindows.out), summary(onLinux.out));
         EXPECT_TRUE(onWindows.data == onLinux.data)
             << "data file, " << firstDifference(onLinux.data, onWindows.data);
         EXPECT_TRUE(onWindows.backup == onLinux.backup)
