@@ -12,7 +12,15 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     if (stopHandler == nullptr)
         return FALSE;
     // The handler takes the signal that stands for the request elsewhere.
-    stopHandler(event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? SIGINT : SIGTERM);
+    const bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+    stopHandler(interrupt ? SIGINT : SIGTERM);
+    if (!interrupt) {
+        // A closed console window, a logoff or a shutdown ends the process as
+        // soon as this handler returns: keep it here, so that the work reaches
+        // its next safe point and the process ends by itself (the system
+        // ends it after its own grace period otherwise).
+        Sleep(INFINITE);
+    }
     return TRUE;
 }
 
