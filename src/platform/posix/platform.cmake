@@ -4,6 +4,7 @@
 set(YOKLAMA_PLATFORM_SOURCES
     platform/common/ProfileFile.cpp
     platform/common/ProfileFileImpl.h
+    platform/common/SharedFile.cpp
     platform/posix/SharedFile.cpp
     platform/posix/Process.cpp
     platform/posix/RunLock.cpp

@@ -5,6 +5,7 @@
 set(YOKLAMA_PLATFORM_SOURCES
     platform/common/ProfileFile.cpp
     platform/common/ProfileFileImpl.h
+    platform/common/SharedFile.cpp
     platform/win/SharedFile.cpp
     platform/win/Process.cpp
     platform/win/RunLock.cpp
