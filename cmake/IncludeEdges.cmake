@@ -13,7 +13,8 @@
 # platform; a layer may reach any layer below it, never one above. A row
 # "drivers/*" stands for each folder under drivers/ (one a model): those may
 # use drivers/ but not each other, and only drivers/ (the registry) reaches
-# them.
+# them. platform/common holds what the platform folders share: only they reach
+# it, and it reaches no Qt conversion, since the Windows build has no Qt.
 set(edges
     "app:       widgets commands drivers convert collect host settings platform qtconvert"
     "cli:       commands drivers convert collect host settings platform qtconvert"
@@ -25,8 +26,9 @@ set(edges
     "host:      settings platform qtconvert"
     "settings:  platform qtconvert"
     "widgets:   qtconvert"
-    "platform/posix: platform qtconvert"
-    "platform/win:   platform qtconvert"
+    "platform/posix:  platform platform/common qtconvert"
+    "platform/win:    platform platform/common qtconvert"
+    "platform/common: platform"
     "platform:"
     "qtconvert:"
 )

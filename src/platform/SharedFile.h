@@ -73,7 +73,15 @@ public:
 private:
     [[noreturn]] void fail(const char* action, int err);
     void cutBack();
+    // The platform's part of open(): the file at m_path opened at its end and
+    // kept from other writers, or IoError.
+    void openFile();
 
+    // What every platform keeps of the file; the rest is the platform's Impl.
+    std::filesystem::path m_path;
+    bool m_readable = false;   // opened for reading too
+    bool m_createdNow = false; // this open created the file
+    std::int64_t m_size = 0;   // length of the file after the last whole append
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };

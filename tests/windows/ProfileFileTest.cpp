@@ -40,6 +40,39 @@ TEST(ProfileFileTest, LongValuesComeBackWith2047Characters) {
     EXPECT_EQ(ini.readString("S", "u", ""), std::string(2046, 'y'));
 }
 
+// The limit counts the file's bytes: a dotless i is one byte in code page 1254
+// and two in UTF-8.
+TEST(ProfileFileTest, TheLengthLimitCountsTheBytesOfTheFile) {
+    if (test::expectedLocale() != "tr")
+        GTEST_SKIP() << "a Turkish Windows only";
+    TempFolder dir;
+    writeBytes(dir / L"a.ini", "[S]\nk=" + std::string(3000, '\xFD') + "\n");
+    ProfileFile ini(dir / L"a.ini");
+    std::string expected;
+    for (int n = 0; n < 2047; ++n)
+        expected += "ı";
+    EXPECT_EQ(ini.readString("S", "k", ""), expected);
+    EXPECT_TRUE(ini.isCut("S", "k"));
+}
+
+// Nothing after a NUL byte reaches the reader, and where it stands is told,
+// unless only NUL bytes pad the end of the file.
+TEST(ProfileFileTest, ANulByteEndsWhatIsReadAndIsToldUnlessItOnlyPads) {
+    struct Case {
+        std::string bytes;
+        long long nulOffset;
+    };
+    for (const Case& c : {Case{std::string("[S]\nk=v\n\0[T]\nm=w\n", 17), 8},
+                          Case{"[S]\nk=v\n[T]\nm=w\n" + std::string(100, '\0'), -1}}) {
+        TempFolder dir;
+        writeBytes(dir / L"a.ini", c.bytes);
+        ProfileFile ini(dir / L"a.ini");
+        EXPECT_EQ(ini.nulOffset(), c.nulOffset);
+        EXPECT_EQ(ini.readString("S", "k", ""), "v");
+        EXPECT_EQ(ini.hasSection("T"), c.nulOffset < 0);
+    }
+}
+
 // A settings file of a Turkish Windows is in code page 1254: read as such,
 // kept byte for byte while nothing changes, and written back in it; a
 // character the code page lacks is refused before anything is written.

@@ -16,12 +16,8 @@ namespace yoklama::platform {
 
 struct SharedAppendFile::Impl {
     int fd = -1;
-    std::filesystem::path path;
     bool regular = false;
-    bool readable = false;
-    bool created = false;    // the folder entry is still to be synced
-    bool createdNow = false; // this open created the file
-    std::int64_t size = 0;   // length of the file after the last whole append
+    bool created = false; // the folder entry is still to be synced
 };
 
 SharedAppendFile::SharedAppendFile() : m_impl(std::make_unique<Impl>()) {}
@@ -30,20 +26,12 @@ SharedAppendFile::~SharedAppendFile() {
     abandon();
 }
 
-bool SharedAppendFile::createdByOpen() const {
-    return m_impl->createdNow;
-}
-
 bool SharedAppendFile::isOpen() const {
     return m_impl->fd >= 0;
 }
 
-const std::filesystem::path& SharedAppendFile::path() const {
-    return m_impl->path;
-}
-
 void SharedAppendFile::fail(const char* action, int err) {
-    throw IoError(m_impl->path.string() + " " + action + ": " + std::strerror(err));
+    throw IoError(m_path.string() + " " + action + ": " + std::strerror(err));
 }
 
 namespace {
@@ -82,11 +70,9 @@ std::string SharedAppendFile::refusal(const std::filesystem::path& path) {
     return notAFileText(st.st_mode);
 }
 
-void SharedAppendFile::open(const std::filesystem::path& path, LastLine lastLine) {
-    abandon();
-    m_impl->path = path;
-    m_impl->created = m_impl->createdNow = false;
-    const char* name = m_impl->path.c_str();
+void SharedAppendFile::openFile() {
+    m_impl->created = false;
+    const char* name = m_path.c_str();
     // O_NONBLOCK: opening a FIFO without a reader must not hang the run.
     // Reading is asked for too, to find an unfinished last line; a file we
     // may only write is taken as it is.
@@ -99,12 +85,12 @@ void SharedAppendFile::open(const std::filesystem::path& path, LastLine lastLine
     if (fd < 0 && errno == ENOENT) {
         fd = ::open(name, flags | O_CREAT | O_EXCL, 0666);
         if (fd >= 0)
-            m_impl->created = m_impl->createdNow = true;
+            m_impl->created = m_createdNow = true;
         else if (errno == EEXIST) // someone created it in between
             fd = ::open(name, flags);
     }
     const auto notAFile = [this](const std::string& why) {
-        return IoError(m_impl->path.string() + " açılamadı: " + why);
+        return IoError(m_path.string() + " açılamadı: " + why);
     };
     if (fd < 0 && errno == ENXIO) { // a FIFO or device with nobody at the other end
         struct stat st {};
@@ -136,33 +122,17 @@ void SharedAppendFile::open(const std::filesystem::path& path, LastLine lastLine
         fail("açılamadı (dosya başka bir yazıcı tarafından kullanılıyor)", e);
     }
     m_impl->fd = fd;
-    m_impl->readable = (flags & O_RDWR) != 0;
-    m_impl->size = static_cast<std::int64_t>(st.st_size);
-    if (lastLine == LastLine::End) {
-        try {
-            endLastLine();
-        } catch (...) {
-            abandon();
-            throw;
-        }
-    }
-}
-
-std::int64_t SharedAppendFile::size() const {
-    return m_impl->size;
-}
-
-bool SharedAppendFile::readable() const {
-    return m_impl->fd >= 0 && m_impl->readable;
+    m_readable = (flags & O_RDWR) != 0;
+    m_size = static_cast<std::int64_t>(st.st_size);
 }
 
 std::string SharedAppendFile::readTail(std::size_t n) {
-    const std::int64_t want = std::min<std::int64_t>(m_impl->size, static_cast<std::int64_t>(n));
+    const std::int64_t want = std::min<std::int64_t>(m_size, static_cast<std::int64_t>(n));
     std::string out(static_cast<std::size_t>(want), '\0');
     std::size_t got = 0;
     while (got < out.size()) {
         const ssize_t r = ::pread(m_impl->fd, out.data() + got, out.size() - got,
-                                  m_impl->size - want + static_cast<std::int64_t>(got));
+                                  m_size - want + static_cast<std::int64_t>(got));
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0)
@@ -175,32 +145,16 @@ std::string SharedAppendFile::readTail(std::size_t n) {
 }
 
 void SharedAppendFile::cutTo(std::int64_t length) {
-    if (length < 0 || length > m_impl->size)
+    if (length < 0 || length > m_size)
         fail("kısaltılamadı", EINVAL);
     if (::ftruncate(m_impl->fd, length) != 0)
         fail("kısaltılamadı", errno);
-    m_impl->size = length;
-}
-
-bool SharedAppendFile::endLastLine() {
-    if (m_impl->size == 0 || !readable())
-        return false;
-    // A last line without its line end would swallow the next line appended.
-    char last = '\n';
-    if (const ssize_t r = ::pread(m_impl->fd, &last, 1, m_impl->size - 1); r != 1)
-        fail("okunamadı", r < 0 ? errno : EIO);
-    if (last == '\n')
-        return false;
-    if (last == '\r')
-        append("\n", 1);
-    else
-        append("\r\n", 2);
-    return true;
+    m_size = length;
 }
 
 void SharedAppendFile::cutBack() {
     if (m_impl->regular)
-        (void)::ftruncate(m_impl->fd, m_impl->size);
+        (void)::ftruncate(m_impl->fd, m_size);
 }
 
 void SharedAppendFile::append(const char* data, std::size_t n) {
@@ -209,15 +163,15 @@ void SharedAppendFile::append(const char* data, std::size_t n) {
         cutBack();
         fail("yazılamadı", err);
     }
-    m_impl->size += static_cast<std::int64_t>(n);
+    m_size += static_cast<std::int64_t>(n);
 }
 
 bool SharedAppendFile::withdraw(std::size_t n) noexcept {
-    if (m_impl->fd < 0 || !m_impl->regular || static_cast<std::int64_t>(n) > m_impl->size)
+    if (m_impl->fd < 0 || !m_impl->regular || static_cast<std::int64_t>(n) > m_size)
         return false;
-    if (::ftruncate(m_impl->fd, m_impl->size - static_cast<std::int64_t>(n)) != 0)
+    if (::ftruncate(m_impl->fd, m_size - static_cast<std::int64_t>(n)) != 0)
         return false;
-    m_impl->size -= static_cast<std::int64_t>(n);
+    m_size -= static_cast<std::int64_t>(n);
     return true;
 }
 
@@ -231,7 +185,7 @@ void SharedAppendFile::sync() {
     // A file created in this run is only found after a power cut if its folder
     // entry reached the disk too.
     std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::absolute(m_impl->path, ec).parent_path();
+    const std::filesystem::path folder = std::filesystem::absolute(m_path, ec).parent_path();
     const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0)
         fail("klasörü diske yazılamadı", errno);

@@ -1,6 +1,10 @@
-# The POSIX implementations of the platform interfaces, and what they link.
-# Paths are relative to src/, where this file is included.
+# The POSIX implementations of the platform interfaces, with the parts every
+# platform shares (common/), and what they link. Paths are relative to src/,
+# where this file is included.
 set(YOKLAMA_PLATFORM_SOURCES
+    platform/common/ProfileFile.cpp
+    platform/common/ProfileFileImpl.h
+    platform/common/SharedFile.cpp
     platform/posix/SharedFile.cpp
     platform/posix/Process.cpp
     platform/posix/RunLock.cpp

@@ -1,26 +1,14 @@
 #include "platform/ProfileFile.h"
 
 #include "platform/Errors.h"
+#include "platform/common/ProfileFileImpl.h"
 #include "platform/win/FileKind.h"
 #include "platform/win/WinText.h"
 
-// The profile file is the only user of the INI parser; its implementation lives here.
-#define SI_IMPLEMENTATION
-#include <SimpleIni.h>
 #include <bcrypt.h>
-#include <charconv>
-#include <cstring>
-#include <vector>
 
 namespace yoklama::platform {
 namespace {
-
-constexpr std::string_view Utf8Signature = "\xEF\xBB\xBF";
-
-bool isValidUtf8(const std::string& bytes) {
-    return bytes.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
-                                                static_cast<int>(bytes.size()), nullptr, 0) > 0;
-}
 
 // The first character of UTF-8 text that the ANSI code page cannot hold.
 std::string firstForeignCharacter(const std::string& text) {
@@ -33,21 +21,6 @@ std::string firstForeignCharacter(const std::string& text) {
         i += len;
     }
     return {};
-}
-
-// At most max code points of UTF-8 text, never half of a character.
-void truncateUtf8(std::string& s, std::size_t maxBytes, std::size_t maxCodePoints) {
-    std::size_t bytes = 0;
-    std::size_t points = 0;
-    while (bytes < s.size() && points < maxCodePoints) {
-        const auto c = static_cast<unsigned char>(s[bytes]);
-        const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        if (bytes + len > maxBytes || bytes + len > s.size())
-            break;
-        bytes += len;
-        ++points;
-    }
-    s.resize(bytes);
 }
 
 std::string sha256Hex(const std::string& bytes) {
@@ -87,13 +60,6 @@ std::string fingerprintOf(HANDLE file, const std::string& bytes) {
            sha256Hex(bytes);
 }
 
-// What one read of the file saw: the bytes, or why there are none.
-struct FileRead {
-    std::string bytes;
-    std::string fingerprint = ProfileFile::AbsentFingerprint;
-    std::string error; // empty: read whole, or no file at all
-};
-
 bool readAll(HANDLE file, std::string& out) {
     char buf[65536];
     for (;;) {
@@ -104,48 +70,6 @@ bool readAll(HANDLE file, std::string& out) {
             return true;
         out.append(buf, n);
     }
-}
-
-// Reads a regular file whole. Anything but a file on a disk is refused
-// unread: a pipe or a device may never end. No file (or a folder missing on
-// the way) is no error: the defaults apply.
-FileRead readRegularFile(const std::filesystem::path& path) {
-    FileRead out;
-    const auto refuse = [&](const std::string& why) {
-        out.error = why;
-        out.fingerprint = "unread";
-    };
-    const HANDLE look = win::openToLookAt(path.c_str());
-    if (look == INVALID_HANDLE_VALUE) {
-        const DWORD err = GetLastError();
-        if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND)
-            refuse(win::systemMessage(err));
-        return out;
-    }
-    const char* kind = win::notRegularFileReason(look);
-    CloseHandle(look);
-    if (kind != nullptr) {
-        refuse(kind);
-        return out;
-    }
-    const HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        const DWORD err = GetLastError();
-        if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND)
-            refuse(win::systemMessage(err));
-        return out;
-    }
-    if (!readAll(file, out.bytes)) {
-        refuse(win::systemMessage(GetLastError()));
-        out.bytes.clear();
-        CloseHandle(file);
-        return out;
-    }
-    out.fingerprint = fingerprintOf(file, out.bytes);
-    CloseHandle(file);
-    return out;
 }
 
 [[noreturn]] void failSave(const std::filesystem::path& path, const std::string& reason) {
@@ -189,124 +113,50 @@ std::string writeInPlace(const std::filesystem::path& path, const std::string& b
 
 } // namespace
 
-struct ProfileFile::Impl {
-    // Multi-key mode keeps duplicate keys as the file has them, so that a lookup
-    // returns the first one, as the Windows profile functions do.
-    CSimpleIniA ini{false, true, false}; // "A" compares names without case
-    Encoding encoding = Encoding::Utf8;
-    bool signature = false;
-    bool crlf = false;
-    bool changed = false;
-    long long nulOffset = -1;
-    std::string readError;
-    std::string fingerprint;
-};
-
-ProfileFile::ProfileFile(std::filesystem::path path)
-    : m_path(std::move(path)), m_impl(std::make_unique<Impl>()) {
-    m_impl->ini.SetSpaces(false);
-    FileRead read = readRegularFile(m_path);
-    m_impl->fingerprint = std::move(read.fingerprint);
-    m_impl->readError = std::move(read.error);
-    std::string bytes = std::move(read.bytes);
-    if (bytes.empty())
-        return;
-    // Nothing after a NUL byte reaches the reader; remember where, unless only
-    // padding follows.
-    if (const auto nul = bytes.find('\0'); nul != std::string::npos) {
-        std::size_t end = bytes.size();
-        while (end > nul && bytes[end - 1] == '\0')
-            --end;
-        if (end > nul)
-            m_impl->nulOffset = static_cast<long long>(nul);
+// Anything but a file on a disk is refused unread: a pipe or a device may never
+// end. No file (or a folder missing on the way) is no error: the defaults apply.
+ProfileFile::Impl::FileRead ProfileFile::Impl::readFile(const std::filesystem::path& path) {
+    FileRead out;
+    const HANDLE look = win::openToLookAt(path.c_str());
+    if (look == INVALID_HANDLE_VALUE) {
+        const DWORD err = GetLastError();
+        if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND)
+            out.refuse(win::systemMessage(err));
+        return out;
     }
-    m_impl->crlf = bytes.find("\r\n") != std::string::npos;
-    if (isValidUtf8(bytes)) {
-        if (bytes.starts_with(Utf8Signature)) {
-            m_impl->signature = true;
-            bytes.erase(0, Utf8Signature.size());
-        }
-    } else {
-        // The system's 8-bit code page: 1254 on a Turkish Windows.
-        m_impl->encoding = Encoding::Windows1254;
-        bytes = win::fromAnsi(bytes);
+    const char* kind = win::notRegularFileReason(look);
+    CloseHandle(look);
+    if (kind != nullptr) {
+        out.refuse(kind);
+        return out;
     }
-    if (m_impl->ini.LoadData(bytes.data(), bytes.size()) < 0)
-        m_impl->ini.Reset();
+    const HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD err = GetLastError();
+        if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND)
+            out.refuse(win::systemMessage(err));
+        return out;
+    }
+    if (!readAll(file, out.bytes)) {
+        out.refuse(win::systemMessage(GetLastError()));
+        CloseHandle(file);
+        return out;
+    }
+    out.fingerprint = fingerprintOf(file, out.bytes);
+    CloseHandle(file);
+    return out;
 }
 
-ProfileFile::~ProfileFile() = default;
-
-ProfileFile::Encoding ProfileFile::encoding() const {
-    return m_impl->encoding;
+bool ProfileFile::Impl::isUtf8(const std::string& bytes) {
+    return bytes.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
+                                                static_cast<int>(bytes.size()), nullptr, 0) > 0;
 }
 
-std::optional<std::string> ProfileFile::value(const std::string& section, const std::string& key) const {
-    const char* v = m_impl->ini.GetValue(section.c_str(), key.c_str(), nullptr);
-    if (v == nullptr)
-        return std::nullopt;
-    std::string s(v);
-    // The limit counts the file's bytes: one per character in the code page.
-    if (m_impl->encoding == Encoding::Windows1254)
-        truncateUtf8(s, std::string::npos, MaxValueLength);
-    else
-        truncateUtf8(s, MaxValueLength, std::string::npos);
-    return s;
-}
-
-bool ProfileFile::isCut(const std::string& section, const std::string& key) const {
-    const char* v = m_impl->ini.GetValue(section.c_str(), key.c_str(), nullptr);
-    const auto cut = value(section, key);
-    return v != nullptr && cut && cut->size() < std::strlen(v);
-}
-
-const std::string& ProfileFile::readError() const {
-    return m_impl->readError;
-}
-
-const std::string& ProfileFile::fingerprint() const {
-    return m_impl->fingerprint;
-}
-
-bool ProfileFile::hasSection(const std::string& section) const {
-    return m_impl->ini.GetSection(section.c_str()) != nullptr;
-}
-
-long long ProfileFile::nulOffset() const {
-    return m_impl->nulOffset;
-}
-
-std::string ProfileFile::readString(const std::string& section, const std::string& key,
-                                    const std::string& def) const {
-    auto v = value(section, key);
-    return v ? *v : def;
-}
-
-int ProfileFile::readInteger(const std::string& section, const std::string& key, int def) const {
-    auto v = value(section, key);
-    if (!v)
-        return def;
-    return parseProfileInteger(*v).value_or(def);
-}
-
-bool ProfileFile::readBool(const std::string& section, const std::string& key, bool def) const {
-    return readInteger(section, key, def ? 1 : 0) != 0;
-}
-
-void ProfileFile::writeString(const std::string& section, const std::string& key, const std::string& value) {
-    const char* old = m_impl->ini.GetValue(section.c_str(), key.c_str(), nullptr);
-    if (old != nullptr && value == old)
-        return;
-    m_impl->ini.SetValue(section.c_str(), key.c_str(), value.c_str(), nullptr, true);
-    m_impl->changed = true;
-}
-
-void ProfileFile::writeInteger(const std::string& section, const std::string& key, int value) {
-    writeString(section, key, std::to_string(value));
-}
-
-void ProfileFile::writeBool(const std::string& section, const std::string& key, bool value) {
-    writeString(section, key, value ? "1" : "0");
+// The system's 8-bit code page: 1254 on a Turkish Windows.
+std::string ProfileFile::Impl::fromCodePage(const std::string& bytes) {
+    return win::fromAnsi(bytes);
 }
 
 void ProfileFile::save() {
@@ -318,8 +168,7 @@ void ProfileFile::save() {
     if (!m_impl->changed)
         return;
 
-    std::string text;
-    m_impl->ini.Save(text, false);
+    const std::string text = m_impl->text();
     // The parser ends its lines with CR LF on Windows; the file keeps the line
     // ends it came with.
     std::string bytes;
@@ -338,7 +187,7 @@ void ProfileFile::save() {
                                  std::to_string(GetACP()) + ") yok");
         bytes = std::move(*encoded);
     } else if (m_impl->signature) {
-        bytes.insert(0, Utf8Signature);
+        bytes.insert(0, Impl::Utf8Signature);
     }
 
     // The new text goes to a file of its own beside the old one and takes its
@@ -373,32 +222,6 @@ void ProfileFile::save() {
         failSave(m_path, win::systemMessage(createError));
     m_impl->fingerprint = writeInPlace(m_path, bytes);
     m_impl->changed = false;
-}
-
-std::optional<int> parseProfileInteger(const std::string& text) {
-    if (text.size() >= 3 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        const char* first = text.data() + 2;
-        const char* last = text.data() + text.size();
-        if (last - first > 8)
-            return std::nullopt;
-        unsigned int u = 0;
-        auto [ptr, ec] = std::from_chars(first, last, u, 16);
-        if (ec != std::errc() || ptr != last)
-            return std::nullopt;
-        return static_cast<int>(u);
-    }
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    if (first != last && *first == '+') {
-        ++first;
-        if (first != last && *first == '-')
-            return std::nullopt;
-    }
-    int v = 0;
-    auto [ptr, ec] = std::from_chars(first, last, v, 10);
-    if (first == last || ec != std::errc() || ptr != last)
-        return std::nullopt;
-    return v;
 }
 
 } // namespace yoklama::platform

@@ -11,10 +11,6 @@ namespace yoklama::platform {
 
 struct SharedAppendFile::Impl {
     HANDLE file = INVALID_HANDLE_VALUE;
-    std::filesystem::path path;
-    bool readable = false;
-    bool createdNow = false; // this open created the file
-    std::int64_t size = 0;   // length of the file after the last whole append
 };
 
 SharedAppendFile::SharedAppendFile() : m_impl(std::make_unique<Impl>()) {}
@@ -23,22 +19,13 @@ SharedAppendFile::~SharedAppendFile() {
     abandon();
 }
 
-bool SharedAppendFile::createdByOpen() const {
-    return m_impl->createdNow;
-}
-
 bool SharedAppendFile::isOpen() const {
     return m_impl->file != INVALID_HANDLE_VALUE;
 }
 
-const std::filesystem::path& SharedAppendFile::path() const {
-    return m_impl->path;
-}
-
 // err is the system's error code.
 void SharedAppendFile::fail(const char* action, int err) {
-    throw IoError(win::pathText(m_impl->path) + " " + action + ": " +
-                  win::systemMessage(static_cast<DWORD>(err)));
+    throw IoError(win::pathText(m_path) + " " + action + ": " + win::systemMessage(static_cast<DWORD>(err)));
 }
 
 namespace {
@@ -93,16 +80,13 @@ std::string SharedAppendFile::refusal(const std::filesystem::path& path) {
     return why != nullptr ? why : std::string();
 }
 
-void SharedAppendFile::open(const std::filesystem::path& path, LastLine lastLine) {
-    abandon();
-    m_impl->path = path;
-    m_impl->createdNow = false;
-    const std::wstring name = path.native();
+void SharedAppendFile::openFile() {
+    const std::wstring name = m_path.native();
     // A folder or a device is refused before it is opened for writing: a
     // device would swallow or refuse the lines, and the terminal would then
     // be cleared of them.
-    if (const std::string why = refusal(path); !why.empty())
-        throw IoError(win::pathText(path) + " açılamadı: " + why);
+    if (const std::string why = refusal(m_path); !why.empty())
+        throw IoError(win::pathText(m_path) + " açılamadı: " + why);
     // Reading is asked for too, to find an unfinished last line; a file we may
     // only write is taken as it is.
     DWORD access = GENERIC_READ | GENERIC_WRITE;
@@ -114,7 +98,7 @@ void SharedAppendFile::open(const std::filesystem::path& path, LastLine lastLine
     if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
         h = openForAppending(name, access, CREATE_NEW);
         if (h != INVALID_HANDLE_VALUE)
-            m_impl->createdNow = true;
+            m_createdNow = true;
         else if (GetLastError() == ERROR_FILE_EXISTS) // someone created it in between
             h = openForAppending(name, access, OPEN_EXISTING);
     }
@@ -127,7 +111,7 @@ void SharedAppendFile::open(const std::filesystem::path& path, LastLine lastLine
     // What is there may have changed since it was looked at.
     if (const char* why = win::notRegularFileReason(h)) {
         CloseHandle(h);
-        throw IoError(win::pathText(path) + " açılamadı: " + why);
+        throw IoError(win::pathText(m_path) + " açılamadı: " + why);
     }
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(h, &size)) {
@@ -136,32 +120,16 @@ void SharedAppendFile::open(const std::filesystem::path& path, LastLine lastLine
         fail("açılamadı", static_cast<int>(e));
     }
     m_impl->file = h;
-    m_impl->readable = (access & GENERIC_READ) != 0;
-    m_impl->size = size.QuadPart;
-    if (lastLine == LastLine::End) {
-        try {
-            endLastLine();
-        } catch (...) {
-            abandon();
-            throw;
-        }
-    }
-}
-
-std::int64_t SharedAppendFile::size() const {
-    return m_impl->size;
-}
-
-bool SharedAppendFile::readable() const {
-    return isOpen() && m_impl->readable;
+    m_readable = (access & GENERIC_READ) != 0;
+    m_size = size.QuadPart;
 }
 
 std::string SharedAppendFile::readTail(std::size_t n) {
-    const std::int64_t want = std::min<std::int64_t>(m_impl->size, static_cast<std::int64_t>(n));
+    const std::int64_t want = std::min<std::int64_t>(m_size, static_cast<std::int64_t>(n));
     std::string out(static_cast<std::size_t>(want), '\0');
     std::size_t got = 0;
     while (got < out.size()) {
-        OVERLAPPED o = at(m_impl->size - want + static_cast<std::int64_t>(got));
+        OVERLAPPED o = at(m_size - want + static_cast<std::int64_t>(got));
         DWORD r = 0;
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(out.size() - got, 1u << 30));
         if (!ReadFile(m_impl->file, out.data() + got, chunk, &r, &o)) {
@@ -176,47 +144,33 @@ std::string SharedAppendFile::readTail(std::size_t n) {
 }
 
 void SharedAppendFile::cutTo(std::int64_t length) {
-    if (length < 0 || length > m_impl->size)
+    if (length < 0 || length > m_size)
         fail("kısaltılamadı", ERROR_INVALID_PARAMETER);
     if (!setLength(m_impl->file, length))
         fail("kısaltılamadı", static_cast<int>(GetLastError()));
-    m_impl->size = length;
-}
-
-bool SharedAppendFile::endLastLine() {
-    if (m_impl->size == 0 || !readable())
-        return false;
-    // A last line without its line end would swallow the next line appended.
-    const char last = readTail(1)[0];
-    if (last == '\n')
-        return false;
-    if (last == '\r')
-        append("\n", 1);
-    else
-        append("\r\n", 2);
-    return true;
+    m_size = length;
 }
 
 void SharedAppendFile::cutBack() {
     if (isOpen())
-        (void)setLength(m_impl->file, m_impl->size);
+        (void)setLength(m_impl->file, m_size);
 }
 
 void SharedAppendFile::append(const char* data, std::size_t n) {
-    const DWORD err = writeAll(m_impl->file, m_impl->size, data, n);
+    const DWORD err = writeAll(m_impl->file, m_size, data, n);
     if (err != ERROR_SUCCESS) {
         cutBack();
         fail("yazılamadı", static_cast<int>(err));
     }
-    m_impl->size += static_cast<std::int64_t>(n);
+    m_size += static_cast<std::int64_t>(n);
 }
 
 bool SharedAppendFile::withdraw(std::size_t n) noexcept {
-    if (!isOpen() || static_cast<std::int64_t>(n) > m_impl->size)
+    if (!isOpen() || static_cast<std::int64_t>(n) > m_size)
         return false;
-    if (!setLength(m_impl->file, m_impl->size - static_cast<std::int64_t>(n)))
+    if (!setLength(m_impl->file, m_size - static_cast<std::int64_t>(n)))
         return false;
-    m_impl->size -= static_cast<std::int64_t>(n);
+    m_size -= static_cast<std::int64_t>(n);
     return true;
 }
 

@@ -1,7 +1,11 @@
-# The Windows implementations of the platform interfaces, and what they link.
-# Paths are relative to src/, where this file is included. Nothing here uses
-# Qt: the folder is built and tested on its own as well (tests/windows/).
+# The Windows implementations of the platform interfaces, with the parts every
+# platform shares (common/), and what they link. Paths are relative to src/,
+# where this file is included. Nothing here uses Qt: the folder is built and
+# tested on its own as well (tests/windows/).
 set(YOKLAMA_PLATFORM_SOURCES
+    platform/common/ProfileFile.cpp
+    platform/common/ProfileFileImpl.h
+    platform/common/SharedFile.cpp
     platform/win/SharedFile.cpp
     platform/win/Process.cpp
     platform/win/RunLock.cpp

@@ -73,6 +73,7 @@ TEST(ProfileFileTest, LongValuesComeBackWith2047Characters) {
     writeAll(path, "[S]\nk=" + QByteArray(5000, 'x') + "\nu=" + QByteArray(2046, 'y') + "\xC3\xA7\xC3\xA7\n");
     ProfileFile ini(toPath(path));
     EXPECT_EQ(ini.readString("S", "k", ""), std::string(2047, 'x'));
+    EXPECT_TRUE(ini.isCut("S", "k"));
     // A two-byte character cut in half at the limit is dropped whole.
     EXPECT_EQ(ini.readString("S", "u", ""), std::string(2046, 'y'));
 }
