@@ -232,5 +232,35 @@ TEST_F(SameFilesTest, DroppedConnectionClearsNothingOnBoth) {
     EXPECT_EQ(onWindows.data.count("\r\n"), 12);
 }
 
+// The commands beside the collection, through the same controls: each
+// terminal gets the same clock sets and door commands, and --json tells the
+// same outcome of each.
+TEST_F(SameFilesTest, ClockAndDoorGiveTheSameOutcomesAndTerminalStates) {
+    const std::vector<Reader> readers{
+        {"M1 (SBXPC)", terminal("SBXPC", 1, 1, 1)},
+        {"M2 (SB100DSP)", terminal("SB100DSPC", 1, 1, 2)},
+        {"Quorvex", terminal("FP_CLOCK", 1, 1, 3)},
+        {"Finger Keeper 01", terminal("FKAttend", 1, 1, 4)},
+        {"Nideka X 659 U", terminal("FK524PXN", 1, 1, 5)},
+    };
+    // What --json says of each terminal, without what names the run's own
+    // addresses and files.
+    const auto outcomes = [](const QByteArray& json) {
+        QJsonArray list;
+        for (const auto& t : QJsonDocument::fromJson(json).object().value("terminals").toArray())
+            list.append(QJsonObject{{"siraNo", t.toObject().value("siraNo")},
+                                    {"status", t.toObject().value("status")},
+                                    {"outcome", t.toObject().value("outcome")}});
+        return QJsonDocument(list).toJson(QJsonDocument::Compact).toStdString();
+    };
+    for (const char* command : {"clock", "door"}) {
+        SCOPED_TRACE(command);
+        const auto [onLinux, onWindows] = runBoth(readers, {command, "--json"});
+        expectSame(onLinux, onWindows);
+        EXPECT_EQ(outcomes(onWindows.out), outcomes(onLinux.out));
+        EXPECT_NE(outcomes(onLinux.out), "[]") << onLinux.out.toStdString();
+    }
+}
+
 } // namespace
 } // namespace yoklama::test
