@@ -1,163 +1,48 @@
+// What the protocol client does alike on every platform: which addresses it
+// may reach, and one request with its answer. The sockets themselves are in
+// ClientPosix.cpp and ClientWinsock.cpp.
 #include "Client.h"
 
-#include <arpa/inet.h>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace wire {
 namespace {
-
-long long nowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 bool remoteAllowed() {
     const char* v = std::getenv(AllowRemoteVariable);
     return v != nullptr && std::string(v) == "1";
 }
 
-std::string errnoText(int e) {
-    return std::strerror(e);
-}
-
 } // namespace
 
-bool isLoopbackAddress(const std::string& host) {
-    if (host == "localhost")
-        return true;
-    in_addr a4{};
-    if (inet_pton(AF_INET, host.c_str(), &a4) == 1)
-        return (ntohl(a4.s_addr) >> 24) == 127;
-    in6_addr a6{};
-    if (inet_pton(AF_INET6, host.c_str(), &a6) == 1)
-        return IN6_IS_ADDR_LOOPBACK(&a6);
-    return false;
+long long Client::nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 Client::~Client() {
     close();
 }
 
-void Client::close() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
-}
-
 void Client::connect(const std::string& host, int port, int connectTimeoutMs) {
     close();
-    if (!isLoopbackAddress(host) && !remoteAllowed())
+    const bool remote = remoteAllowed();
+    if (!isLoopbackAddress(host) && !remote)
         throw ProtocolError(host +
                             " bu makinenin dışında; öykünücüler yalnız 127.0.0.0/8 ve ::1 adreslerinde "
                             "aranır (" +
                             std::string(AllowRemoteVariable) + "=1 başka adreslere izin verir)");
     if (port <= 0 || port > 65535)
         throw ProtocolError("geçersiz port " + std::to_string(port));
-
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = remoteAllowed() ? 0 : AI_NUMERICHOST;
-    addrinfo* res = nullptr;
-    const std::string service = std::to_string(port);
-    const char* name = host == "localhost" ? "127.0.0.1" : host.c_str();
-    if (::getaddrinfo(name, service.c_str(), &hints, &res) != 0 || res == nullptr)
-        throw ProtocolError("adres çözülemedi: " + host);
-
-    const int fd = ::socket(res->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) {
-        ::freeaddrinfo(res);
-        throw ProtocolError("soket açılamadı: " + errnoText(errno));
-    }
-    int rc = ::connect(fd, res->ai_addr, res->ai_addrlen);
-    ::freeaddrinfo(res);
-    if (rc != 0 && errno != EINPROGRESS) {
-        const int e = errno;
-        ::close(fd);
-        throw ProtocolError(host + ":" + service + " bağlantı kurulamadı: " + errnoText(e));
-    }
-    if (rc != 0) {
-        pollfd p{fd, POLLOUT, 0};
-        rc = ::poll(&p, 1, connectTimeoutMs);
-        int err = 0;
-        socklen_t len = sizeof err;
-        if (rc == 0) {
-            ::close(fd);
-            throw ProtocolError(host + ":" + service + " bağlantı zaman aşımı (" +
-                                std::to_string(connectTimeoutMs) + " ms)");
-        }
-        ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
-        if (rc < 0 || err != 0) {
-            ::close(fd);
-            throw ProtocolError(host + ":" + service +
-                                " bağlantı kurulamadı: " + errnoText(err != 0 ? err : errno));
-        }
-    }
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    m_fd = fd;
-}
-
-void Client::readExactly(unsigned char* p, std::size_t n, long long deadlineMs) {
-    while (n > 0) {
-        const ssize_t got = ::recv(m_fd, p, n, 0);
-        if (got > 0) {
-            p += got;
-            n -= static_cast<std::size_t>(got);
-            continue;
-        }
-        if (got == 0) {
-            close();
-            throw ProtocolError("terminal bağlantıyı kapattı");
-        }
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            const int e = errno;
-            close();
-            throw ProtocolError("okuma hatası: " + errnoText(e));
-        }
-        const long long left = deadlineMs - nowMs();
-        pollfd pf{m_fd, POLLIN, 0};
-        if (left <= 0 || ::poll(&pf, 1, static_cast<int>(left)) == 0) {
-            close();
-            throw ProtocolError("terminal yanıt vermedi (" + std::to_string(m_answerTimeoutMs) + " ms)");
-        }
-    }
+    openSocket(host, std::to_string(port), remote, connectTimeoutMs);
 }
 
 void Client::call(const std::vector<unsigned char>& frame, std::vector<unsigned char>& answer) {
-    if (m_fd < 0)
+    if (m_socket < 0)
         throw ProtocolError("bağlantı yok");
     const long long deadline = nowMs() + m_answerTimeoutMs;
-    std::size_t sent = 0;
-    while (sent < frame.size()) {
-        const ssize_t n = ::send(m_fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd pf{m_fd, POLLOUT, 0};
-            const long long left = deadline - nowMs();
-            if (left > 0 && ::poll(&pf, 1, static_cast<int>(left)) > 0)
-                continue;
-        }
-        const int e = errno;
-        close();
-        throw ProtocolError("yazma hatası: " + errnoText(e));
-    }
+    sendAll(frame, deadline);
     unsigned char header[4];
     readExactly(header, 4, deadline);
     std::uint32_t len = 0;

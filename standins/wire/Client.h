@@ -2,6 +2,7 @@
 
 #include "Protocol.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@ public:
     // at once unless YOKLAMA_ALLOW_REMOTE_TERMINALS=1.
     void connect(const std::string& host, int port, int connectTimeoutMs = DefaultConnectTimeoutMs);
     void setAnswerTimeout(int ms) { m_answerTimeoutMs = ms; }
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const { return m_socket >= 0; }
     void close();
 
     // Sends one finished request frame with a single write and reads the answer
@@ -35,8 +36,18 @@ public:
     void call(const std::vector<unsigned char>& frame, std::vector<unsigned char>& answer);
 
 private:
+    // The platform's part (ClientPosix.cpp, ClientWinsock.cpp, one of them
+    // built): the socket of an address already checked, whole writes and reads
+    // within a deadline. Each failure closes the connection and throws.
+    void openSocket(const std::string& host, const std::string& service, bool namesAllowed,
+                    int connectTimeoutMs);
+    void sendAll(const std::vector<unsigned char>& frame, long long deadlineMs);
     void readExactly(unsigned char* p, std::size_t n, long long deadlineMs);
-    int m_fd = -1;
+    static long long nowMs();
+
+    // A file descriptor, or a Winsock SOCKET (a handle, which fits here and
+    // is never negative); -1 when closed.
+    std::intptr_t m_socket = -1;
     int m_answerTimeoutMs = DefaultAnswerTimeoutMs;
 };
 
