@@ -2,8 +2,11 @@
 
 // The test's own in-process COM server: one class, "probe", whose members
 // echo, compute, write back through references, fill and read arrays, fail
-// with an exception and hand out further probes. The tests call it through
-// the control host by class identifier and by ProgID.
+// with an exception, refuse with a text in the thread's error object and hand
+// out further probes. The tests call it through the control host by class
+// identifier and by ProgID. A probe the class makes says that it sets the
+// error object (ISupportErrorInfo for IDispatch); the ones Child hands out do
+// not, though Refuse sets it there too.
 namespace yoklama::test::probe {
 
 inline constexpr const char* ClassId = "{A047BF9D-1868-4A4E-897A-C433B9E8AAF0}";
@@ -25,6 +28,7 @@ enum DispId : int {
     Child = 10,     // (BSTR name) -> a new probe of that name
     Name = 11,      // property: the probe's name ("kök" for a created one)
     Small = 12,     // () -> I2 -12
+    Refuse = 13,    // (BSTR why) -> FALSE; the thread's error object says why
 };
 
 inline constexpr const char* TurkishText = "Şişli'de ığdır: ÇÖÜĞİı";

@@ -40,6 +40,7 @@ constexpr Member members[] = {
     {L"Modify", probe::Modify},   {L"FillArray", probe::FillArray}, {L"ArrayInfo", probe::ArrayInfo},
     {L"Turkish", probe::Turkish}, {L"Length", probe::Length},       {L"Fail", probe::Fail},
     {L"Child", probe::Child},     {L"Name", probe::Name},           {L"Small", probe::Small},
+    {L"Refuse", probe::Refuse},
 };
 
 void setText(VARIANT* v, const std::wstring& text) {
@@ -48,9 +49,27 @@ void setText(VARIANT* v, const std::wstring& text) {
     v->bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
 }
 
-class Probe final : public IDispatch {
+// The thread's error object, with the text as its description.
+void setErrorObject(const std::wstring& text) {
+    ICreateErrorInfo* create = nullptr;
+    if (FAILED(CreateErrorInfo(&create)))
+        return;
+    std::wstring description = text;
+    create->SetDescription(description.data());
+    IErrorInfo* info = nullptr;
+    if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
+        SetErrorInfo(0, info);
+        info->Release();
+    }
+    create->Release();
+}
+
+class Probe final : public IDispatch, public ISupportErrorInfo {
 public:
-    explicit Probe(std::wstring name) : m_name(std::move(name)) { ++g_objects; }
+    Probe(std::wstring name, bool givesErrorInfo)
+        : m_name(std::move(name)), m_givesErrorInfo(givesErrorInfo) {
+        ++g_objects;
+    }
     ~Probe() { --g_objects; }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
@@ -58,6 +77,11 @@ public:
             return E_POINTER;
         if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
             *out = static_cast<IDispatch*>(this);
+            AddRef();
+            return S_OK;
+        }
+        if (m_givesErrorInfo && IsEqualIID(iid, IID_ISupportErrorInfo)) {
+            *out = static_cast<ISupportErrorInfo*>(this);
             AddRef();
             return S_OK;
         }
@@ -70,6 +94,10 @@ public:
         if (n == 0)
             delete this;
         return static_cast<ULONG>(n);
+    }
+
+    HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override {
+        return IsEqualIID(iid, IID_IDispatch) ? S_OK : S_FALSE;
     }
 
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
@@ -227,7 +255,7 @@ public:
                 return mismatch(0);
             result->vt = VT_DISPATCH;
             result->pdispVal =
-                new (std::nothrow) Probe(std::wstring(arg(0).bstrVal, SysStringLen(arg(0).bstrVal)));
+                new (std::nothrow) Probe(std::wstring(arg(0).bstrVal, SysStringLen(arg(0).bstrVal)), false);
             return result->pdispVal != nullptr ? S_OK : E_OUTOFMEMORY;
         case probe::Name:
             if (!expect(0))
@@ -240,6 +268,15 @@ public:
             result->vt = VT_I2;
             result->iVal = -12;
             return S_OK;
+        case probe::Refuse:
+            if (!expect(1))
+                return DISP_E_BADPARAMCOUNT;
+            if (arg(0).vt != VT_BSTR)
+                return mismatch(0);
+            setErrorObject(std::wstring(arg(0).bstrVal, SysStringLen(arg(0).bstrVal)));
+            result->vt = VT_BOOL;
+            result->boolVal = VARIANT_FALSE;
+            return S_OK;
         default:
             return DISP_E_MEMBERNOTFOUND;
         }
@@ -248,6 +285,7 @@ public:
 private:
     std::atomic<long> m_refs{1};
     std::wstring m_name;
+    bool m_givesErrorInfo;
 };
 
 class Factory final : public IClassFactory {
@@ -266,7 +304,7 @@ public:
         *out = nullptr;
         if (outer != nullptr)
             return CLASS_E_NOAGGREGATION;
-        auto* p = new (std::nothrow) Probe(L"kök");
+        auto* p = new (std::nothrow) Probe(L"kök", true);
         if (p == nullptr)
             return E_OUTOFMEMORY;
         const HRESULT hr = p->QueryInterface(iid, out);

@@ -123,6 +123,45 @@ TEST_F(ControlHostTest, TheObjectsExceptionIsTheErrorText) {
     EXPECT_EQ(failureOf([&] { invoke(probe::Fail); }), probe::FailureText);
 }
 
+// Leaves an error object on the thread, as an earlier call of anything could.
+void plantErrorObject(const wchar_t* text) {
+    ICreateErrorInfo* create = nullptr;
+    ASSERT_TRUE(SUCCEEDED(CreateErrorInfo(&create)));
+    std::wstring description = text;
+    create->SetDescription(description.data());
+    IErrorInfo* info = nullptr;
+    ASSERT_TRUE(SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info))));
+    SetErrorInfo(0, info);
+    info->Release();
+    create->Release();
+}
+
+// A control's text of its last failure is the thread's error object after the
+// call, from an object that says it sets one, and only for the call just made.
+TEST_F(ControlHostTest, TheLastFailureTextIsTheErrorObjectOfTheCall) {
+    EXPECT_EQ(control->lastFailureText(), "");
+    EXPECT_FALSE(as<VariantBool>(invoke(probe::Refuse, {OleVariant(std::string("terminal meşgul"))})));
+    EXPECT_EQ(control->lastFailureText(), "terminal meşgul");
+    EXPECT_EQ(control->lastFailureText(), "terminal meşgul") << "reading it keeps it";
+    invoke(probe::Difference, {OleVariant(std::int32_t{1}), OleVariant(std::int32_t{2})});
+    EXPECT_EQ(control->lastFailureText(), "") << "a call that leaves none clears it";
+
+    plantErrorObject(L"eski hata");
+    invoke(probe::Turkish);
+    EXPECT_EQ(control->lastFailureText(), "") << "what was on the thread before is not the call's";
+
+    // An object that does not say it sets one is never asked, whatever the
+    // thread holds afterwards.
+    const OleVariant child = invoke(probe::Child, {OleVariant(std::string("sessiz"))});
+    const auto* object = child.get<std::shared_ptr<AutomationObject>>();
+    ASSERT_NE(object, nullptr);
+    auto* silent = dynamic_cast<DispatchObject*>(object->get());
+    ASSERT_NE(silent, nullptr);
+    std::vector<OleVariant> why{OleVariant(std::string("çocuk reddetti"))};
+    EXPECT_FALSE(as<VariantBool>(silent->invoke(probe::Refuse, why)));
+    EXPECT_EQ(silent->lastFailureText(), "");
+}
+
 TEST_F(ControlHostTest, ReferencesAreWrittenBack) {
     std::int32_t x = 20;
     OleVariant text(std::string("kayıt"));

@@ -79,6 +79,12 @@ std::wstring folded(std::wstring_view name) {
 
 ComObject::ComObject(IDispatch* object) : m_object(object) {
     m_object->AddRef();
+    ISupportErrorInfo* support = nullptr;
+    if (SUCCEEDED(m_object->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support))) &&
+        support != nullptr) {
+        m_givesErrorInfo = support->InterfaceSupportsErrorInfo(IID_IDispatch) == S_OK;
+        support->Release();
+    }
 }
 
 ComObject::~ComObject() {
@@ -117,8 +123,12 @@ OleVariant ComObject::invokeAs(DISPID id, WORD flags, std::span<OleVariant> args
     VariantInit(&result);
     EXCEPINFO info{};
     UINT argError = 0;
+    // An error object left on the thread by anything before is not this call's.
+    if (m_givesErrorInfo)
+        SetErrorInfo(0, nullptr);
     const HRESULT hr = m_object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, arguments.params(), &result,
                                         &info, &argError);
+    takeFailureText();
     if (FAILED(hr)) {
         VariantClear(&result);
         throw callError(hr, info, argError, args.size(), what);
@@ -132,6 +142,22 @@ OleVariant ComObject::invokeAs(DISPID id, WORD flags, std::span<OleVariant> args
         VariantClear(&result);
         throw;
     }
+}
+
+void ComObject::takeFailureText() {
+    // Only an object that says it sets the error object is asked: another
+    // one's may be left by whatever it called itself.
+    m_lastFailure.clear();
+    if (!m_givesErrorInfo)
+        return;
+    IErrorInfo* error = nullptr;
+    if (GetErrorInfo(0, &error) != S_OK || error == nullptr)
+        return;
+    BSTR description = nullptr;
+    if (SUCCEEDED(error->GetDescription(&description)) && description != nullptr)
+        m_lastFailure = utf8(std::wstring_view(description, SysStringLen(description)));
+    SysFreeString(description);
+    error->Release();
 }
 
 std::shared_ptr<AutomationObject> wrapDispatch(IDispatch* object) {

@@ -16,7 +16,9 @@ namespace yoklama::platform::win {
 // A COM object through its IDispatch: a control called by dispatch id, or an
 // automation object whose members are looked up by name. Holds one reference
 // of its own. Failed calls raise DispatchError with the object's own text
-// (its exception's description) or the system's.
+// (its exception's description) or the system's. An object that supports
+// error information for IDispatch (ISupportErrorInfo) gives its text of its
+// last failure as the thread's error object after each call.
 class ComObject final : public DispatchObject, public AutomationObject {
 public:
     // Takes a reference of its own on the object.
@@ -27,13 +29,20 @@ public:
 
     OleVariant invoke(int dispId, std::span<OleVariant> args) override;
     OleVariant call(std::string_view member, InvokeKind kind, std::span<OleVariant> args) override;
+    // The description of the error object the last call left, empty when it
+    // left none or the object gives no error information.
+    std::string lastFailureText() const override { return m_lastFailure; }
 
     IDispatch* dispatch() const { return m_object; }
 
 private:
     OleVariant invokeAs(DISPID id, WORD flags, std::span<OleVariant> args, const std::string& what);
+    // The thread's error object after a call, taken (which clears it).
+    void takeFailureText();
 
     IDispatch* m_object;
+    bool m_givesErrorInfo = false;
+    std::string m_lastFailure;
     // Names already looked up, compared without case as automation does.
     std::map<std::wstring, DISPID> m_ids;
 };
