@@ -1,7 +1,7 @@
 // The four stand-in terminal controls, created by class identifier.
-#include "WireControl.h"
+#include "Controls.h"
 
-#include <cstring>
+#include "WireControl.h"
 
 namespace standins {
 namespace {
@@ -90,20 +90,17 @@ public:
 };
 
 } // namespace
-} // namespace standins
 
-// The library's registration entry: a fresh control for a registered class
-// identifier (upper case, braced), or null.
-extern "C" __attribute__((visibility("default"))) yoklama::platform::DispatchObject*
-YoklamaCreateControl(const char* clsid) {
-    using namespace standins;
-    if (std::strcmp(clsid, "{2894E36D-6941-48E0-ABF9-0D38241884FB}") == 0)
-        return new SBXPC;
-    if (std::strcmp(clsid, "{15DB6EAF-4D11-4ECF-A342-2A446B85A58B}") == 0)
-        return new NineValueControl(wire::Family::SB100DSPC);
-    if (std::strcmp(clsid, "{87733EE1-D095-442B-A200-6DE90C5C8318}") == 0)
-        return new NineValueControl(wire::Family::FP_CLOCK);
-    if (std::strcmp(clsid, "{5AB97943-73D7-4385-BF44-5E4FFCFEBE8C}") == 0)
-        return new FK524PXN;
+std::unique_ptr<DispatchObject> createControl(std::string_view clsid) {
+    if (clsid == SBXPCClassId)
+        return std::make_unique<SBXPC>();
+    if (clsid == SB100DSPCClassId)
+        return std::make_unique<NineValueControl>(wire::Family::SB100DSPC);
+    if (clsid == FP_CLOCKClassId)
+        return std::make_unique<NineValueControl>(wire::Family::FP_CLOCK);
+    if (clsid == FK524PXNClassId)
+        return std::make_unique<FK524PXN>();
     return nullptr;
 }
+
+} // namespace standins
