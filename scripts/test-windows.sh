@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows tests, built with MinGW-w64 and run under Wine here:
-#   1. the Windows platform layer's tests (tests/windows/), in one process;
+#   1. the Windows platform layer's tests and the stand-ins' (tests/windows/),
+#      the latter against a termsim run natively here;
 #   2. the Windows build (yoklama-cli.exe and the stand-ins: the controls as an
 #      in-process COM server, FKAttend.dll, the spreadsheet's automation
 #      server) against the Linux build on the same terminals: the same files
@@ -23,6 +24,13 @@ jobs=${YOKLAMA_JOBS:-2}
 
 scripts/install-windows-deps.sh
 
+# A Windows program cannot start a Linux one: termsim, from the Linux build,
+# is started by this script, and the tests get its ready line (each
+# terminal's port) in the environment.
+[ -f build/dev/build.ninja ] || cmake --preset dev >/dev/null
+cmake --build build/dev -j"$jobs" --target termsim
+termsim_pid=
+
 # Wine's session is started here, not by the tests: its helper processes would
 # otherwise inherit ctest's pipes (every test slower, once a ctest that never
 # ended). Each build folder has its prefix of its own, reused.
@@ -32,6 +40,7 @@ export WINELOADER=/usr/lib/wine/wine64
 export WINESERVER=/usr/lib/wine/wineserver64
 sessions=()
 stop_sessions() {
+    [ -z "$termsim_pid" ] || kill "$termsim_pid" 2>/dev/null || true
     for prefix in "${sessions[@]}"; do
         WINEPREFIX="$prefix" "$WINESERVER" -k >/dev/null 2>&1 || true
     done
@@ -47,7 +56,16 @@ start_session() {
 # Registers an in-process COM server in the session's prefix, as a user
 # registers a control (Z: is the Linux root in a Wine prefix).
 register() {
-    "$WINELOADER" regsvr32 /s "Z:${1//\//\\}" >/dev/null 2>&1 </dev/null
+    "$WINELOADER" regsvr32 /s "Z:${1//\//\\}" >/dev/null 2>&1 </dev/null ||
+        { echo "regsvr32 $1 failed" >&2; return 1; }
+}
+# Registers the COM servers a build lists in bin/com-servers.txt.
+register_servers() {
+    local server
+    [ -f "$1/com-servers.txt" ] || return 0
+    while read -r server; do
+        register "$1/$server"
+    done <"$1/com-servers.txt"
 }
 
 echo "== Windows platform layer ($target)"
@@ -57,17 +75,25 @@ cmake -S tests/windows -B "$platform_build" -G Ninja -DCMAKE_BUILD_TYPE=Release 
 cmake --build "$platform_build" -j"$jobs"
 start_session "$root/$platform_build/wineprefix"
 register "$root/$platform_build/bin/comprobe.dll"
-ctest --test-dir "$platform_build" --output-on-failure
+register_servers "$root/$platform_build/bin"
+ready="$platform_build/termsim.ready"
+: >"$ready"
+build/dev/bin/termsim --config tests/windows/standins-terminals.json >"$ready" 2>"$platform_build/termsim.log" &
+termsim_pid=$!
+for _ in $(seq 1 300); do
+    [ -s "$ready" ] && break
+    kill -0 "$termsim_pid" 2>/dev/null || { cat "$platform_build/termsim.log" >&2; exit 1; }
+    sleep 0.1
+done
+YOKLAMA_TERMSIM_READY=$(head -n 1 "$ready") ctest --test-dir "$platform_build" --output-on-failure
+kill "$termsim_pid" 2>/dev/null || true
+termsim_pid=
 
 echo "== Windows program against the Linux one ($target)"
 scripts/build.sh windows
 [ -f build/dev/build.ninja ] || cmake --preset dev >/dev/null
 cmake --build build/dev -j"$jobs" --target windows_same_files_test
 start_session "$root/build/windows/wineprefix"
-if [ -f build/windows/bin/com-servers.txt ]; then
-    while read -r server; do
-        register "$root/build/windows/bin/$server"
-    done <build/windows/bin/com-servers.txt
-fi
+register_servers "$root/build/windows/bin"
 LC_ALL=tr_TR.UTF-8 YOKLAMA_WINDOWS_BIN="$root/build/windows/bin" YOKLAMA_WINDOWS_RUNNER="$WINELOADER" \
     build/dev/bin/windows_same_files_test
