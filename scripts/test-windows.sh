@@ -95,5 +95,18 @@ scripts/build.sh windows
 cmake --build build/dev -j"$jobs" --target windows_same_files_test
 start_session "$root/build/windows/wineprefix"
 register_servers "$root/build/windows/bin"
-LC_ALL=tr_TR.UTF-8 YOKLAMA_WINDOWS_BIN="$root/build/windows/bin" YOKLAMA_WINDOWS_RUNNER="$WINELOADER" \
+# Finger Keeper lines carry the date in the regional short date's separator:
+# "-" in Linux's Turkish locale, "." on a Turkish Windows. The Windows user
+# here gets the Linux locale's short date, as a user may set it in the
+# Control Panel, so that both sides write the same lines. (Wine resets these
+# values when the user's locale changes: they are set in the test's locale.)
+export LC_ALL=tr_TR.UTF-8
+short_date=$(locale d_fmt)
+windows_short_date=$(sed 's/%d/dd/; s/%m/MM/; s/%Y/yyyy/' <<<"$short_date")
+date_separator=$(sed 's/^%d\(.\).*/\1/' <<<"$short_date")
+"$WINELOADER" reg add 'HKCU\Control Panel\International' /v sShortDate /d "$windows_short_date" /f \
+    >/dev/null 2>&1 </dev/null
+"$WINELOADER" reg add 'HKCU\Control Panel\International' /v sDate /d "$date_separator" /f \
+    >/dev/null 2>&1 </dev/null
+YOKLAMA_WINDOWS_BIN="$root/build/windows/bin" YOKLAMA_WINDOWS_RUNNER="$WINELOADER" \
     build/dev/bin/windows_same_files_test

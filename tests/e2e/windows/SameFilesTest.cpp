@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,16 +63,17 @@ protected:
         }
     }
 
-    static QByteArray settingsText(const Termsim& sim, const std::vector<Reader>& readers) {
+    static QByteArray settingsText(const Termsim* sim, const std::vector<Reader>& readers) {
         // Relative folders: both programs take them from their own folder.
-        QByteArray text = QByteArrayLiteral("[READERS]\r\ncount=") +
-                          QByteArray::number(qsizetype(readers.size())) +
-                          "\r\n[OUTPUT]\r\npath=./\r\npathFile=data.txt\r\nbackup=./\r\n"
-                          "backupFile=backup.txt\r\nscSil=0\r\n";
+        QByteArray text =
+            QByteArrayLiteral("[READERS]\r\ncount=") + QByteArray::number(qsizetype(readers.size())) +
+            "\r\n[OUTPUT]\r\npath=./\r\npathFile=data.txt\r\nbackup=./\r\n"
+            "backupFile=backup.txt\r\nscSil=0\r\n[INPUT]\r\ncsvFile=kayitlar.csv\r\ntxtFile=kayitlar.txt\r\n"
+            "csvFilePath=./\r\n";
         for (std::size_t i = 0; i < readers.size(); ++i) {
             const QByteArray n = QByteArray::number(qsizetype(i + 1));
-            text += "[READER_" + n + "]\r\nsiraNo=" + n + "\r\nIP=" + sim.at(i).host.toLatin1() +
-                    "\r\nPort=" + QByteArray::number(sim.at(i).port) +
+            text += "[READER_" + n + "]\r\nsiraNo=" + n + "\r\nIP=" + sim->at(i).host.toLatin1() +
+                    "\r\nPort=" + QByteArray::number(sim->at(i).port) +
                     "\r\ncihazId=1\r\nsifre=0\r\nmodel=" + QByteArray(readers[i].model) + "\r\n";
         }
         return text;
@@ -88,8 +91,11 @@ protected:
         QJsonArray terminals;
         for (const Reader& r : readers)
             terminals.append(r.terminal);
-        Termsim sim(terminals);
-        if (!sim.started()) {
+        // A conversion reaches no terminal.
+        std::optional<Termsim> sim;
+        if (!readers.empty())
+            sim.emplace(terminals);
+        if (sim && !sim->started()) {
             ADD_FAILURE() << "termsim did not start";
             return o;
         }
@@ -98,7 +104,7 @@ protected:
             ADD_FAILURE() << "cannot write " << ini.fileName().toStdString();
             return o;
         }
-        ini.write(settingsText(sim, readers));
+        ini.write(settingsText(sim ? &*sim : nullptr, readers));
         ini.close();
 
         QProcess p;
@@ -118,7 +124,7 @@ protected:
         o.data = read(folder + "/data.txt");
         o.backup = read(folder + "/backup.txt");
         for (std::size_t i = 0; i < readers.size(); ++i)
-            o.states.push_back(sim.state(i));
+            o.states.push_back(sim->state(i));
         return o;
     }
 
@@ -127,8 +133,15 @@ protected:
         QTemporaryDir linuxDir;
         QTemporaryDir windowsDir;
         install(binDir(), linuxDir.path(),
-                {"yoklama-cli", "controls.reg", "libyoklama_standin_controls.so", "FKAttend.dll"});
+                {"yoklama-cli", "controls.reg", "libyoklama_standin_controls.so", "FKAttend.dll",
+                 "libyoklama_standin_spreadsheet.so", "yoklama-sheet-server"});
         install(windowsBin, windowsDir.path(), {"yoklama-cli.exe", "FKAttend.dll"});
+        // The conversion's inputs, which the settings name.
+        for (const QString& dir : {linuxDir.path(), windowsDir.path()}) {
+            install(YOKLAMA_TEST_DATA "/convert", dir, {"records.csv"});
+            QFile::rename(dir + "/records.csv", dir + "/kayitlar.csv");
+            install(YOKLAMA_DEMO_DATA, dir, {"kayitlar.txt"});
+        }
         Outcome onLinux = runOnce(linuxDir.path(), linuxDir.filePath("yoklama-cli"), args, readers);
         QStringList windowsArgs{QDir(windowsDir.path()).filePath("yoklama-cli.exe")};
         windowsArgs += args;
@@ -140,6 +153,9 @@ protected:
     // clock) or counts the connections a program needed.
     static QJsonObject lasting(QJsonObject state) {
         state.remove("clock");
+        // A clock set lands on a second boundary of the moment it was made.
+        if (std::abs(state.value("clockOffset").toInt()) <= 2)
+            state["clockOffset"] = 0;
         state.remove("connectionsServed");
         return state;
     }
@@ -260,6 +276,15 @@ TEST_F(SameFilesTest, ClockAndDoorGiveTheSameOutcomesAndTerminalStates) {
         EXPECT_EQ(outcomes(onWindows.out), outcomes(onLinux.out));
         EXPECT_NE(outcomes(onLinux.out), "[]") << onLinux.out.toStdString();
     }
+}
+
+// The conversion through the spreadsheet's automation server, reached by
+// ProgID and member names, and the text file: the same lines on both.
+TEST_F(SameFilesTest, ConversionGivesTheSameLines) {
+    const auto [onLinux, onWindows] = runBoth({}, {"convert"});
+    EXPECT_NE(onLinux.data, "<missing>") << onLinux.out.toStdString() << onLinux.err.toStdString();
+    EXPECT_GT(onLinux.data.count("\r\n"), 2);
+    expectSame(onLinux, onWindows);
 }
 
 } // namespace
