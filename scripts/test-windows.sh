@@ -108,5 +108,11 @@ date_separator=$(sed 's/^%d\(.\).*/\1/' <<<"$short_date")
     >/dev/null 2>&1 </dev/null
 "$WINELOADER" reg add 'HKCU\Control Panel\International' /v sDate /d "$date_separator" /f \
     >/dev/null 2>&1 </dev/null
+# Passwords protected for this prefix's user, as the window stores them.
+for password in 4321 1234; do
+    "$WINELOADER" "$platform_build/bin/protect-password.exe" "$password" \
+        >"build/windows/protected-$password.txt" 2>/dev/null </dev/null
+    export "YOKLAMA_WINDOWS_PROTECTED_$password=$(tr -d '\r\n' <"build/windows/protected-$password.txt")"
+done
 YOKLAMA_WINDOWS_BIN="$root/build/windows/bin" YOKLAMA_WINDOWS_RUNNER="$WINELOADER" \
     build/dev/bin/windows_same_files_test

@@ -31,6 +31,10 @@ namespace {
 struct Reader {
     const char* model;
     QJsonObject terminal;
+    // The terminal's password as each program's settings hold it: a value
+    // protected on Windows only opens there.
+    QByteArray linuxPassword = "0";
+    QByteArray windowsPassword = "0";
 };
 
 // Both programs with their companions, each in a folder of its own with the
@@ -63,7 +67,7 @@ protected:
         }
     }
 
-    static QByteArray settingsText(const Termsim* sim, const std::vector<Reader>& readers) {
+    static QByteArray settingsText(const Termsim* sim, const std::vector<Reader>& readers, bool forWindows) {
         // Relative folders: both programs take them from their own folder.
         QByteArray text =
             QByteArrayLiteral("[READERS]\r\ncount=") + QByteArray::number(qsizetype(readers.size())) +
@@ -73,8 +77,9 @@ protected:
         for (std::size_t i = 0; i < readers.size(); ++i) {
             const QByteArray n = QByteArray::number(qsizetype(i + 1));
             text += "[READER_" + n + "]\r\nsiraNo=" + n + "\r\nIP=" + sim->at(i).host.toLatin1() +
-                    "\r\nPort=" + QByteArray::number(sim->at(i).port) +
-                    "\r\ncihazId=1\r\nsifre=0\r\nmodel=" + QByteArray(readers[i].model) + "\r\n";
+                    "\r\nPort=" + QByteArray::number(sim->at(i).port) + "\r\ncihazId=1\r\nsifre=" +
+                    (forWindows ? readers[i].windowsPassword : readers[i].linuxPassword) +
+                    "\r\nmodel=" + QByteArray(readers[i].model) + "\r\n";
         }
         return text;
     }
@@ -86,7 +91,7 @@ protected:
 
     // One run of a program over fresh terminals of the scenario.
     Outcome runOnce(const QString& folder, const QString& program, const QStringList& args,
-                    const std::vector<Reader>& readers) {
+                    const std::vector<Reader>& readers, bool forWindows) {
         Outcome o;
         QJsonArray terminals;
         for (const Reader& r : readers)
@@ -104,7 +109,7 @@ protected:
             ADD_FAILURE() << "cannot write " << ini.fileName().toStdString();
             return o;
         }
-        ini.write(settingsText(sim ? &*sim : nullptr, readers));
+        ini.write(settingsText(sim ? &*sim : nullptr, readers, forWindows));
         ini.close();
 
         QProcess p;
@@ -142,10 +147,10 @@ protected:
             QFile::rename(dir + "/records.csv", dir + "/kayitlar.csv");
             install(YOKLAMA_DEMO_DATA, dir, {"kayitlar.txt"});
         }
-        Outcome onLinux = runOnce(linuxDir.path(), linuxDir.filePath("yoklama-cli"), args, readers);
+        Outcome onLinux = runOnce(linuxDir.path(), linuxDir.filePath("yoklama-cli"), args, readers, false);
         QStringList windowsArgs{QDir(windowsDir.path()).filePath("yoklama-cli.exe")};
         windowsArgs += args;
-        Outcome onWindows = runOnce(windowsDir.path(), runner, windowsArgs, readers);
+        Outcome onWindows = runOnce(windowsDir.path(), runner, windowsArgs, readers, true);
         return {onLinux, onWindows};
     }
 
@@ -285,6 +290,26 @@ TEST_F(SameFilesTest, ConversionGivesTheSameLines) {
     EXPECT_NE(onLinux.data, "<missing>") << onLinux.out.toStdString() << onLinux.err.toStdString();
     EXPECT_GT(onLinux.data.count("\r\n"), 2);
     expectSame(onLinux, onWindows);
+}
+
+// A password protected for the Windows user (DPAPI, made in the same Wine
+// prefix by scripts/test-windows.sh) opens the terminal as the plain one does
+// on Linux; a protected value of another password does not.
+TEST_F(SameFilesTest, PasswordProtectedForTheWindowsUserOpensTheTerminal) {
+    const QByteArray right = qgetenv("YOKLAMA_WINDOWS_PROTECTED_4321");
+    const QByteArray wrong = qgetenv("YOKLAMA_WINDOWS_PROTECTED_1234");
+    ASSERT_TRUE(right.startsWith("D1:") && wrong.startsWith("D1:"))
+        << "scripts/test-windows.sh protects 4321 and 1234 in the prefix";
+    QJsonObject guarded = terminal("SBXPC", 1, 15, 9);
+    guarded["password"] = 4321;
+    QJsonObject other = terminal("FP_CLOCK", 1, 10, 10);
+    other["password"] = 4321;
+    const auto [onLinux, onWindows] =
+        runBoth({{"M1 (SBXPC)", guarded, "4321", right}, {"Quorvex", other, "1234", wrong}},
+                {"collect", "--all", "--delete"});
+    expectSame(onLinux, onWindows);
+    EXPECT_EQ(onWindows.data.count("\r\n"), 15) << onWindows.out.toStdString() << onWindows.err.toStdString();
+    EXPECT_EQ(onWindows.states.at(1)["recordCount"].toInt(), 10) << "the wrong password cleared nothing";
 }
 
 } // namespace
