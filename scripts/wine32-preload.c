@@ -1,6 +1,6 @@
 /* Preloaded into Wine's 32-bit loader when it runs under qemu-i386 (see
- * scripts/wine32): three things qemu-user 7.2 does otherwise than the
- * kernel, which Wine relies on.
+ * scripts/wine32): two things qemu-user 7.2 does otherwise than the kernel,
+ * which Wine relies on.
  *
  * 1. MAP_FIXED_NOREPLACE is taken for a mere hint: when the address asked for
  *    is taken, qemu maps elsewhere instead of failing with EEXIST. Wine
@@ -11,14 +11,7 @@
  *    A mapping placed anywhere but where it was asked for is undone here and
  *    refused, as the kernel would.
  *
- * 2. The signal frame of a memory fault carries no trap number (-1 where the
- *    kernel puts 14, page fault). Wine tells page faults from other faults by
- *    it: without it, a fault Wine is meant to handle itself (a guard page, a
- *    probe of memory inside a __TRY block) becomes an illegal instruction and
- *    the process hangs or dies. Wine's handler is given the trap number the
- *    kernel would have given.
- *
- * 3. The descriptor table that thread-local segments are read from is one for
+ * 2. The descriptor table that thread-local segments are read from is one for
  *    all threads (the kernel keeps the thread-local entries per thread): a
  *    thread that reloads a segment register after another thread set the
  *    same entry gets the other thread's base. Wine reloads %fs (its TEB) and
@@ -40,14 +33,6 @@ typedef unsigned int size_t;
 #define MAP_FIXED_NOREPLACE 0x100000
 #define EEXIST 17
 #define RTLD_NEXT ((void*)-1l)
-
-#define SIGSEGV 11
-#define SA_SIGINFO 4
-#define SEGV_MAPERR 1
-#define SEGV_ACCERR 2
-#define SI_KERNEL 0x80
-#define TRAP_PAGE_FAULT 14
-#define TRAP_GENERAL_PROTECTION 13
 
 extern void* dlsym(void* handle, const char* name);
 extern int munmap(void* addr, size_t length);
@@ -80,51 +65,7 @@ void* mmap(void* addr, size_t length, int prot, int flags, int fd, long offset) 
     return refuse_elsewhere(addr, next(addr, length, prot, flags, fd, offset), length, flags);
 }
 
-/* --- 2. the trap number of a memory fault ------------------------------------ */
-
-/* The i386 C library's struct sigaction: the handler, the mask (1024 bits),
- * the flags, the restorer. */
-struct user_sigaction {
-    void (*handler)(int, void*, void*);
-    unsigned long mask[32];
-    int flags;
-    void (*restorer)(void);
-};
-
-/* siginfo_t: signal number, errno, code. ucontext_t: flags, link, stack
- * (3 words), then the general registers, of which the trap number is the
- * 13th (REG_TRAPNO). */
-#define SIGINFO_CODE(info) (((int*)(info))[2])
-#define UCONTEXT_TRAPNO(uc) (((int*)(uc))[5 + 12])
-
-typedef int (*sigaction_fn)(int, const struct user_sigaction*, struct user_sigaction*);
-
-static void (*wine_segv_handler)(int, void*, void*);
-
-static void segv_with_trap_number(int sig, void* info, void* uc) {
-    if (UCONTEXT_TRAPNO(uc) == -1) {
-        int code = SIGINFO_CODE(info);
-        if (code == SEGV_MAPERR || code == SEGV_ACCERR)
-            UCONTEXT_TRAPNO(uc) = TRAP_PAGE_FAULT;
-        else if (code == SI_KERNEL)
-            UCONTEXT_TRAPNO(uc) = TRAP_GENERAL_PROTECTION;
-    }
-    wine_segv_handler(sig, info, uc);
-}
-
-int sigaction(int sig, const struct user_sigaction* act, struct user_sigaction* old) {
-    static sigaction_fn next;
-    if (!next)
-        next = (sigaction_fn)dlsym(RTLD_NEXT, "sigaction");
-    if (sig != SIGSEGV || !act || !(act->flags & SA_SIGINFO))
-        return next(sig, act, old);
-    struct user_sigaction ours = *act;
-    wine_segv_handler = act->handler;
-    ours.handler = segv_with_trap_number;
-    return next(sig, &ours, old);
-}
-
-/* --- 3. segments of one's own ------------------------------------------------ */
+/* --- 2. segments of one's own ------------------------------------------------ */
 
 #define SYS_set_thread_area 243
 #define SYS_modify_ldt 123
