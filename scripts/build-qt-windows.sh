@@ -8,7 +8,7 @@
 #   core    Qt Core only (what the console program needs); the default
 #   full    Core, Gui, Widgets and the windows platform plugin
 #   --check also build a small Qt Core console program against the result and
-#           run it under Wine (x86_64 only for now)
+#           run it under Wine (i686 through scripts/wine32)
 #
 # The result goes to a cache outside the clone, one folder per Qt version,
 # target, kind and configure options:
@@ -50,6 +50,10 @@ die() {
 
 TOOLCHAIN="$ROOT/cmake/toolchains/mingw-$TARGET.cmake"
 [ -f "$TOOLCHAIN" ] || die "no toolchain file for $TARGET: $TOOLCHAIN"
+case "$TARGET" in
+x86_64) TRIPLET=x86_64-w64-mingw32 ;;
+i686) TRIPLET=i686-w64-mingw32 ;;
+esac
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
@@ -96,7 +100,6 @@ PREFIX="$CACHE_ROOT/qt-$QT_VERSION-$TARGET-$KIND-$HASH"
 # --- the check: a Qt Core console program under Wine ----------------------
 
 run_check() {
-    [ "$TARGET" = x86_64 ] || die "--check runs only the x86_64 build for now"
     local work rc=0
     work="$(mktemp -d "${TMPDIR:-/tmp}/yoklama-qtcheck.XXXXXX")"
     (check_in "$1" "$work") || rc=$?
@@ -120,18 +123,22 @@ check_in() {
         return 1
     }
     local exe="$work/build/qtcore-probe.exe"
-    if x86_64-w64-mingw32-objdump -p "$exe" | grep -iE 'DLL Name: (libgcc|libstdc|libwinpthread|Qt6)' >&2; then
+    if "$TRIPLET-objdump" -p "$exe" | grep -iE 'DLL Name: (libgcc|libstdc|libwinpthread|Qt6)' >&2; then
         say "check: the probe needs DLLs it should carry"
         return 1
     fi
     export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     export WINESERVER=/usr/lib/wine/wineserver64 LC_ALL=C.UTF-8
+    # A 32-bit program runs through the project's runner of Wine's 32-bit
+    # loader, which also makes the prefix's 32-bit side.
+    local wine=/usr/lib/wine/wine64
+    [ "$TARGET" = x86_64 ] || wine="$ROOT/scripts/wine32"
     say "check: running it under Wine (a new prefix takes some seconds)"
     # The session runs outside the pipe that reads the probe's output, so
     # Wine's helper processes do not hold it open.
     "$WINESERVER" -p >/dev/null 2>&1
     /usr/lib/wine/wine64 wineboot >/dev/null 2>&1 || true
-    /usr/lib/wine/wine64 "$exe" --ad "Çağrı Işık" --sayı 1234567.5 gün ay \
+    "$wine" "$exe" --ad "Çağrı Işık" --sayı 1234567.5 gün ay \
         >"$work/out.txt" 2>"$work/err.txt" </dev/null || {
         cat "$work/err.txt" >&2
         return 1
@@ -151,7 +158,7 @@ check_in() {
         return 1
     fi
     # A wrong option must be refused with the parser's own message.
-    if /usr/lib/wine/wine64 "$exe" --yok >"$work/out2.txt" 2>&1 </dev/null; then
+    if "$wine" "$exe" --yok >"$work/out2.txt" 2>&1 </dev/null; then
         say "check: the probe accepted an unknown option"
         return 1
     fi
@@ -173,12 +180,7 @@ fi
 # --- packages ----------------------------------------------------------------
 
 "$ROOT/scripts/install-windows-deps.sh" >&2
-case "$TARGET" in
-x86_64) TRIPLET=x86_64-w64-mingw32 ;;
-i686) TRIPLET=i686-w64-mingw32 ;;
-esac
-command -v "$TRIPLET-g++-posix" >/dev/null ||
-    die "$TRIPLET-g++-posix is missing (scripts/install-windows-deps.sh installs the x86_64 compilers only)"
+command -v "$TRIPLET-g++-posix" >/dev/null || die "$TRIPLET-g++-posix is missing after scripts/install-windows-deps.sh"
 
 need=()
 dpkg-query -W -f='${Status}' dpkg-dev 2>/dev/null | grep -q "install ok installed" || need+=(dpkg-dev)

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the Windows build and its tests need: the
-# MinGW-w64 cross compilers for x86_64 (the posix thread model: the win32 one
-# has no std::mutex) and 64-bit Wine, whose loader is /usr/lib/wine/wine64.
-# Nothing 32-bit: installing Wine's i386 side makes /usr/bin/wine pick the
-# 32-bit loader. Idempotent: does nothing when all are present. Needs root (or
-# sudo).
+# MinGW-w64 cross compilers for x86_64 and i686 (the posix thread model: the
+# win32 one has no std::mutex), 64-bit Wine, whose loader is
+# /usr/lib/wine/wine64, and qemu-user, which runs Wine's 32-bit loader here.
+# Wine's i386 packages are not installed: wine32:i386 would make
+# /usr/bin/wine pick the 32-bit loader, which cannot run on these machines.
+# scripts/wine32 --setup downloads them instead and keeps their files in a
+# cache folder of its own (see scripts/wine32). Idempotent: does nothing when
+# all are present. Needs root (or sudo).
 set -euo pipefail
 
 PACKAGES=(
     gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     mingw-w64-x86-64-dev
-    wine wine64
+    gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+    mingw-w64-i686-dev
+    wine wine64 qemu-user gcc
     cmake ninja-build googletest
 )
 
@@ -26,6 +31,9 @@ if [ ${#missing[@]} -ne 0 ]; then
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-for f in /usr/bin/x86_64-w64-mingw32-g++-posix /usr/lib/wine/wine64 /usr/lib/wine/wineserver64; do
+for f in /usr/bin/x86_64-w64-mingw32-g++-posix /usr/bin/i686-w64-mingw32-g++-posix \
+    /usr/lib/wine/wine64 /usr/lib/wine/wineserver64 /usr/bin/qemu-i386; do
     [ -x "$f" ] || { echo "missing after install: $f" >&2; exit 1; }
 done
+
+"$(dirname "$0")/wine32" --setup

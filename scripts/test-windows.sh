@@ -1,22 +1,23 @@
 #!/usr/bin/env bash
-# The Windows tests, built with MinGW-w64 and run under Wine here:
-#   1. the Windows platform layer's tests and the stand-ins' (tests/windows/),
-#      the latter against a termsim run natively here;
+# The Windows tests, built with MinGW-w64 and run under Wine here, for each
+# target: x86_64, then i686 (32-bit, the build users install, run through
+# scripts/wine32: Wine's 32-bit loader under qemu-i386).
+#   1. the Windows platform layer's and the stand-ins' tests (tests/windows/);
 #   2. the Windows build (yoklama-cli.exe and the stand-ins: the controls as an
 #      in-process COM server, FKAttend.dll, the spreadsheet's automation
 #      server) against the Linux build on the same terminals: the same files
 #      byte for byte (tests/e2e/windows/).
 # Installs what it needs first (needs root or sudo) and builds the static Qt
 # Core for Windows when its cache is missing (scripts/build-qt-windows.sh).
-#   scripts/test-windows.sh [x86_64]
+#   scripts/test-windows.sh [x86_64|i686|all]     default: all
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-target=${1:-x86_64}
-case "$target" in
-x86_64) ;;
+case "${1:-all}" in
+x86_64 | i686) targets=("$1") ;;
+all) targets=(x86_64 i686) ;;
 *)
-    echo "test-windows: unknown target $target (expected x86_64)" >&2
+    echo "test-windows: unknown target $1 (expected x86_64, i686 or all)" >&2
     exit 2
     ;;
 esac
@@ -55,9 +56,23 @@ start_session() {
 }
 # Registers an in-process COM server in the session's prefix, as a user
 # registers a control (Z: is the Linux root in a Wine prefix).
+# A 32-bit server is registered by the 32-bit regsvr32, which records it in
+# the registry's 32-bit view.
 register() {
-    "$WINELOADER" regsvr32 /s "Z:${1//\//\\}" >/dev/null 2>&1 </dev/null ||
-        { echo "regsvr32 $1 failed" >&2; return 1; }
+    case "$target" in
+    x86_64) "$WINELOADER" regsvr32 /s "Z:${1//\//\\}" >/dev/null 2>&1 </dev/null ;;
+    i686) scripts/wine32 'C:\windows\syswow64\regsvr32.exe' /s "Z:${1//\//\\}" >/dev/null </dev/null ;;
+    esac || {
+        echo "regsvr32 $1 failed" >&2
+        return 1
+    }
+}
+# Runs a Windows program of the target.
+run_windows() {
+    case "$target" in
+    x86_64) "$WINELOADER" "$@" ;;
+    i686) scripts/wine32 "$@" ;;
+    esac
 }
 # Registers the COM servers a build lists in bin/com-servers.txt.
 register_servers() {
@@ -68,51 +83,68 @@ register_servers() {
     done <"$1/com-servers.txt"
 }
 
-echo "== Windows platform layer ($target)"
-platform_build=build/windows-platform
-cmake -S tests/windows -B "$platform_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-$target.cmake" >/dev/null
-cmake --build "$platform_build" -j"$jobs"
-start_session "$root/$platform_build/wineprefix"
-register "$root/$platform_build/bin/comprobe.dll"
-register_servers "$root/$platform_build/bin"
-ready="$platform_build/termsim.ready"
-: >"$ready"
-build/dev/bin/termsim --config tests/windows/standins-terminals.json >"$ready" 2>"$platform_build/termsim.log" &
-termsim_pid=$!
-for _ in $(seq 1 300); do
-    [ -s "$ready" ] && break
-    kill -0 "$termsim_pid" 2>/dev/null || { cat "$platform_build/termsim.log" >&2; exit 1; }
-    sleep 0.1
-done
-YOKLAMA_TERMSIM_READY=$(head -n 1 "$ready") ctest --test-dir "$platform_build" --output-on-failure
-kill "$termsim_pid" 2>/dev/null || true
-termsim_pid=
+test_target() {
+    target=$1
+    suffix=
+    runner=$WINELOADER
+    if [ "$target" = i686 ]; then
+        suffix=-i686
+        runner=$root/scripts/wine32
+    fi
+    echo "== Windows platform layer ($target)"
+    platform_build=build/windows-platform$suffix
+    cmake -S tests/windows -B "$platform_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-$target.cmake" >/dev/null
+    cmake --build "$platform_build" -j"$jobs"
+    start_session "$root/$platform_build/wineprefix"
+    register "$root/$platform_build/bin/comprobe.dll"
+    register_servers "$root/$platform_build/bin"
+    ready="$platform_build/termsim.ready"
+    : >"$ready"
+    build/dev/bin/termsim --config tests/windows/standins-terminals.json >"$ready" 2>"$platform_build/termsim.log" &
+    termsim_pid=$!
+    for _ in $(seq 1 300); do
+        [ -s "$ready" ] && break
+        kill -0 "$termsim_pid" 2>/dev/null || { cat "$platform_build/termsim.log" >&2; exit 1; }
+        sleep 0.1
+    done
+    YOKLAMA_TERMSIM_READY=$(head -n 1 "$ready") ctest --test-dir "$platform_build" --output-on-failure
+    kill "$termsim_pid" 2>/dev/null || true
+    termsim_pid=
 
-echo "== Windows program against the Linux one ($target)"
-scripts/build.sh windows
-[ -f build/dev/build.ninja ] || cmake --preset dev >/dev/null
-cmake --build build/dev -j"$jobs" --target windows_same_files_test
-start_session "$root/build/windows/wineprefix"
-register_servers "$root/build/windows/bin"
-# Finger Keeper lines carry the date in the regional short date's separator:
-# "-" in Linux's Turkish locale, "." on a Turkish Windows. The Windows user
-# here gets the Linux locale's short date, as a user may set it in the
-# Control Panel, so that both sides write the same lines. (Wine resets these
-# values when the user's locale changes: they are set in the test's locale.)
-export LC_ALL=tr_TR.UTF-8
-short_date=$(locale d_fmt)
-windows_short_date=$(sed 's/%d/dd/; s/%m/MM/; s/%Y/yyyy/' <<<"$short_date")
-date_separator=$(sed 's/^%d\(.\).*/\1/' <<<"$short_date")
-"$WINELOADER" reg add 'HKCU\Control Panel\International' /v sShortDate /d "$windows_short_date" /f \
-    >/dev/null 2>&1 </dev/null
-"$WINELOADER" reg add 'HKCU\Control Panel\International' /v sDate /d "$date_separator" /f \
-    >/dev/null 2>&1 </dev/null
-# Passwords protected for this prefix's user, as the window stores them.
-for password in 4321 1234; do
-    "$WINELOADER" "$platform_build/bin/protect-password.exe" "$password" \
-        >"build/windows/protected-$password.txt" 2>/dev/null </dev/null
-    export "YOKLAMA_WINDOWS_PROTECTED_$password=$(tr -d '\r\n' <"build/windows/protected-$password.txt")"
+    echo "== Windows program against the Linux one ($target)"
+    scripts/build.sh "windows$suffix"
+    [ -f build/dev/build.ninja ] || cmake --preset dev >/dev/null
+    cmake --build build/dev -j"$jobs" --target windows_same_files_test
+    start_session "$root/build/windows$suffix/wineprefix"
+    register_servers "$root/build/windows$suffix/bin"
+    # Finger Keeper lines carry the date in the regional short date's separator:
+    # "-" in Linux's Turkish locale, "." on a Turkish Windows. The Windows user
+    # here gets the Linux locale's short date, as a user may set it in the
+    # Control Panel, so that both sides write the same lines. (Wine resets these
+    # values when the user's locale changes: they are set in the test's locale.)
+    export LC_ALL=tr_TR.UTF-8
+    short_date=$(locale d_fmt)
+    windows_short_date=$(sed 's/%d/dd/; s/%m/MM/; s/%Y/yyyy/' <<<"$short_date")
+    date_separator=$(sed 's/^%d\(.\).*/\1/' <<<"$short_date")
+    "$WINELOADER" reg add 'HKCU\Control Panel\International' /v sShortDate /d "$windows_short_date" /f \
+        >/dev/null 2>&1 </dev/null
+    "$WINELOADER" reg add 'HKCU\Control Panel\International' /v sDate /d "$date_separator" /f \
+        >/dev/null 2>&1 </dev/null
+    # Passwords protected for this prefix's user, as the window stores them.
+    for password in 4321 1234; do
+        run_windows "$platform_build/bin/protect-password.exe" "$password" \
+            >"build/windows$suffix/protected-$password.txt" 2>/dev/null </dev/null
+        export "YOKLAMA_WINDOWS_PROTECTED_$password=$(tr -d '\r\n' <"build/windows$suffix/protected-$password.txt")"
+    done
+    YOKLAMA_WINDOWS_BIN="$root/build/windows$suffix/bin" YOKLAMA_WINDOWS_RUNNER="$runner" \
+        build/dev/bin/windows_same_files_test
+    for prefix in "${sessions[@]}"; do
+        WINEPREFIX="$prefix" "$WINESERVER" -k >/dev/null 2>&1 || true
+    done
+    sessions=()
+}
+
+for target in "${targets[@]}"; do
+    test_target "$target"
 done
-YOKLAMA_WINDOWS_BIN="$root/build/windows/bin" YOKLAMA_WINDOWS_RUNNER="$WINELOADER" \
-    build/dev/bin/windows_same_files_test
