@@ -3,6 +3,7 @@
 // class identifier and dispatch id as the drivers call their controls, by
 // ProgID and member name as the conversion calls the spreadsheet.
 #include "ComProbe.h"
+#include "DispatchFailure.h"
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
 
@@ -28,16 +29,6 @@ template <class T> T as(const OleVariant& v) {
         return *p;
     ADD_FAILURE() << "a value of another kind (index " << v.value().index() << ")";
     return T{};
-}
-
-std::string failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const DispatchError& e) {
-        return e.what();
-    }
-    ADD_FAILURE() << "no DispatchError";
-    return {};
 }
 
 class ControlHostTest : public ::testing::Test {

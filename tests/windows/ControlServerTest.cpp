@@ -2,6 +2,7 @@
 // COM server registered with regsvr32, each control created by its class
 // identifier through the program's own control host and called by dispatch
 // id, talking over Winsock to a termsim that runs natively on Linux.
+#include "DispatchFailure.h"
 #include "Termsim.h"
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
@@ -41,16 +42,6 @@ struct Control {
     void close(int dispId) { object->invoke(dispId, {}); }
     std::string failure() const { return object->lastFailureText(); }
 };
-
-std::string failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const DispatchError& e) {
-        return e.what();
-    }
-    ADD_FAILURE() << "no DispatchError";
-    return {};
-}
 
 // Each control's own dispatch ids for the steps of a collection of new
 // records, as the POSIX stand-ins have them.

@@ -2,6 +2,7 @@
 // it: created by the ProgID "Excel.Application" through the program's own
 // control host, its members looked up by name and invoked as methods or
 // property reads, a workbook's cells served from comma-separated text.
+#include "DispatchFailure.h"
 #include "TempFolder.h"
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
@@ -15,16 +16,6 @@ namespace yoklama::platform {
 namespace {
 
 using Object = std::shared_ptr<AutomationObject>;
-
-std::string failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const DispatchError& e) {
-        return e.what();
-    }
-    ADD_FAILURE() << "no DispatchError";
-    return {};
-}
 
 OleVariant call(AutomationObject& object, std::string_view member, InvokeKind kind,
                 std::vector<OleVariant> args = {}) {
