@@ -116,8 +116,13 @@ TEST(SharedAppendFileTest, RefusesWhatIsNoRegularFile) {
         std::filesystem::path path;
         const char* reason;
     };
+    // The system's device names are devices in every folder, the console
+    // too, which cannot even be looked at without asking to read or write it.
     for (const Case& c : {Case{dir / L"klasör", "normal bir dosya değil (klasör)"},
-                          Case{L"\\\\.\\NUL", "normal bir dosya değil (karakter aygıtı)"}}) {
+                          Case{L"\\\\.\\NUL", "normal bir dosya değil (karakter aygıtı)"},
+                          Case{dir / L"NUL", "normal bir dosya değil (karakter aygıtı)"},
+                          Case{dir / L"CON", "normal bir dosya değil (karakter aygıtı)"},
+                          Case{L"con", "normal bir dosya değil (karakter aygıtı)"}}) {
         EXPECT_EQ(SharedAppendFile::refusal(c.path), c.reason) << utf8Of(c.path);
         SharedAppendFile f;
         try {
