@@ -105,8 +105,12 @@ void SharedAppendFile::openFile() {
     }
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD e = GetLastError();
+        // Another writer, or a reader that lets nobody write meanwhile: the
+        // system does not tell which.
         if (e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION)
-            fail("açılamadı (dosya başka bir yazıcı tarafından kullanılıyor)", static_cast<int>(e));
+            fail("açılamadı (dosya başka bir program tarafından kullanılıyor: başka bir yazıcı ya da dosyayı "
+                 "yazılmasına izin vermeden okuyan bir program)",
+                 static_cast<int>(e));
         fail("açılamadı", static_cast<int>(e));
     }
     // What is there may have changed since it was looked at.
