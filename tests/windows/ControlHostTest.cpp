@@ -129,8 +129,8 @@ public:
         RegCloseKey(h);
     }
     ~Registration() {
-        RegDeleteKeyExW(HKEY_CLASSES_ROOT, (m_key + L"\\InprocServer32").c_str(), m_view, 0),
-            RegDeleteKeyExW(HKEY_CLASSES_ROOT, m_key.c_str(), m_view, 0);
+        RegDeleteKeyExW(HKEY_CLASSES_ROOT, (m_key + L"\\InprocServer32").c_str(), m_view, 0);
+        RegDeleteKeyExW(HKEY_CLASSES_ROOT, m_key.c_str(), m_view, 0);
     }
     Registration(const Registration&) = delete;
     Registration& operator=(const Registration&) = delete;
