@@ -1,6 +1,7 @@
 // yoklama-cli: the headless companion of the window, for scheduled collection
 // and conversion.
 #include "cli/YoklamaCli.h"
+#include "platform/Process.h"
 
 #include <QCoreApplication>
 
@@ -8,6 +9,7 @@ int main(int argc, char** argv) {
     // Before anything else: a stop asked for while the program starts must not
     // kill it with a default action.
     yoklama::cli::installSignalHandlers();
+    yoklama::platform::showUtf8OnConsole();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(YOKLAMA_VERSION));
     return yoklama::cli::runCli(QCoreApplication::arguments(), yoklama::cli::systemEnvironment());

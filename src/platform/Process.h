@@ -10,6 +10,12 @@ void reportFileSizeLimitAsError();
 // ending the process.
 void reportBrokenPipeAsError();
 
+// The program's messages are UTF-8. Where standard output or standard error is
+// a console that shows another code page (a Windows console shows the OEM one),
+// the console is told to show UTF-8 for as long as the process runs, so that
+// Turkish letters arrive whole; files and pipes get the same bytes as before.
+void showUtf8OnConsole();
+
 // Calls handler(signal number) when the operator or the system asks the process
 // to end (interrupt, terminate, hang-up). The handler may only record the
 // request; the work stops at its next safe point.

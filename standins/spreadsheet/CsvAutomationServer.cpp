@@ -114,8 +114,12 @@ Sheet readCsv(std::string_view text, std::string name) {
         } else if (c == ',') {
             endField();
         } else if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            // The line feed of a CR LF is passed over here: it ends the line
+            // the counting above left to it.
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
                 ++i;
+                ++line;
+            }
             endRow();
         } else {
             field += c;

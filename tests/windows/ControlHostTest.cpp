@@ -100,6 +100,101 @@ TEST_F(ControlHostTest, UnknownClassIsNotRegistered) {
     EXPECT_NE(host.create(" {a047bf9d-1868-4a4e-897a-c433b9e8aaf0} "), nullptr);
 }
 
+// A class registered by hand for one test, in the system's view of the classes
+// the program reads (or the view of the other bitness), removed afterwards.
+class Registration {
+public:
+    Registration(const wchar_t* clsid, const std::wstring& server, REGSAM view = 0)
+        : m_key(std::wstring(L"CLSID\\") + clsid), m_view(view) {
+        HKEY h = nullptr;
+        if (RegCreateKeyExW(HKEY_CLASSES_ROOT, (m_key + L"\\InprocServer32").c_str(), 0, nullptr, 0,
+                            KEY_WRITE | m_view, nullptr, &h, nullptr) != ERROR_SUCCESS) {
+            ADD_FAILURE() << "cannot register";
+            return;
+        }
+        RegSetValueExW(h, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(server.c_str()),
+                       static_cast<DWORD>((server.size() + 1) * sizeof(wchar_t)));
+        const std::wstring model = L"Apartment";
+        RegSetValueExW(h, L"ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>(model.c_str()),
+                       static_cast<DWORD>((model.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(h);
+    }
+    ~Registration() {
+        RegDeleteKeyExW(HKEY_CLASSES_ROOT, (m_key + L"\\InprocServer32").c_str(), m_view, 0);
+        RegDeleteKeyExW(HKEY_CLASSES_ROOT, m_key.c_str(), m_view, 0);
+    }
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+
+private:
+    std::wstring m_key;
+    REGSAM m_view;
+};
+
+std::string utf8(const std::wstring& text) {
+    std::string out(static_cast<std::size_t>(
+                        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr) - 1),
+                    '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out.data(), static_cast<int>(out.size()) + 1, nullptr,
+                        nullptr);
+    return out;
+}
+
+// A control whose registration names a file that is gone (the SDK moved or
+// removed) or that is no library for this program: the operator is told the
+// file and what is wrong with it, not only the system's code of the failure
+// (Wine's is "access denied").
+TEST(ControlRegistrationTest, TheRegisteredFileIsNamedWhenItCannotServe) {
+    const wchar_t* clsid = L"{6C1D2E7A-3B4F-4A5E-9D8C-7B6A5F4E3D2C}";
+    const char* clsidText = "{6C1D2E7A-3B4F-4A5E-9D8C-7B6A5F4E3D2C}";
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring gone = std::wstring(temp) + L"yoklama-kaldırılmış-denetim.dll";
+    DeleteFileW(gone.c_str());
+    ControlHost host;
+    {
+        Registration r(clsid, gone);
+        const std::string failure = failureOf([&] { host.create(clsidText); });
+        EXPECT_NE(failure.find(clsidText), std::string::npos) << failure;
+        EXPECT_NE(failure.find(utf8(gone) + " bulunamadı"), std::string::npos) << failure;
+    }
+    const std::wstring notALibrary = std::wstring(temp) + L"yoklama-bozuk-denetim.dll";
+    HANDLE f = CreateFileW(notALibrary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(f, "bozuk", 5, &written, nullptr);
+    CloseHandle(f);
+    {
+        Registration r(clsid, notALibrary);
+        const std::string failure = failureOf([&] { host.create(clsidText); });
+        EXPECT_NE(failure.find(utf8(notALibrary) + " yüklenemedi: Windows kütüphanesi değil"),
+                  std::string::npos)
+            << failure;
+    }
+    DeleteFileW(notALibrary.c_str());
+}
+
+// A control registered only for programs of the other bitness (a 32-bit
+// control registered by the 32-bit regsvr32, met by a 64-bit program) is not
+// registered for this one: that is said, with the bitness of each.
+TEST(ControlRegistrationTest, ARegistrationForTheOtherBitnessIsNamedSo) {
+    const wchar_t* clsid = L"{7E2F3A4B-5C6D-4E7F-8A9B-0C1D2E3F4A5B}";
+    const char* clsidText = "{7E2F3A4B-5C6D-4E7F-8A9B-0C1D2E3F4A5B}";
+    const bool sixtyFour = sizeof(void*) == 8;
+    Registration r(clsid, L"C:\\SDK\\denetim.ocx", sixtyFour ? KEY_WOW64_32KEY : KEY_WOW64_64KEY);
+    ControlHost host;
+    const std::string failure = failureOf([&] { host.create(clsidText); });
+    EXPECT_EQ(failure.rfind(std::string("Sınıf kayıtlı değil: ") + clsidText, 0), 0u) << failure;
+    EXPECT_NE(failure.find(sixtyFour ? "yalnız 32 bit (x86) programlar için kayıtlı"
+                                     : "yalnız 64 bit (x64) programlar için kayıtlı"),
+              std::string::npos)
+        << failure;
+    EXPECT_NE(failure.find("C:\\SDK\\denetim.ocx"), std::string::npos) << failure;
+    EXPECT_NE(failure.find(sixtyFour ? "bu program 64 bit (x64)" : "bu program 32 bit (x86)"),
+              std::string::npos)
+        << failure;
+}
+
 TEST_F(ControlHostTest, CallsThatDoNotFitAreDispatchErrors) {
     EXPECT_EQ(failureOf([&] { invoke(probe::Difference, {OleVariant(std::int32_t{1})}); }),
               "Dağıtım kimliği 3: bağımsız değişken sayısı yanlış (1 verildi)");

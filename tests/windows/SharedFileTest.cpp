@@ -16,6 +16,9 @@ std::string utf8Of(const std::filesystem::path& p) {
     return std::string(s.begin(), s.end());
 }
 
+const std::string InUseByAnother = "dosya başka bir program tarafından kullanılıyor: başka bir yazıcı ya da "
+                                   "dosyayı yazılmasına izin vermeden okuyan bir program";
+
 // Others may read the file while it is open; nobody else may write it, a
 // second open of our own included, until it is closed.
 TEST(SharedAppendFileTest, ASecondWriterIsRefusedAndReadersAreNot) {
@@ -32,8 +35,7 @@ TEST(SharedAppendFileTest, ASecondWriterIsRefusedAndReadersAreNot) {
         FAIL() << "the second writer was let in";
     } catch (const IoError& e) {
         const std::string what = e.what();
-        EXPECT_NE(what.find(utf8Of(path) + " açılamadı (dosya başka bir yazıcı tarafından kullanılıyor): "),
-                  std::string::npos)
+        EXPECT_NE(what.find(utf8Of(path) + " açılamadı (" + InUseByAnother + "): "), std::string::npos)
             << what;
     }
     EXPECT_FALSE(second.isOpen());
@@ -43,6 +45,39 @@ TEST(SharedAppendFileTest, ASecondWriterIsRefusedAndReadersAreNot) {
     second.open(path);
     EXPECT_FALSE(second.createdByOpen());
     EXPECT_EQ(second.size(), 5);
+}
+
+// A program that reads the file and lets nobody write it meanwhile (as payroll
+// software reading the data file may: .NET's File.OpenRead shares reading
+// only) keeps the lines out just as a writer would; the operator is told that
+// such a reader may be the one, not only another writer. A reader that lets
+// others write does not get in the way.
+TEST(SharedAppendFileTest, AReaderThatBarsWritingIsNamedAmongTheCauses) {
+    TempFolder dir;
+    const auto path = dir / L"veri.txt";
+    writeBytes(path, "1;2\r\n");
+    const HANDLE reader = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    SharedAppendFile f;
+    try {
+        f.open(path);
+        FAIL() << "opened while a reader bars writing";
+    } catch (const IoError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find(utf8Of(path) + " açılamadı (" + InUseByAnother + "): "), std::string::npos)
+            << what;
+    }
+    CloseHandle(reader);
+
+    const HANDLE sharing = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(sharing, INVALID_HANDLE_VALUE);
+    f.open(path);
+    f.append("3;4\r\n", 5);
+    f.close();
+    CloseHandle(sharing);
+    EXPECT_EQ(readBytes(path), "1;2\r\n3;4\r\n");
 }
 
 struct LastLineCase {
@@ -116,8 +151,13 @@ TEST(SharedAppendFileTest, RefusesWhatIsNoRegularFile) {
         std::filesystem::path path;
         const char* reason;
     };
+    // The system's device names are devices in every folder, the console
+    // too, which cannot even be looked at without asking to read or write it.
     for (const Case& c : {Case{dir / L"klasör", "normal bir dosya değil (klasör)"},
-                          Case{L"\\\\.\\NUL", "normal bir dosya değil (karakter aygıtı)"}}) {
+                          Case{L"\\\\.\\NUL", "normal bir dosya değil (karakter aygıtı)"},
+                          Case{dir / L"NUL", "normal bir dosya değil (karakter aygıtı)"},
+                          Case{dir / L"CON", "normal bir dosya değil (karakter aygıtı)"},
+                          Case{L"con", "normal bir dosya değil (karakter aygıtı)"}}) {
         EXPECT_EQ(SharedAppendFile::refusal(c.path), c.reason) << utf8Of(c.path);
         SharedAppendFile f;
         try {

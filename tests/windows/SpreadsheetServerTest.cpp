@@ -144,6 +144,20 @@ TEST_F(SpreadsheetServerTest, CallsThatDoNotFitFailWithTheirReasons) {
     application.reset();
 }
 
+// A NUL byte says the file is no text; the line named is where it is, whatever
+// the rows end in, as the Linux stand-in names it.
+TEST_F(SpreadsheetServerTest, ANulByteIsNamedAtItsLine) {
+    for (const std::string end : {"\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(end == "\r\n" ? "CR LF" : end == "\n" ? "LF" : "CR");
+        test::writeBytes(file,
+                         "Sicil,Terminal" + end + "1,3" + end + "2," + std::string(1, '\0') + "4" + end);
+        const Object books = member(*application, "Workbooks", InvokeKind::PropertyGet);
+        EXPECT_EQ(
+            failureOf([&] { call(*books, "Open", InvokeKind::Method, {OleVariant(win::pathText(file))}); }),
+            "3. satırda NUL karakteri var: bir metin dosyası değil");
+    }
+}
+
 TEST_F(SpreadsheetServerTest, AnEmptyTextIsOneEmptyCell) {
     test::writeBytes(file, "");
     const Object sheet = openSheet(file);

@@ -13,6 +13,10 @@ void reportBrokenPipeAsError() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+void showUtf8OnConsole() {
+    // A terminal here shows what the locale says, and the messages follow it.
+}
+
 void onStopRequest(void (*handler)(int)) {
     struct sigaction sa {};
     sa.sa_handler = handler;

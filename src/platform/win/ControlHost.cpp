@@ -1,9 +1,11 @@
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
+#include "platform/Library.h"
 #include "platform/win/ComObject.h"
 #include "platform/win/WinText.h"
 
 #include <objbase.h>
+#include <optional>
 
 namespace yoklama::platform {
 
@@ -43,17 +45,87 @@ DispatchError notRegistered(std::string_view name) {
     return DispatchError("Sınıf kayıtlı değil: " + std::string(name));
 }
 
+const char* bitness(bool sixtyFour) {
+    return sixtyFour ? "64 bit (x64)" : "32 bit (x86)";
+}
+
+// The file registered as the class's in-process server, in this program's
+// view of the registry or the view of the other bitness (view: a
+// KEY_WOW64_* flag, 0 for this program's own).
+std::optional<std::wstring> registeredServer(const CLSID& clsid, REGSAM view) {
+    wchar_t text[64];
+    if (StringFromGUID2(clsid, text, 64) == 0)
+        return std::nullopt;
+    HKEY key = nullptr;
+    const std::wstring name = std::wstring(L"CLSID\\") + text + L"\\InprocServer32";
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, name.c_str(), 0, KEY_QUERY_VALUE | view, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    DWORD type = 0;
+    DWORD size = 0;
+    std::wstring value;
+    if (RegQueryValueExW(key, nullptr, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+        (type == REG_SZ || type == REG_EXPAND_SZ) && size > 0) {
+        value.resize(size / sizeof(wchar_t) + 1);
+        if (RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size) !=
+            ERROR_SUCCESS)
+            value.clear();
+        value.resize(wcsnlen(value.c_str(), value.size()));
+    }
+    RegCloseKey(key);
+    if (type == REG_EXPAND_SZ && !value.empty()) {
+        std::wstring expanded(32768, L'\0');
+        const DWORD n = ExpandEnvironmentStringsW(value.c_str(), expanded.data(), 32768);
+        if (n > 0 && n <= 32768)
+            value.assign(expanded.c_str());
+    }
+    if (value.size() >= 2 && value.front() == L'"' && value.back() == L'"')
+        value = value.substr(1, value.size() - 2);
+    return value;
+}
+
+// A class this program's view does not know may be registered for programs
+// of the other bitness (a 32-bit control registered by the 32-bit regsvr32 and
+// a 64-bit program): the operator is told so, since he did register it.
+DispatchError notRegistered(std::string_view name, const CLSID& clsid) {
+    const bool sixtyFour = sizeof(void*) == 8;
+    const auto other = registeredServer(clsid, sixtyFour ? KEY_WOW64_32KEY : KEY_WOW64_64KEY);
+    if (!other || registeredServer(clsid, 0))
+        return notRegistered(name);
+    return DispatchError("Sınıf kayıtlı değil: " + std::string(name) + " (yalnız " + bitness(!sixtyFour) +
+                         " programlar için kayıtlı: " + win::utf8(*other) + "; bu program " +
+                         bitness(sixtyFour) + ")");
+}
+
+// Why a registered class could not serve, when its registered file is the
+// reason: gone, or no library this program can load. The system's own code
+// says neither (Wine's is "access denied", Windows's "module not found").
+std::string serverTrouble(const CLSID& clsid) {
+    const auto server = registeredServer(clsid, 0);
+    if (!server || server->empty())
+        return {};
+    Library::Status status{};
+    std::string error;
+    if (Library::loadPath(std::filesystem::path(*server), &status, &error) != nullptr)
+        return {};
+    return status == Library::Status::NotFound ? "kayıtlı dosyası " + error : error;
+}
+
 // The object of a class by its interface for late binding, from an
 // in-process server as the makers ship their controls.
 std::unique_ptr<win::ComObject> createInstance(const CLSID& clsid, std::string_view name) {
     IDispatch* object = nullptr;
     const HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
                                         reinterpret_cast<void**>(&object));
-    if (hr == REGDB_E_CLASSNOTREG || hr == CO_E_CLASSSTRING)
+    if (hr == REGDB_E_CLASSNOTREG)
+        throw notRegistered(name, clsid);
+    if (hr == CO_E_CLASSSTRING)
         throw notRegistered(name);
-    if (FAILED(hr) || object == nullptr)
-        throw DispatchError("Denetim oluşturulamadı: " + std::string(name) + " (" +
-                            win::systemMessage(static_cast<DWORD>(hr)) + ")");
+    if (FAILED(hr) || object == nullptr) {
+        std::string why = serverTrouble(clsid);
+        if (why.empty())
+            why = win::systemMessage(static_cast<DWORD>(hr));
+        throw DispatchError("Denetim oluşturulamadı: " + std::string(name) + " (" + why + ")");
+    }
     auto wrapped = std::make_unique<win::ComObject>(object);
     object->Release(); // the wrapper holds its own
     return wrapped;

@@ -23,6 +23,17 @@ inline const char* notRegularFileReason(HANDLE file) {
     }
 }
 
+// Whether the system takes the path for one of its devices (CON, NUL, COM1,
+// …), which it does in any folder. The console cannot even be opened to be
+// looked at without asking to read or write it, so the system's own rule
+// (which Windows versions differ on) decides where the path cannot be opened.
+inline bool namesADevice(const wchar_t* path) {
+    using IsDosDeviceName = ULONG(WINAPI*)(PCWSTR);
+    static const auto isDevice = reinterpret_cast<IsDosDeviceName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlIsDosDeviceName_U")));
+    return isDevice != nullptr && isDevice(path) != 0;
+}
+
 // Opens whatever is at the path only to look at it: no access asked, every
 // sharing allowed, folders too, so nothing else is disturbed or waited for.
 inline HANDLE openToLookAt(const wchar_t* path) {

@@ -1,12 +1,44 @@
 #include "platform/Process.h"
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 namespace yoklama::platform {
 namespace {
 
 void (*stopHandler)(int) = nullptr;
+
+UINT consoleCodePageBefore = 0;
+
+void restoreConsoleCodePage() {
+    // What is still buffered is shown in the code page it was written for; the
+    // console outlives the process, and its command prompt shows the code page
+    // it had before.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    SetConsoleOutputCP(consoleCodePageBefore);
+}
+
+// The C library's console output would take the text for the ANSI code page
+// in text mode, and write unbuffered text a byte at a time, which splits the
+// letters UTF-8 writes in two or more bytes. Its bytes go to the console as
+// written, a buffer at a time: the program flushes where a line is to be seen
+// at once, and the console starts a new line at a line feed.
+void writeWholeBuffers(std::FILE* stream) {
+    std::fflush(stream);
+    _setmode(_fileno(stream), _O_BINARY);
+    std::setvbuf(stream, nullptr, _IOFBF, 1 << 16);
+}
+
+bool isConsole(DWORD which) {
+    DWORD mode = 0;
+    const HANDLE h = GetStdHandle(which);
+    return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode);
+}
 
 BOOL WINAPI onConsoleEvent(DWORD event) {
     if (stopHandler == nullptr)
@@ -33,6 +65,22 @@ void reportFileSizeLimitAsError() {
 
 void reportBrokenPipeAsError() {
     // Windows has no signal for it: the write fails with its error already.
+}
+
+void showUtf8OnConsole() {
+    const bool out = isConsole(STD_OUTPUT_HANDLE);
+    const bool err = isConsole(STD_ERROR_HANDLE);
+    if (consoleCodePageBefore != 0 || (!out && !err))
+        return;
+    const UINT before = GetConsoleOutputCP();
+    if (before == 0 || !SetConsoleOutputCP(CP_UTF8))
+        return;
+    consoleCodePageBefore = before;
+    std::atexit(restoreConsoleCodePage);
+    if (out)
+        writeWholeBuffers(stdout);
+    if (err)
+        writeWholeBuffers(stderr);
 }
 
 void onStopRequest(void (*handler)(int)) {

@@ -71,10 +71,11 @@ HANDLE openForAppending(const std::wstring& path, DWORD access, DWORD dispositio
 
 std::string SharedAppendFile::refusal(const std::filesystem::path& path) {
     // A path that cannot be looked at (missing, a folder missing in it, no
-    // permission) is left to open, which says why.
+    // permission) is left to open, which says why; unless it names one of the
+    // system's devices, which open would take for a device, not a file.
     const HANDLE h = win::openToLookAt(path.c_str());
     if (h == INVALID_HANDLE_VALUE)
-        return {};
+        return win::namesADevice(path.c_str()) ? "normal bir dosya değil (karakter aygıtı)" : std::string();
     const char* why = win::notRegularFileReason(h);
     CloseHandle(h);
     return why != nullptr ? why : std::string();
@@ -104,8 +105,12 @@ void SharedAppendFile::openFile() {
     }
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD e = GetLastError();
+        // Another writer, or a reader that lets nobody write meanwhile: the
+        // system does not tell which.
         if (e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION)
-            fail("açılamadı (dosya başka bir yazıcı tarafından kullanılıyor)", static_cast<int>(e));
+            fail("açılamadı (dosya başka bir program tarafından kullanılıyor: başka bir yazıcı ya da dosyayı "
+                 "yazılmasına izin vermeden okuyan bir program)",
+                 static_cast<int>(e));
         fail("açılamadı", static_cast<int>(e));
     }
     // What is there may have changed since it was looked at.

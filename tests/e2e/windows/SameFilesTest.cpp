@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -68,7 +69,8 @@ protected:
     }
 
     static QByteArray settingsText(const Termsim* sim, const std::vector<Reader>& readers, bool forWindows) {
-        // Relative folders: both programs take them from their own folder.
+        // Relative folders: each program runs in its own folder and takes them
+        // from its working folder.
         QByteArray text =
             QByteArrayLiteral("[READERS]\r\ncount=") + QByteArray::number(qsizetype(readers.size())) +
             "\r\n[OUTPUT]\r\npath=./\r\npathFile=data.txt\r\nbackup=./\r\n"
@@ -207,6 +209,27 @@ protected:
                 << "terminal " << i + 1;
     }
 
+    // What a program shows on a console (a terminal here, the console of Wine
+    // for the Windows one), as text: a console draws with cursor moves and
+    // wraps long lines, so control sequences and blanks are left out.
+    static QString onConsole(const QString& program, const QStringList& args) {
+        QStringList words{program};
+        words += args;
+        for (QString& w : words)
+            w = "'" + w + "'";
+        QProcess p;
+        p.start("script", {"-q", "-e", "-c", words.join(' '), "/dev/null"});
+        p.closeWriteChannel();
+        if (!p.waitForFinished(5 * 60 * 1000)) {
+            p.kill();
+            p.waitForFinished();
+            return "<did not finish>";
+        }
+        QString shown = QString::fromUtf8(p.readAllStandardOutput());
+        shown.remove(QRegularExpression("\x1b\\[[0-9;?]*[A-Za-z]|\x1b\\][^\x07]*\x07|\\s"));
+        return shown;
+    }
+
     QString windowsBin;
     QString runner;
 };
@@ -310,6 +333,23 @@ TEST_F(SameFilesTest, PasswordProtectedForTheWindowsUserOpensTheTerminal) {
     expectSame(onLinux, onWindows);
     EXPECT_EQ(onWindows.data.count("\r\n"), 15) << onWindows.out.toStdString() << onWindows.err.toStdString();
     EXPECT_EQ(onWindows.states.at(1)["recordCount"].toInt(), 10) << "the wrong password cleared nothing";
+}
+
+// Turkish messages reach a console whole on both: a Windows console shows
+// its OEM code page unless told otherwise, and the program writes UTF-8.
+TEST_F(SameFilesTest, TurkishMessagesReachAConsoleWhole) {
+    QTemporaryDir linuxDir;
+    QTemporaryDir windowsDir;
+    install(binDir(), linuxDir.path(), {"yoklama-cli"});
+    install(windowsBin, windowsDir.path(), {"yoklama-cli.exe"});
+    // An unknown command named in Turkish: its name comes back in the message.
+    const QStringList args{"sayım"};
+    const QString onLinux = onConsole(linuxDir.filePath("yoklama-cli"), args);
+    const QString onWindows = onConsole(runner, QStringList{windowsDir.filePath("yoklama-cli.exe")} + args);
+    ASSERT_TRUE(onLinux.contains("bilinmeyenkomut:sayım")) << onLinux.toStdString();
+    ASSERT_TRUE(onLinux.contains("(yardımiçin:yoklama-cli--help)")) << onLinux.toStdString();
+    EXPECT_TRUE(onWindows.contains(onLinux))
+        << "Linux: " << onLinux.toStdString() << "\nWindows: " << onWindows.toStdString();
 }
 
 } // namespace
