@@ -339,8 +339,10 @@ OWN_TOOLCHAIN="$PREFIX/share/yoklama/$(basename "$TOOLCHAIN")"
 grep -rlF "$TOOLCHAIN" "$STAGE$PREFIX" | while read -r f; do
     sed -i "s|$TOOLCHAIN|$OWN_TOOLCHAIN|g" "$f"
 done
-if grep -rqF "$ROOT" "$STAGE$PREFIX"; then
-    grep -rlF "$ROOT" "$STAGE$PREFIX" >&2
+# A path inside the clone, not any name that begins like it (a cache folder
+# beside the clone, such as /tmp/clone-cache for /tmp/clone, is no such path).
+if grep -rqF "$ROOT/" "$STAGE$PREFIX"; then
+    grep -rlF "$ROOT/" "$STAGE$PREFIX" >&2
     die "the installation still names this clone"
 fi
 printf '%s\n' "${applied[@]}" >"$STAGE$PREFIX/debian-patches-applied.txt"
