@@ -137,8 +137,8 @@ int EnrolCommand::run(ConsoleHost& host, const CommandContext& context) {
     if (!error.empty()) {
         // The terminal keeps its template: nothing of it is lost, and the old
         // file is as it was.
-        std::fprintf(context.err, "yoklama-cli: okunan şablon yazılamadı, eski dosya olduğu gibi kaldı: %s\n",
-                     error.c_str());
+        std::fprintf(context.err, "yoklama-cli: okunan şablon yazılamadı%s: %s\n",
+                     context.templateFile ? ", eski dosya olduğu gibi kaldı" : "", error.c_str());
         templ["written"] = false;
         say("şablon okundu, dosyaya yazılamadı");
         return finish(host, context, ExitRunStopped, templ, QString::fromStdString(error));

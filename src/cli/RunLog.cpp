@@ -77,7 +77,7 @@ int RunLog::append(int exitCode, const QJsonObject& report, std::FILE* err) {
     std::string why;
     // Runs over other settings files may keep their history in the same file:
     // one that is appending now is waited for a moment.
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
         try {
             f.open(toPath(m_file), platform::SharedAppendFile::LastLine::Keep);
             why.clear();
