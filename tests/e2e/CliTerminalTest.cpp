@@ -174,5 +174,31 @@ TEST_F(CliTerminalTest, HistoryOnAFullDiskChangesNothingButTheExitCode) {
     EXPECT_TRUE(log == "" || log == "<missing>") << log.toStdString();
 }
 
+// A line the file size limit cuts part-way is taken back whole: the history
+// ends on its last whole line, and the next run appends after it.
+TEST_F(CliTerminalTest, HistoryLineCutByTheFileSizeLimitIsTakenBack) {
+    Termsim sim({terminal("SBXPC", 1, 5)});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}}, "scSil=0");
+    const QString log = dir.filePath("gecmis.log");
+    ASSERT_EQ(collect({"--log", log}).exitCode, 0);
+    ASSERT_EQ(collect({"--log", log}).exitCode, 0) << "nothing new: a line of the same length follows";
+    const QByteArray before = file("gecmis.log");
+    const qsizetype lineLength = before.indexOf('\n') + 1;
+    ASSERT_EQ(before.size(), 2 * lineLength);
+    // Room for two thirds of the next line.
+    const QString limit = QString::number(before.size() + lineLength * 2 / 3);
+    const CliRun r =
+        run("prlimit", {"--fsize=" + limit, cliPath(), "collect", "--settings", ini, "--log", log});
+    EXPECT_EQ(r.exitCode, 6) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("çalışma günlüğüne satır yazılamadı")) << r.err.toStdString();
+    EXPECT_EQ(file("gecmis.log"), before);
+    EXPECT_EQ(collect({"--log", log}).exitCode, 0);
+    const QList<QByteArray> lines = file("gecmis.log").split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(QJsonDocument::fromJson(lines[i]).isNull()) << lines[i].toStdString();
+}
+
 } // namespace
 } // namespace yoklama
