@@ -31,6 +31,9 @@ int AdminsCommand::run(ConsoleHost& host, const CommandContext& context) {
         report(context, doc);
         return ExitRunStopped;
     }
+    if (host.stopRequested())
+        std::fprintf(context.err, "yoklama-cli: %s sinyali geldi; terminaldeki işlem sonuna kadar yapıldı.\n",
+                     signalName(ConsoleHost::stopSignal()));
     const int code = oneTerminalExitCode(host, index);
     report(context, oneTerminalJson(host, index, context.settingsFile, code, {}));
     return code;

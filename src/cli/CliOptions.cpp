@@ -71,7 +71,7 @@ const char* Help = "Kullanım: yoklama-cli collect|clock|door|convert [SEÇENEKL
                    "  2  kullanım veya ayar dosyası hatası; --terminal listede yok ya da o terminalin\n"
                    "     modelinde bu komut yok; --log ya da --file normal bir dosya değil ya da\n"
                    "     kayıt dosyalarından biri; enrol write: şablon okunamadı ya da hiç sayı yok\n"
-    "     (terminale bir şey gönderilmedi)\n"
+                   "     (terminale bir şey gönderilmedi)\n"
                    "  3  aktarım ya da dönüştürme bir hatayla durdu (dönüştürmede o ana kadar\n"
                    "     yazılan satırlar dosyalarda kalır; kaç satır olduğu standart hataya yazılır);\n"
                    "     enrol read: okunan şablon yazılamadı (eski dosya olduğu gibi kalır)\n"

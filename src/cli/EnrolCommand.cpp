@@ -39,6 +39,13 @@ int EnrolCommand::finish(ConsoleHost& host, const CommandContext& context, int c
     return code;
 }
 
+int EnrolCommand::stoppedBeforeTheTerminal(ConsoleHost& host, const CommandContext& context,
+                                           const QJsonObject& templ) {
+    std::fprintf(context.err, "yoklama-cli: %s sinyaliyle durduruldu; terminale başlanmadı.\n",
+                 signalName(ConsoleHost::stopSignal()));
+    return finish(host, context, ExitSignal, templ);
+}
+
 int EnrolCommand::run(ConsoleHost& host, const CommandContext& context) {
     const bool read = m_action == Action::Read;
     const int index = context.terminal;
@@ -63,6 +70,9 @@ int EnrolCommand::run(ConsoleHost& host, const CommandContext& context) {
     std::vector<std::string> source;
     if (!read) {
         TemplateText text = readTemplate(context.templateFile ? &*context.templateFile : nullptr, context.in);
+        // Ctrl+C while the template is typed or piped in ends the wait for it.
+        if (host.stopRequested())
+            return stoppedBeforeTheTerminal(host, context, templ);
         if (text.error.empty() &&
             std::none_of(text.lines.begin(), text.lines.end(),
                          [](const std::string& l) { return parseInt32(l).has_value(); }))
@@ -75,11 +85,8 @@ int EnrolCommand::run(ConsoleHost& host, const CommandContext& context) {
         }
         source = std::move(text.lines);
     }
-    if (host.stopRequested()) {
-        std::fprintf(context.err, "yoklama-cli: %s sinyaliyle durduruldu; terminale başlanmadı.\n",
-                     signalName(ConsoleHost::stopSignal()));
-        return finish(host, context, ExitSignal, templ);
-    }
+    if (host.stopRequested())
+        return stoppedBeforeTheTerminal(host, context, templ);
 
     ConsoleEnrolPanel panel(context.person.value_or(QString()).toStdString(),
                             context.finger.value_or(QString()).toStdString(), source);
@@ -95,6 +102,9 @@ int EnrolCommand::run(ConsoleHost& host, const CommandContext& context) {
         return finish(host, context, ExitRunStopped, templ, QString::fromUtf8(e.what()));
     }
 
+    if (host.stopRequested())
+        std::fprintf(context.err, "yoklama-cli: %s sinyali geldi; terminaldeki işlem sonuna kadar yapıldı.\n",
+                     signalName(ConsoleHost::stopSignal()));
     const QString reason = host.statusDetail(index);
     const bool failed = host.outcome(index) != ConsoleHost::Outcome::Ok &&
                         host.outcome(index) != ConsoleHost::Outcome::Warning;

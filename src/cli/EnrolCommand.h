@@ -43,6 +43,7 @@ public:
 private:
     int finish(ConsoleHost& host, const CommandContext& context, int code, const QJsonObject& templ,
                const QString& error = {});
+    int stoppedBeforeTheTerminal(ConsoleHost& host, const CommandContext& context, const QJsonObject& templ);
 
     Action m_action;
 };
