@@ -9,7 +9,13 @@
 
 namespace yoklama::cli {
 
-enum class CommandName { Collect, Clock, Door, Convert };
+enum class CommandName { Collect, Clock, Door, Convert, Admins, EnrolRead, EnrolWrite };
+
+// The command's name as the command line and the run history write it
+// ("enrol read").
+const char* commandText(CommandName command);
+// Whether the command works on the one terminal --terminal names.
+bool takesOneTerminal(CommandName command);
 
 // What the command line asks for.
 struct CliOptions {
@@ -18,6 +24,11 @@ struct CliOptions {
     ConsoleHost::ReadMode mode = ConsoleHost::ReadMode::New;
     std::optional<bool> deleteAfter; // empty: the settings file's scSil
     ConsoleHost::Output output = ConsoleHost::Output::Normal;
+    std::optional<int> terminal;         // siraNo of the one terminal of admins and enrol
+    std::optional<QString> templateFile; // enrol: none is standard output or input
+    std::optional<QString> person;       // enrol read of an M1 terminal: edPersonel
+    std::optional<QString> finger;       // and edParmakNo, as given
+    std::optional<QString> logFile;      // the run history to append one line to
 };
 
 // The options to run with, or the exit code to leave with at once (the help,

@@ -4,10 +4,12 @@
 #include "cli/ConsoleHost.h"
 #include "convert/Conversion.h"
 
+#include <QJsonObject>
 #include <QString>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace yoklama {
 namespace platform {
@@ -25,6 +27,10 @@ struct CommandContext {
     std::FILE* err = stderr;
     // Where the conversion's spreadsheet application comes from, when it runs.
     std::function<std::unique_ptr<platform::AutomationFactory>()> automation;
+    int terminal = -1;                     // admins and enrol: the table index of their terminal
+    std::optional<QString> templateFile;   // enrol: none is standard output or input
+    std::optional<QString> person, finger; // enrol read: the panel's two fields
+    std::FILE* in = stdin;                 // enrol write without a file
 };
 
 // One command of yoklama-cli.
@@ -34,6 +40,16 @@ public:
     // Runs over the host, reports the result (its summary, or its JSON document)
     // and returns the exit code.
     virtual int run(ConsoleHost& host, const CommandContext& context) = 0;
+    // The result of the last run as its JSON document (what --json prints), for
+    // the run history; empty before a run.
+    const QJsonObject& report() const { return m_report; }
+
+protected:
+    // Keeps the document as the run's report, and prints it with --json.
+    void report(const CommandContext& context, QJsonObject document);
+
+private:
+    QJsonObject m_report;
 };
 
 std::unique_ptr<Command> makeCommand(CommandName name);

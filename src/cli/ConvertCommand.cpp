@@ -31,10 +31,9 @@ int ConvertCommand::run(ConsoleHost& host, const CommandContext& context) {
     } else if (result.sheet.outcome == ConversionStep::NoSpreadsheet) {
         code = ExitTerminalFailed;
     }
-    if (output == ConsoleHost::Output::Json)
-        printConversionJson(context.out, context.settingsFile, code, context.inputs, result,
-                            stopped ? QString() : error,
-                            stopped ? QString::fromLatin1(signalName(ConsoleHost::stopSignal())) : QString());
+    report(context,
+           conversionJson(context.settingsFile, code, context.inputs, result, stopped ? QString() : error,
+                          stopped ? QString::fromLatin1(signalName(ConsoleHost::stopSignal())) : QString()));
     return code;
 }
 

@@ -13,7 +13,8 @@ enum ExitCode {
     ExitUsage = 2,
     ExitRunStopped = 3,
     ExitSignal = 4,
-    ExitLocked = 5
+    ExitLocked = 5,
+    ExitLogFailed = 6 // all else went well; the --log line could not be appended
 };
 
 // Prints a usage error with the pointer to the help; returns ExitUsage.

@@ -73,30 +73,32 @@ int runExitCode(const ConsoleHost& host, const TerminalCounts& counts) {
                                                         : ExitTerminalFailed;
 }
 
-void printRunJson(std::FILE* out, const ConsoleHost& host, const QString& settingsFile, int exitCode,
-                  const QString& stopped) {
+QJsonObject terminalJson(const ConsoleHost& host, int i) {
+    const TReader& r = host.terminalTable()[static_cast<std::size_t>(i)];
+    const QString status = host.status(i);
+    QJsonObject t{{"siraNo", r.siraNo},
+                  {"address", r.IP},
+                  {"port", r.Port},
+                  {"model", QString::fromStdString(r.model)},
+                  {"status", status.isEmpty() ? QJsonValue() : QJsonValue(status)},
+                  {"lines", static_cast<qint64>(host.recordLines(i))}};
+    static const char* const Outcomes[] = {nullptr, "ok", "warning", "failed"};
+    const char* outcome = Outcomes[static_cast<int>(host.outcome(i))];
+    t["outcome"] = outcome == nullptr ? QJsonValue() : QJsonValue(QString::fromLatin1(outcome));
+    if (host.backupLines(i) != host.recordLines(i))
+        t["backupLines"] = static_cast<qint64>(host.backupLines(i));
+    if (const std::size_t skipped = host.skippedRecords(i); skipped > 0)
+        t["skipped"] = static_cast<qint64>(skipped);
+    const QString reason = host.statusDetail(i);
+    t["reason"] = reason.isEmpty() ? QJsonValue() : QJsonValue(reason);
+    return t;
+}
+
+QJsonObject runJson(const ConsoleHost& host, const QString& settingsFile, int exitCode,
+                    const QString& stopped) {
     QJsonArray terminals;
-    const auto& table = host.terminalTable();
-    for (int i = 0; i < static_cast<int>(table.size()); ++i) {
-        const TReader& r = table[static_cast<std::size_t>(i)];
-        const QString status = host.status(i);
-        QJsonObject t{{"siraNo", r.siraNo},
-                      {"address", r.IP},
-                      {"port", r.Port},
-                      {"model", QString::fromStdString(r.model)},
-                      {"status", status.isEmpty() ? QJsonValue() : QJsonValue(status)},
-                      {"lines", static_cast<qint64>(host.recordLines(i))}};
-        static const char* const Outcomes[] = {nullptr, "ok", "warning", "failed"};
-        const char* outcome = Outcomes[static_cast<int>(host.outcome(i))];
-        t["outcome"] = outcome == nullptr ? QJsonValue() : QJsonValue(QString::fromLatin1(outcome));
-        if (host.backupLines(i) != host.recordLines(i))
-            t["backupLines"] = static_cast<qint64>(host.backupLines(i));
-        if (const std::size_t skipped = host.skippedRecords(i); skipped > 0)
-            t["skipped"] = static_cast<qint64>(skipped);
-        const QString reason = host.statusDetail(i);
-        t["reason"] = reason.isEmpty() ? QJsonValue() : QJsonValue(reason);
-        terminals.append(t);
-    }
+    for (int i = 0; i < static_cast<int>(host.terminalTable().size()); ++i)
+        terminals.append(terminalJson(host, i));
     QJsonObject doc{{"settings", QDir::toNativeSeparators(settingsFile)},
                     {"exitCode", exitCode},
                     {"lines", static_cast<qint64>(host.recordLines())},
@@ -105,7 +107,26 @@ void printRunJson(std::FILE* out, const ConsoleHost& host, const QString& settin
         doc["backupLines"] = static_cast<qint64>(host.backupLines());
     if (!stopped.isEmpty())
         doc["stoppedBy"] = stopped;
-    std::fputs(QJsonDocument(doc).toJson(QJsonDocument::Indented).constData(), out);
+    return doc;
+}
+
+QJsonObject oneTerminalJson(const ConsoleHost& host, int index, const QString& settingsFile, int exitCode,
+                            const QString& stopped) {
+    QJsonObject doc{{"settings", QDir::toNativeSeparators(settingsFile)},
+                    {"exitCode", exitCode},
+                    {"terminals", QJsonArray{terminalJson(host, index)}}};
+    if (!stopped.isEmpty())
+        doc["stoppedBy"] = stopped;
+    return doc;
+}
+
+int oneTerminalExitCode(const ConsoleHost& host, int index) {
+    return host.outcome(index) == ConsoleHost::Outcome::Ok ? ExitOk : ExitTerminalFailed;
+}
+
+void printJson(std::FILE* out, const QJsonObject& document) {
+    std::fputs(QJsonDocument(document).toJson(QJsonDocument::Indented).constData(), out);
+    std::fflush(out);
 }
 
 void printConversionReport(std::FILE* out, const ConversionInputs& inputs, const ConversionResult& result) {
@@ -136,9 +157,8 @@ void printConversionReport(std::FILE* out, const ConversionInputs& inputs, const
     std::fflush(out);
 }
 
-void printConversionJson(std::FILE* out, const QString& settingsFile, int exitCode,
-                         const ConversionInputs& in, const ConversionResult& result, const QString& error,
-                         const QString& stopped) {
+QJsonObject conversionJson(const QString& settingsFile, int exitCode, const ConversionInputs& in,
+                           const ConversionResult& result, const QString& error, const QString& stopped) {
     const auto step = [](const QString& kind, const QString& path, const ConversionStep& s) {
         return QJsonObject{
             {"input", kind},
@@ -155,7 +175,7 @@ void printConversionJson(std::FILE* out, const QString& settingsFile, int exitCo
         doc["error"] = error;
     if (!stopped.isEmpty())
         doc["stoppedBy"] = stopped;
-    std::fputs(QJsonDocument(doc).toJson(QJsonDocument::Indented).constData(), out);
+    return doc;
 }
 
 } // namespace yoklama::cli

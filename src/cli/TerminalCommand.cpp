@@ -7,15 +7,15 @@
 namespace yoklama::cli {
 
 int TerminalCommand::run(ConsoleHost& host, const CommandContext& context) {
-    const bool json = context.output == ConsoleHost::Output::Json;
     try {
         runSequence(host);
         host.finish();
     } catch (const std::exception& e) {
         host.finish();
         std::fprintf(context.err, "yoklama-cli: %s durdu: %s\n", stoppedName(), e.what());
-        if (json)
-            printRunJson(context.out, host, context.settingsFile, ExitRunStopped, {});
+        QJsonObject doc = runJson(host, context.settingsFile, ExitRunStopped, {});
+        doc["error"] = QString::fromUtf8(e.what());
+        report(context, doc);
         return ExitRunStopped;
     }
 
@@ -26,10 +26,9 @@ int TerminalCommand::run(ConsoleHost& host, const CommandContext& context) {
     if (host.stopRequested())
         std::fprintf(context.err, "yoklama-cli: %s sinyaliyle durduruldu; %d terminale başlanmadı.\n",
                      signalName(ConsoleHost::stopSignal()), counts.notStarted);
-    if (json)
-        printRunJson(context.out, host, context.settingsFile, code,
-                     host.stopRequested() ? QString::fromLatin1(signalName(ConsoleHost::stopSignal()))
-                                          : QString());
+    report(context, runJson(host, context.settingsFile, code,
+                            host.stopRequested() ? QString::fromLatin1(signalName(ConsoleHost::stopSignal()))
+                                                 : QString()));
     return code;
 }
 

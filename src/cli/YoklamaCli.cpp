@@ -4,6 +4,10 @@
 #include "cli/CliSettings.h"
 #include "cli/Command.h"
 #include "cli/ExitCodes.h"
+#include "cli/OwnFiles.h"
+#include "cli/RunLog.h"
+#include "cli/TemplateFile.h"
+#include "cli/TerminalChoice.h"
 #include "platform/DataProtection.h"
 #include "platform/Dispatch.h"
 #include "platform/Process.h"
@@ -12,6 +16,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonObject>
+#include <optional>
 
 namespace yoklama::cli {
 namespace {
@@ -37,24 +43,58 @@ void installSignalHandlers() {
     platform::reportBrokenPipeAsError();
 }
 
-int runCli(const QStringList& arguments, const CliEnvironment& env) {
-    const ParsedCommandLine parsed = parseCommandLine(arguments, env.out, env.err);
-    if (!parsed.options)
-        return parsed.exitCode;
-    const CliOptions& options = *parsed.options;
-    // The window's settings file: "<its executable>.ini" beside it.
-    const QString settingsFile =
-        options.settingsFile.value_or(settingsFileFor(env.exeDir + QStringLiteral("/yoklama")));
+namespace {
 
+// Everything of a run after its options: the settings, the checks of the files
+// and terminal the command line names, the run lock, then the command. report
+// gets what the run history keeps of it; log is false when no line may be
+// appended (the history file could not be told from the system's own files).
+int runCommand(const CliOptions& options, const QString& settingsFile, const CliEnvironment& env,
+               const RunLog* log, QJsonObject& report, bool& mayLog) {
+    // Until the settings say which files are the records, nothing is appended.
+    mayLog = false;
     CliSettings settings =
         loadCliSettings(settingsFile, env.exeDir, options.command, env.protection, env.err);
     if (!settings.loaded)
         return settings.exitCode;
     LoadedSettings& loaded = *settings.loaded;
+    if (log != nullptr) {
+        if (const std::string role = ownFileRole(log->file(), loaded.values, settingsFile); !role.empty())
+            return usageError(env.err, "--log " + QDir::toNativeSeparators(log->file()).toStdString() +
+                                           ": bu " + role + "; çalışma günlüğü ona yazılmaz");
+        mayLog = true;
+    }
+    int terminal = -1;
+    if (takesOneTerminal(options.command)) {
+        const TerminalChoice choice = chooseTerminal(loaded, options, env.err);
+        if (choice.index < 0)
+            return choice.exitCode;
+        terminal = choice.index;
+    }
+    if (options.templateFile) {
+        const QString& file = *options.templateFile;
+        const std::string name = QDir::toNativeSeparators(file).toStdString();
+        if (const std::string role = ownFileRole(file, loaded.values, settingsFile); !role.empty())
+            return usageError(env.err, "--file " + name + ": bu " + role + "; şablon dosyası olamaz");
+        if (log != nullptr && sameFile(toPath(file), toPath(log->file())))
+            return usageError(env.err, "--file " + name + ": bu --log dosyası; şablon dosyası olamaz");
+        if (options.command == CommandName::EnrolRead)
+            if (const std::string why = templateOutputRefusal(file); !why.empty())
+                return usageError(env.err, "--file " + why);
+    }
     const bool del = options.deleteAfter.value_or(loaded.values.scSil);
-    const CommandContext context{
-        settingsFile, options.output, ConversionInputs{loaded.values.csvFile, loaded.values.txtFile},
-        env.out,      env.err,        env.automation};
+    CommandContext context;
+    context.settingsFile = settingsFile;
+    context.output = options.output;
+    context.inputs = ConversionInputs{loaded.values.csvFile, loaded.values.txtFile};
+    context.out = env.out;
+    context.err = env.err;
+    context.automation = env.automation;
+    context.terminal = terminal;
+    context.templateFile = options.templateFile;
+    context.person = options.person;
+    context.finger = options.finger;
+    context.in = env.in;
 
     // Two runs over the same settings would write the same files and talk to
     // the same terminals: the second one leaves at once.
@@ -67,6 +107,8 @@ int runCli(const QStringList& arguments, const CliEnvironment& env) {
             env.err,
             "yoklama-cli: aynı ayar dosyasıyla başka bir aktarım ya da dönüştürme sürüyor (%s kilitli)\n",
             QDir::toNativeSeparators(toQString(lock.path())).toUtf8().constData());
+        report = QJsonObject{{"error", QStringLiteral("başka bir çalışma sürüyor (%1 kilitli)")
+                                           .arg(QDir::toNativeSeparators(toQString(lock.path())))}};
         return ExitLocked;
     case platform::RunLock::Result::Failed:
         return settingsError(env.err, settingsFile,
@@ -75,7 +117,34 @@ int runCli(const QStringList& arguments, const CliEnvironment& env) {
 
     ConsoleHost host(std::move(loaded.values), options.mode, del, options.output, env.controls(), env.out,
                      env.err);
-    return makeCommand(options.command)->run(host, context);
+    const std::unique_ptr<Command> command = makeCommand(options.command);
+    const int code = command->run(host, context);
+    report = command->report();
+    return code;
+}
+
+} // namespace
+
+int runCli(const QStringList& arguments, const CliEnvironment& env) {
+    const ParsedCommandLine parsed = parseCommandLine(arguments, env.out, env.err);
+    if (!parsed.options)
+        return parsed.exitCode;
+    const CliOptions& options = *parsed.options;
+    // The window's settings file: "<its executable>.ini" beside it.
+    const QString settingsFile =
+        options.settingsFile.value_or(settingsFileFor(env.exeDir + QStringLiteral("/yoklama")));
+
+    std::optional<RunLog> log;
+    if (options.logFile) {
+        log.emplace(*options.logFile, options.command, settingsFile);
+        if (const std::string why = log->refusal(); !why.empty())
+            return usageError(env.err, "--log " + QDir::toNativeSeparators(*options.logFile).toStdString() +
+                                           ": " + why + "; çalışma günlüğü tutulamaz");
+    }
+    QJsonObject report;
+    bool mayLog = false;
+    const int code = runCommand(options, settingsFile, env, log ? &*log : nullptr, report, mayLog);
+    return log && mayLog ? log->append(code, report, env.err) : code;
 }
 
 } // namespace yoklama::cli

@@ -18,7 +18,8 @@ namespace yoklama::cli {
 // executable's: its folder, the console, the user's key and the registered
 // controls and automation servers; the tests put their own in.
 struct CliEnvironment {
-    QString exeDir; // where the window's settings file is by default
+    QString exeDir;        // where the window's settings file is by default
+    std::FILE* in = stdin; // the template of enrol write without a file
     std::FILE* out = stdout;
     std::FILE* err = stderr;
     std::function<std::unique_ptr<platform::DataProtection>()> protection;

@@ -25,7 +25,8 @@ void acceptAndDoNothing(CommandHost&, int) {}
 // clang-format off
 const ModelEntry Registry[] = {
     {.model = m1::Model,           .collectRecords = m1::CollectRecords,           .setClock = m1::SetClock,           .openDoor = m1::OpenDoor,
-     .readEnrolData = m1::ReadEnrolData, .writeEnrolData = m1::WriteEnrolData},
+     .readEnrolData = m1::ReadEnrolData, .writeEnrolData = m1::WriteEnrolData,
+     .enrolReadTakesPerson = true},
     {.model = m2::Model,           .collectRecords = m2::CollectRecords,           .setClock = m1::SetClock,           .openDoor = m2::OpenDoor},
     {.model = quorvex::Model,      .collectRecords = quorvex::CollectRecords,      .setClock = quorvex::SetClock,      .openDoor = quorvex::OpenDoor,
      .deleteAdministrators = quorvex::DeleteAdministrators, .readEnrolData = quorvex::ReadEnrolData, .writeEnrolData = quorvex::WriteEnrolData},

@@ -22,6 +22,9 @@ struct ModelEntry {
     Sequence deleteAdministrators = nullptr;
     EnrolSequenceFn readEnrolData = nullptr;
     EnrolSequenceFn writeEnrolData = nullptr;
+    // Whether the read takes the person and finger of the panel's fields; a
+    // model without it reads a template of its own choosing.
+    bool enrolReadTakesPerson = false;
 };
 
 // Every model, in the order the commands compare the model strings and the

@@ -171,7 +171,8 @@ LoadedSettings readSettingsFile(const QString& file, const QString& exeFolder, p
     v.passwords.resize(v.readers.size());
     for (std::size_t n = 1; n <= v.readers.size(); ++n) {
         const std::string section = readerSection(n);
-        if (ini.value(section, "IP"))
+        out.listed.push_back(ini.value(section, "IP").has_value());
+        if (out.listed.back())
             ++out.listedTerminals;
         TReader& r = v.readers[n - 1];
         const TReader def;

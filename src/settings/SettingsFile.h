@@ -54,6 +54,9 @@ struct LoadedSettings {
     // Terminals whose section gives an address: a file without any lists no
     // terminal, whatever the defaults put in the table.
     int listedTerminals = 0;
+    // Per table entry: whether its section gives an address (the others stand
+    // at the default one, which no command given one terminal is to reach).
+    std::vector<bool> listed;
     // One text per terminal whose stored password could not be read back (the
     // password then loads as 0 and its stored text is kept), and one for a key file
     // that was refused.

@@ -43,31 +43,79 @@ const char* const NotWithConvert = "--new, --all, --delete ve --no-delete conver
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, RefusedOptionsTest,
-    ::testing::Values(RefusedCase{"noCommand", {}, "bir komut gerekli"},
-                      RefusedCase{"onlyOptions", {"--all"}, "bir komut gerekli"},
-                      RefusedCase{"unknownOption", {"collect", "--bogus"}, "Unknown option 'bogus'."},
-                      RefusedCase{"unknownCommand", {"frobnicate"}, "bilinmeyen komut: frobnicate"},
-                      RefusedCase{"convertNew", {"convert", "--new"}, NotWithConvert},
-                      RefusedCase{"convertAll", {"convert", "--all"}, NotWithConvert},
-                      RefusedCase{"convertDelete", {"convert", "--delete"}, NotWithConvert},
-                      RefusedCase{"convertNoDelete", {"convert", "--no-delete"}, NotWithConvert},
-                      // The command's own rule is said before the extra argument.
-                      RefusedCase{"convertExtraAndNew", {"convert", "x", "--new"}, NotWithConvert},
-                      RefusedCase{"extraArgument", {"door", "x", "y"}, "fazla bağımsız değişken: x"},
-                      RefusedCase{
-                          "newAndAll", {"collect", "--new", "--all"}, "--new ve --all birlikte kullanılamaz"},
-                      RefusedCase{"deleteAndNoDelete",
-                                  {"collect", "--delete", "--no-delete"},
-                                  "--delete ve --no-delete birlikte kullanılamaz"},
-                      RefusedCase{"verboseAndQuiet",
-                                  {"collect", "--verbose", "-q"},
-                                  "--verbose, --quiet ve --json birlikte kullanılamaz"},
-                      RefusedCase{"quietAndJson",
-                                  {"convert", "--quiet", "--json"},
-                                  "--verbose, --quiet ve --json birlikte kullanılamaz"},
-                      RefusedCase{"settingsTwice",
-                                  {"collect", "--settings", "a.ini", "--settings=b.ini"},
-                                  "--settings bir kez verilir"}),
+    ::testing::Values(
+        RefusedCase{"noCommand", {}, "bir komut gerekli"},
+        RefusedCase{"onlyOptions", {"--all"}, "bir komut gerekli"},
+        RefusedCase{"unknownOption", {"collect", "--bogus"}, "Unknown option 'bogus'."},
+        RefusedCase{"unknownCommand", {"frobnicate"}, "bilinmeyen komut: frobnicate"},
+        RefusedCase{"convertNew", {"convert", "--new"}, NotWithConvert},
+        RefusedCase{"convertAll", {"convert", "--all"}, NotWithConvert},
+        RefusedCase{"convertDelete", {"convert", "--delete"}, NotWithConvert},
+        RefusedCase{"convertNoDelete", {"convert", "--no-delete"}, NotWithConvert},
+        // The command's own rule is said before the extra argument.
+        RefusedCase{"convertExtraAndNew", {"convert", "x", "--new"}, NotWithConvert},
+        RefusedCase{"extraArgument", {"door", "x", "y"}, "fazla bağımsız değişken: x"},
+        RefusedCase{"newAndAll", {"collect", "--new", "--all"}, "--new ve --all birlikte kullanılamaz"},
+        RefusedCase{"deleteAndNoDelete",
+                    {"collect", "--delete", "--no-delete"},
+                    "--delete ve --no-delete birlikte kullanılamaz"},
+        RefusedCase{"verboseAndQuiet",
+                    {"collect", "--verbose", "-q"},
+                    "--verbose, --quiet ve --json birlikte kullanılamaz"},
+        RefusedCase{"quietAndJson",
+                    {"convert", "--quiet", "--json"},
+                    "--verbose, --quiet ve --json birlikte kullanılamaz"},
+        RefusedCase{"settingsTwice",
+                    {"collect", "--settings", "a.ini", "--settings=b.ini"},
+                    "--settings bir kez verilir"},
+        RefusedCase{"adminsWithoutTerminal",
+                    {"admins"},
+                    "admins için --terminal NO gerekli (terminalin sıra numarası)"},
+        RefusedCase{
+            "enrolWithoutAction", {"enrol", "--terminal", "1"}, "enrol için read ya da write gerekli"},
+        RefusedCase{"enrolUnknownAction",
+                    {"enrol", "copy", "--terminal", "1"},
+                    "enrol için bilinmeyen işlem: copy (read ya da write)"},
+        RefusedCase{"enrolReadWithoutTerminal",
+                    {"enrol", "read"},
+                    "enrol read için --terminal NO gerekli (terminalin sıra numarası)"},
+        RefusedCase{"terminalForCollect",
+                    {"collect", "--terminal", "1"},
+                    "--terminal yalnız admins ve enrol ile kullanılır"},
+        RefusedCase{"terminalForConvert",
+                    {"convert", "--terminal=2"},
+                    "--terminal yalnız admins ve enrol ile kullanılır"},
+        RefusedCase{"terminalNotANumber",
+                    {"admins", "--terminal", "3a"},
+                    "--terminal bir sıra numarası ister: '3a' sayı değil"},
+        RefusedCase{
+            "terminalEmpty", {"admins", "--terminal="}, "--terminal bir sıra numarası ister: '' sayı değil"},
+        RefusedCase{
+            "terminalTwice", {"admins", "--terminal", "1", "--terminal", "2"}, "--terminal bir kez verilir"},
+        RefusedCase{"adminsDelete",
+                    {"admins", "--terminal", "1", "--delete"},
+                    "--new, --all, --delete ve --no-delete admins ile kullanılmaz"},
+        RefusedCase{"enrolAll",
+                    {"enrol", "read", "--terminal", "1", "--all"},
+                    "--new, --all, --delete ve --no-delete enrol read ile kullanılmaz"},
+        RefusedCase{"fileForAdmins",
+                    {"admins", "--terminal", "1", "--file", "t"},
+                    "--file yalnız enrol read ve enrol write ile kullanılır"},
+        RefusedCase{"fileEmpty",
+                    {"enrol", "write", "--terminal", "1", "--file="},
+                    "--file için bir dosya adı gerekli"},
+        RefusedCase{"personForWrite",
+                    {"enrol", "write", "--terminal", "1", "--person", "2"},
+                    "--person yalnız enrol read ile kullanılır (yazma her zaman kişi 1, "
+                    "parmak 0 olarak gönderir)"},
+        RefusedCase{"fingerNotANumber",
+                    {"enrol", "read", "--terminal", "1", "--finger", "iki"},
+                    "--finger: 'iki' geçerli bir tamsayı değil"},
+        RefusedCase{"jsonAndTemplateOnStdout",
+                    {"enrol", "read", "--terminal", "1", "--json"},
+                    "--json ile şablon standart çıkışa yazılamaz: --file DOSYA verin"},
+        RefusedCase{"logEmpty", {"door", "--log="}, "--log için bir dosya adı gerekli"},
+        RefusedCase{"logTwice", {"door", "--log", "a", "--log", "b"}, "--log bir kez verilir"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(CliOptionsTest, HelpAndVersionGoToStandardOutputAndExitWithZero) {
@@ -161,6 +209,32 @@ INSTANTIATE_TEST_SUITE_P(
                      Out::Normal,
                      QString("")}),
     [](const auto& p) { return std::string(p.param.name); });
+
+TEST(CliOptionsTest, OneTerminalCommandsTakeTheirOptions) {
+    QByteArray out, err;
+    ParsedCommandLine p = parse({"enrol", "read", "--terminal", " 12 ", "--file", "ş.txt", "--person", "$1F",
+                                 "--finger", "-1", "--log", "g.log"},
+                                &out, &err);
+    ASSERT_TRUE(p.options.has_value()) << err.data();
+    EXPECT_EQ(p.options->command, CommandName::EnrolRead);
+    EXPECT_EQ(p.options->terminal, 12);
+    EXPECT_EQ(p.options->templateFile, QString("ş.txt"));
+    EXPECT_EQ(p.options->person, QString("$1F")) << "passed on as the window's field holds it";
+    EXPECT_EQ(p.options->finger, QString("-1"));
+    EXPECT_EQ(p.options->logFile, QString("g.log"));
+    EXPECT_STREQ(commandText(p.options->command), "enrol read");
+
+    p = parse({"enrol", "write", "--terminal", "3"});
+    ASSERT_TRUE(p.options.has_value());
+    EXPECT_EQ(p.options->command, CommandName::EnrolWrite);
+    EXPECT_FALSE(p.options->templateFile.has_value()) << "standard input";
+    p = parse({"admins", "--terminal=7", "--json"});
+    ASSERT_TRUE(p.options.has_value());
+    EXPECT_EQ(p.options->command, CommandName::Admins);
+    EXPECT_EQ(p.options->terminal, 7);
+    // The clock and door commands keep taking the collection options.
+    EXPECT_TRUE(parse({"clock", "--all", "--delete", "--log", "g.log"}).options.has_value());
+}
 
 } // namespace
 } // namespace yoklama::cli

@@ -1,0 +1,120 @@
+#include "cli/TemplateFile.h"
+
+#include "platform/SharedFile.h"
+#include "qtconvert/QtConvert.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cerrno>
+#include <cstring>
+
+namespace yoklama::cli {
+namespace {
+
+// The longest template read is 6917 numbers of at most 11 characters: a file
+// many times that size is no template.
+constexpr qint64 MaxTemplateBytes = 4 * 1024 * 1024;
+
+std::string named(const QString& file) {
+    return QDir::toNativeSeparators(file).toStdString();
+}
+
+QByteArray joined(const std::vector<std::string>& lines) {
+    QByteArray text;
+    for (const auto& l : lines) {
+        text.append(l.data(), static_cast<qsizetype>(l.size()));
+        text.append('\n');
+    }
+    return text;
+}
+
+std::vector<std::string> splitLines(QByteArray text) {
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text.remove(0, 3);
+    std::vector<std::string> lines;
+    if (text.isEmpty())
+        return lines;
+    if (text.endsWith('\n'))
+        text.chop(1);
+    for (QByteArray line : text.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        lines.push_back(line.toStdString());
+    }
+    return lines;
+}
+
+} // namespace
+
+std::string templateOutputRefusal(const QString& file) {
+    if (const std::string why = platform::SharedAppendFile::refusal(toPath(file)); !why.empty())
+        return named(file) + ": " + why;
+    const QFileInfo info(file);
+    if (info.exists() && !info.isWritable())
+        return named(file) + ": bu kullanıcı bu dosyaya yazamaz";
+    if (!info.absoluteDir().exists())
+        return named(file) + ": klasörü yok (" + named(info.absolutePath()) + ")";
+    return {};
+}
+
+TemplateText readTemplate(const QString* file, std::FILE* in) {
+    TemplateText out;
+    QByteArray text;
+    if (file != nullptr) {
+        if (const std::string why = platform::SharedAppendFile::refusal(toPath(*file)); !why.empty())
+            return {{}, named(*file) + ": " + why};
+        QFile f(*file);
+        if (!f.exists())
+            return {{}, named(*file) + ": dosya yok"};
+        if (!f.open(QIODevice::ReadOnly))
+            return {{}, named(*file) + " okunamadı: " + f.errorString().toStdString()};
+        text = f.read(MaxTemplateBytes + 1);
+        if (f.error() != QFileDevice::NoError)
+            return {{}, named(*file) + " okunamadı: " + f.errorString().toStdString()};
+    } else {
+        char buf[65536];
+        while (text.size() <= MaxTemplateBytes) {
+            const std::size_t n = std::fread(buf, 1, sizeof buf, in);
+            text.append(buf, static_cast<qsizetype>(n));
+            if (n < sizeof buf)
+                break;
+        }
+        if (std::ferror(in))
+            return {{}, std::string("standart giriş okunamadı: ") + std::strerror(errno)};
+    }
+    if (text.size() > MaxTemplateBytes)
+        return {{},
+                (file != nullptr ? named(*file) : std::string("standart giriş")) + ": " +
+                    std::to_string(MaxTemplateBytes / (1024 * 1024)) + " MiB'den büyük; bir şablon değil"};
+    out.lines = splitLines(text);
+    return out;
+}
+
+std::string writeTemplateFile(const QString& file, const std::vector<std::string>& lines) {
+    const QByteArray text = joined(lines);
+    QSaveFile f(file);
+    if (!f.open(QIODevice::WriteOnly))
+        return named(file) + " yazılamadı: " + f.errorString().toStdString();
+    if (f.write(text) != text.size()) {
+        const std::string why = f.errorString().toStdString();
+        f.cancelWriting();
+        return named(file) + " yazılamadı: " + why;
+    }
+    if (!f.commit())
+        return named(file) + " yazılamadı: " + f.errorString().toStdString();
+    return {};
+}
+
+std::string writeTemplate(std::FILE* out, const std::vector<std::string>& lines) {
+    const QByteArray text = joined(lines);
+    errno = 0;
+    if (std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), out) !=
+            static_cast<std::size_t>(text.size()) ||
+        std::fflush(out) != 0)
+        return std::string("şablon standart çıkışa yazılamadı: ") + std::strerror(errno != 0 ? errno : EIO);
+    return {};
+}
+
+} // namespace yoklama::cli
