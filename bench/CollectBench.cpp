@@ -6,12 +6,16 @@
 //  - the buffered floor: the same with 64 KiB buffers, as the product wrote
 //    before that rule (it could lose the lines of the last buffer);
 //  - the process start alone (yoklama-cli --help).
+// BM_CliCollectOnTerminal is the same collection with standard output and
+// standard error on a pseudo-terminal, as an operator runs it: the progress
+// line is drawn and cleared there.
 // Every measured run's output is checked: both files hold every line.
 // BM_CliMemory reports the peak memory of collecting one terminal of 5,000,000
 // records.
 #include "BenchHost.h"
 #include "collect/RecordLine.h"
 #include "platform/Dispatch.h"
+#include "support/PtyRun.h"
 #include "support/Termsim.h"
 
 #include <QCoreApplication>
@@ -77,6 +81,35 @@ void BM_CliCollect(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * Records);
 }
 BENCHMARK(BM_CliCollect)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CliCollectOnTerminal(benchmark::State& state) {
+    QTemporaryDir dir;
+    const auto& a = sim().at(0);
+    bench::writeOneTerminalSettings(dir.filePath("yoklama.ini"), dir.path(), a.host, a.port);
+    qsizetype draws = 0;
+    for (auto _ : state) {
+        const test::PtyRun run =
+            test::runOnPty(QCoreApplication::applicationDirPath() + "/yoklama-cli",
+                           {"collect", "--all", "--no-delete", "--settings", dir.filePath("yoklama.ini")});
+        if (run.exitCode != 0) {
+            state.SkipWithError("yoklama-cli failed");
+            return;
+        }
+        state.PauseTiming();
+        draws = run.screen.count("\r  1. terminal ");
+        const bool ok = checkAndRemove(state, dir, Records);
+        state.ResumeTiming();
+        if (!ok)
+            return;
+        if (draws == 0) {
+            state.SkipWithError("no progress line on the terminal");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * Records);
+    state.counters["draws"] = static_cast<double>(draws);
+}
+BENCHMARK(BM_CliCollectOnTerminal)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What the process costs before it collects anything.
 void BM_CliProcessStart(benchmark::State& state) {

@@ -1,5 +1,6 @@
 #include "cli/ConsoleHost.h"
 
+#include "platform/DebugOutput.h"
 #include "platform/Dispatch.h"
 
 #include <QThread>
@@ -48,6 +49,7 @@ void ConsoleHost::setStatus(int index, const QString& text) {
 }
 
 void ConsoleHost::printStatusLine(int index, const QString& text) {
+    clearProgress();
     const TReader& r = m_settings.readers[static_cast<std::size_t>(index)];
     std::fprintf(m_out, "%3d  %s:%d  %s  %s\n", r.siraNo, r.IP.toUtf8().constData(), r.Port, r.model.c_str(),
                  text.toUtf8().constData());
@@ -111,21 +113,76 @@ QString ConsoleHost::status(int index) const {
 }
 
 void ConsoleHost::warningBox(const QString& caption, const QString& text) {
+    clearProgress();
     std::fprintf(m_err, "yoklama-cli: %s: %s\n", caption.toUtf8().constData(), text.toUtf8().constData());
     std::fflush(m_err);
 }
 
 void ConsoleHost::logErrorLine(std::string_view line) {
     ++m_errorLines;
+    clearProgress();
     std::fprintf(m_err, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 
-void ConsoleHost::logLine(std::string_view line) {
-    ++m_lines[m_current];
-    if (m_output == Output::Verbose) {
-        std::fwrite(line.data(), 1, line.size(), m_out);
-        std::fputc('\n', m_out);
+void ConsoleHost::printRecordLine(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), m_out);
+    std::fputc('\n', m_out);
+}
+
+namespace {
+
+// The trace of a terminal library, on the terminal the progress line is on:
+// each trace line begins where the progress line was.
+class TraceBesideProgress final : public platform::DebugOutput {
+public:
+    TraceBesideProgress(platform::DebugOutput& to, ProgressLine& progress) : m_to(to), m_progress(progress) {}
+    void write(std::string_view line) override {
+        m_progress.clear();
+        m_to.write(line);
     }
+    bool listening() const override { return m_to.listening(); }
+
+private:
+    platform::DebugOutput& m_to;
+    ProgressLine& m_progress;
+};
+
+} // namespace
+
+platform::DebugOutput& ConsoleHost::debugOutput() {
+    if (!m_progress)
+        return CommandHost::debugOutput();
+    if (!m_trace)
+        m_trace = std::make_unique<TraceBesideProgress>(CommandHost::debugOutput(), *m_progress);
+    return *m_trace;
+}
+
+void ConsoleHost::showProgress(ProgressLine::Now now) {
+    m_trace.reset();
+    m_progress = std::make_unique<ProgressLine>(m_err, std::move(now));
+}
+
+void ConsoleHost::beginProgress() {
+    const TReader& r = m_settings.readers[static_cast<std::size_t>(m_current)];
+    m_progress->begin(std::to_string(r.siraNo) + ". terminal " + r.IP.toStdString() + ":" +
+                      std::to_string(r.Port));
+}
+
+void ConsoleHost::countForProgress() {
+    // Records without a count come from a terminal whose connection steps
+    // failed and that is read all the same.
+    if (!m_progress->begun())
+        beginProgress();
+    m_progress->record();
+}
+
+void ConsoleHost::recordCountRead(int index, std::int64_t count) {
+    if (!m_progress || index != m_current)
+        return;
+    if (!m_progress->begun())
+        beginProgress();
+    // New records are some of those the terminal holds; all records are all.
+    m_progress->setCount(count, m_mode == ReadMode::All);
 }
 
 void ConsoleHost::setCurrentRow(int gridRow) {
@@ -142,6 +199,8 @@ void ConsoleHost::finish() {
 void ConsoleHost::reportEnded() {
     if (m_current < 0)
         return;
+    if (m_progress)
+        m_progress->end();
     const int index = m_current;
     m_current = -1;
     const TReader& r = m_settings.readers[static_cast<std::size_t>(index)];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/ProgressLine.h"
 #include "host/CommandHost.h"
 #include "settings/SettingsFile.h"
 
@@ -39,7 +40,13 @@ public:
     QString statusDetail(int index) const;
     bool stopRequested() const override;
     // Counted for the terminal at work; printed with --verbose.
-    void logLine(std::string_view line) override;
+    void logLine(std::string_view line) override {
+        ++m_lines[m_current];
+        if (m_progress && m_current >= 0)
+            countForProgress();
+        if (m_output == Output::Verbose)
+            printRecordLine(line);
+    }
     // Counted and printed on standard error.
     void logErrorLine(std::string_view line) override;
     // What the console printed stays printed.
@@ -61,6 +68,16 @@ public:
     QString backupFileName() const override { return m_settings.backupFile; }
     int desen() const override { return m_settings.desen; }
     platform::ControlFactory& controls() override { return *m_controls; }
+    // The trace, which clears the progress line before each of its lines.
+    platform::DebugOutput& debugOutput() override;
+
+    // Shows each terminal's progress on standard error, redrawn in place, for an
+    // operator at a terminal; the line is cleared before anything else this
+    // host prints. The record lines of --verbose do not clear it: show it with
+    // --verbose only where standard output is not that terminal.
+    void showProgress(ProgressLine::Now now = &ProgressLine::Clock::now);
+    // The count is shown against the records as they come.
+    void recordCountRead(int index, std::int64_t count) override;
 
     // Asks the run to stop at the next record boundary; safe to call from a
     // signal handler.
@@ -94,6 +111,13 @@ private:
     void reportEnded();
     void printStatusLine(int index, const QString& text);
     std::size_t totalLines(bool data) const;
+    void beginProgress();
+    void countForProgress();
+    void printRecordLine(std::string_view line);
+    void clearProgress() {
+        if (m_progress)
+            m_progress->clear();
+    }
 
     SettingsValues m_settings;
     ReadMode m_mode;
@@ -111,6 +135,8 @@ private:
     int m_current = -1; // table index of the terminal being collected
     int m_started = 0;
     int m_warnings = 0;
+    std::unique_ptr<ProgressLine> m_progress; // none: not shown
+    std::unique_ptr<platform::DebugOutput> m_trace;
 };
 
 } // namespace yoklama

@@ -26,6 +26,17 @@ void onStopSignal(int signal) {
     ConsoleHost::requestStop(signal);
 }
 
+// A line redrawn in place is for an operator watching standard error, beside
+// the status lines: never in the output of --quiet or --json, which a schedule
+// reads, and with --verbose only when the record lines go elsewhere.
+bool showsProgress(ConsoleHost::Output output, const CliEnvironment& env) {
+    const auto terminal = [&env](std::FILE* f) { return env.isTerminal && env.isTerminal(f); };
+    if (!terminal(env.err))
+        return false;
+    return output == ConsoleHost::Output::Normal ||
+           (output == ConsoleHost::Output::Verbose && !terminal(env.out));
+}
+
 } // namespace
 
 CliEnvironment systemEnvironment() {
@@ -34,6 +45,7 @@ CliEnvironment systemEnvironment() {
     env.protection = [] { return platform::makeDataProtection(); };
     env.controls = [] { return std::make_unique<platform::ControlHost>(); };
     env.automation = [] { return std::make_unique<platform::ControlHost>(); };
+    env.isTerminal = platform::isTerminal;
     return env;
 }
 
@@ -117,6 +129,8 @@ int runCommand(const CliOptions& options, const QString& settingsFile, const Cli
 
     ConsoleHost host(std::move(loaded.values), options.mode, del, options.output, env.controls(), env.out,
                      env.err);
+    if (showsProgress(options.output, env))
+        host.showProgress();
     const std::unique_ptr<Command> command = makeCommand(options.command);
     const int code = command->run(host, context);
     report = command->report();

@@ -25,6 +25,8 @@ struct CliEnvironment {
     std::function<std::unique_ptr<platform::DataProtection>()> protection;
     std::function<std::unique_ptr<platform::ControlFactory>()> controls;
     std::function<std::unique_ptr<platform::AutomationFactory>()> automation;
+    // Whether a stream is a terminal the operator watches; none: never.
+    std::function<bool(std::FILE*)> isTerminal;
 };
 CliEnvironment systemEnvironment();
 

@@ -149,7 +149,9 @@ private:
             throw;
         }
         const bool ok = m_steps.connectionSteps(m_count);
-        if (!ok)
+        if (ok)
+            m_host.recordCountRead(m_index, m_count);
+        else
             m_why.set(m_steps.failure());
         m_host.pumpMessages();
         return ok;

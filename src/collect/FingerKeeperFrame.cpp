@@ -189,6 +189,8 @@ private:
             if (m_ok) {
                 m_host.pumpMessages();
                 m_ok = m_steps.setClockToNow() && m_steps.recordCount(m_count);
+                if (m_ok)
+                    m_host.recordCountRead(m_index, m_count);
             }
             if (!m_ok)
                 m_why.set(m_steps.failure());

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -76,6 +77,11 @@ public:
     // file; they differ when the backup file refused a line the data file kept.
     // Set once per terminal whose files were opened, before its result.
     virtual void setRecordLines(int /*index*/, std::size_t /*dataLines*/, std::size_t /*backupLines*/) {}
+    // The number of records the terminal at a table index says it holds, as its
+    // connection steps read it before any record; a host may show the
+    // collection's progress against it (each record then comes as a logLine).
+    // Not called when those steps failed.
+    virtual void recordCountRead(int /*index*/, std::int64_t /*count*/) {}
 
 private:
     std::unique_ptr<platform::DebugOutput> m_debugOutput;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+
 namespace yoklama::platform {
 
 // A write beyond the process's file size limit fails with its error instead of
@@ -15,6 +17,10 @@ void reportBrokenPipeAsError();
 // the console is told to show UTF-8 for as long as the process runs, so that
 // Turkish letters arrive whole; files and pipes get the same bytes as before.
 void showUtf8OnConsole();
+
+// Whether a stream is a terminal an operator watches (a console), not a file,
+// a pipe or a device: a line redrawn in place belongs only there.
+bool isTerminal(std::FILE* stream);
 
 // Calls handler(signal number) when the operator or the system asks the process
 // to end (interrupt, terminate, hang-up). The handler may only record the

@@ -105,6 +105,10 @@ public:
     void setRecordLines(int index, std::size_t data, std::size_t backup) override {
         fileLines[index] = {data, backup};
     }
+    // Per terminal: the record count its connection steps read, and how many
+    // log lines there were when it came.
+    std::map<int, std::pair<std::int64_t, std::size_t>> countsRead;
+    void recordCountRead(int index, std::int64_t count) override { countsRead[index] = {count, log.size()}; }
 
 private:
     platform::ControlFactory& m_controls;

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <initializer_list>
+#include <unistd.h>
 
 namespace yoklama::platform {
 
@@ -15,6 +16,10 @@ void reportBrokenPipeAsError() {
 
 void showUtf8OnConsole() {
     // A terminal here shows what the locale says, and the messages follow it.
+}
+
+bool isTerminal(std::FILE* stream) {
+    return stream != nullptr && ::isatty(::fileno(stream)) == 1;
 }
 
 void onStopRequest(void (*handler)(int)) {

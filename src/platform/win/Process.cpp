@@ -83,6 +83,19 @@ void showUtf8OnConsole() {
         writeWholeBuffers(stderr);
 }
 
+bool isTerminal(std::FILE* stream) {
+    // _isatty says yes to every character device, NUL among them: only a
+    // console has a console mode.
+    if (stream == nullptr)
+        return false;
+    const int fd = _fileno(stream);
+    if (fd < 0)
+        return false;
+    const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    DWORD mode = 0;
+    return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
+}
+
 void onStopRequest(void (*handler)(int)) {
     stopHandler = handler;
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);

@@ -52,6 +52,9 @@ protected:
     QString ini = dir.filePath("yoklama.ini");
     std::vector<std::string> events;
     test::RecordingFactory controls{events};
+    // Which of the run's two streams are a terminal.
+    bool outIsTerminal = false;
+    bool errIsTerminal = false;
 
     void TearDown() override { ConsoleHost::requestStop(0); }
 
@@ -77,6 +80,9 @@ protected:
         env.protection = [key] { return platform::makeDataProtection(key); };
         env.controls = [this] { return std::make_unique<ForwardingFactory>(controls); };
         env.automation = [] { return std::make_unique<NoAutomation>(); };
+        env.isTerminal = [this, o = out.file(), e = err.file()](std::FILE* f) {
+            return (f == o && outIsTerminal) || (f == e && errIsTerminal);
+        };
         const int code = runCli(QStringList{"yoklama-cli"} + args, env);
         return {code, out.text(), err.text()};
     }
@@ -242,6 +248,65 @@ TEST_F(CliRunTest, ConversionWithoutASpreadsheetApplicationExitsWithOne) {
         << r.out.data();
     EXPECT_TRUE(r.out.endsWith("Özet: 0 kayıt satırı yazıldı.\n"));
 }
+
+// The progress line is for an operator watching standard error: never where
+// standard error is no terminal, never in --quiet's or --json's output, and with
+// --verbose only when the record lines go elsewhere.
+struct ProgressCase {
+    const char* name;
+    QStringList options;
+    bool outTerminal;
+    bool errTerminal;
+    const char* shown; // the first terminal's line as the count came; empty: no line
+};
+void PrintTo(const ProgressCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliProgressTest : public CliRunTest, public ::testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(CliProgressTest, ShownOnlyToAnOperatorAtATerminal) {
+    const ProgressCase& c = GetParam();
+    writeTwoTerminals();
+    controls.script.count = 2;
+    controls.script.records = {{1, 4711, 1, 0, 2021, 11, 10, 8, 5, 7},
+                               {1, 12, 1, 1, 2021, 11, 10, 17, 30, 0}};
+    outIsTerminal = c.outTerminal;
+    errIsTerminal = c.errTerminal;
+    const CliResult r = cli(QStringList{"collect", "--settings", ini} + c.options);
+    EXPECT_EQ(r.exitCode, ExitOk) << r.err.data();
+    EXPECT_EQ(QFile(dir.filePath("data.txt")).size(), 4 * 35) << "every line written";
+    const QByteArray shown(c.shown);
+    if (shown.isEmpty()) {
+        EXPECT_FALSE(r.err.contains('\r')) << r.err.data();
+        EXPECT_FALSE(r.err.contains("terminal 127.0.0.1:4370: ")) << r.err.data();
+    } else {
+        EXPECT_TRUE(r.err.startsWith("\r" + shown)) << r.err.data();
+        EXPECT_TRUE(r.err.contains("\r  2. terminal 127.0.0.2:4370: ")) << r.err.data();
+        EXPECT_TRUE(r.err.endsWith('\r')) << "cleared at the end: " << r.err.data();
+    }
+    if (c.options.contains("--json")) {
+        EXPECT_EQ(QJsonDocument::fromJson(r.out).object().value("exitCode").toInt(-1), ExitOk)
+            << r.out.data();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliProgressTest,
+    ::testing::Values(
+        ProgressCase{"atATerminal", {}, true, true, "  1. terminal 127.0.0.1:4370: 0 / en çok 2 kayıt"},
+        ProgressCase{"allRecords", {"--all"}, true, true, "  1. terminal 127.0.0.1:4370: 0 / 2 kayıt"},
+        ProgressCase{
+            "statusLinesToAFile", {}, false, true, "  1. terminal 127.0.0.1:4370: 0 / en çok 2 kayıt"},
+        ProgressCase{"errorsToAFile", {}, true, false, ""},
+        ProgressCase{"quiet", {"--quiet"}, true, true, ""}, ProgressCase{"json", {"--json"}, true, true, ""},
+        ProgressCase{"verboseWithRecordLinesToAFile",
+                     {"--verbose"},
+                     false,
+                     true,
+                     "  1. terminal 127.0.0.1:4370: 0 / en çok 2 kayıt"},
+        ProgressCase{"verboseWithRecordLinesOnTheTerminal", {"--verbose"}, true, true, ""}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace
 } // namespace yoklama::cli

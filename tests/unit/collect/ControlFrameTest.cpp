@@ -12,6 +12,7 @@
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <utility>
 
 namespace yoklama {
@@ -1212,6 +1213,46 @@ TEST_F(FrameTest, TwoTerminalsAppendInTableOrder) {
     EXPECT_EQ(data(), "007,004711,07,2021/11/10,08:05:07\r\n007,000012,07,2021/11/10,17:30:00\r\n"
                       "008,004711,08,2021/11/10,08:05:07\r\n008,000012,08,2021/11/10,17:30:00\r\n");
 }
+
+// The count the connection steps read reaches the host before the first record
+// line, so that it can show the records against it; a chain that failed gives
+// no count.
+struct CountCase {
+    const char* name;
+    const char* model;
+    const char* failing; // a call that answers failure, or none
+    bool all;
+    std::map<int, std::pair<std::int64_t, std::size_t>> expected; // count, log lines then
+};
+void PrintTo(const CountCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FrameCountTest : public FrameTest, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(FrameCountTest, TheCountReachesTheHostBeforeAnyRecord) {
+    const CountCase& c = GetParam();
+    model(c.model);
+    factory.script.count = 2;
+    factory.script.records = {{1, 4711, 1, 0, 2021, 11, 10, 8, 5, 7}, {1, 12, 1, 1, 2021, 11, 10, 17, 30, 0}};
+    if (*c.failing != '\0')
+        factory.script.results[c.failing] = false;
+    host.all = c.all;
+    host.fresh = !c.all;
+    runTransfer(host);
+    EXPECT_EQ(host.countsRead, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FrameCountTest,
+    ::testing::Values(CountCase{"m1", "M1 (SBXPC)", "", false, {{0, {2, 0}}}},
+                      CountCase{"m1All", "M1 (SBXPC)", "", true, {{0, {2, 0}}}},
+                      CountCase{"m2", "M2 (SB100DSP)", "", false, {{0, {2, 0}}}},
+                      CountCase{"quorvex", "Quorvex", "", true, {{0, {2, 0}}}},
+                      CountCase{"nideka", "Nideka X 659 U", "", false, {{0, {2, 0}}}},
+                      CountCase{"notConnected", "M1 (SBXPC)", "ConnectNetwork", false, {}},
+                      CountCase{"countRefused", "M1 (SBXPC)", "ReadStatusValue", true, {}}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace
 } // namespace yoklama

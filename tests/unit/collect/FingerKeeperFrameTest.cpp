@@ -536,5 +536,26 @@ TEST_F(FingerKeeperFrameTest, AnEndOfReadTheTerminalMayNotHaveHeardIsAWarning) {
                 HasSubstr("okumanın sonu terminale bildirilemedi (FK_GetGeneralLogData sonucu -2)"));
 }
 
+// The count the terminal gave reaches the host before the first record line;
+// a connection step that failed gives none, even when the all-records box
+// reads all the same.
+TEST_F(FingerKeeperFrameTest, TheCountReachesTheHostBeforeAnyRecord) {
+    steps.count = 5;
+    run();
+    EXPECT_EQ(host.countsRead, (std::map<int, std::pair<std::int64_t, std::size_t>>{{0, {5, 0}}}));
+    EXPECT_EQ(host.log.size(), 2u);
+
+    for (const char* failing : {"connect", "count"}) {
+        host.countsRead.clear();
+        host.log.clear();
+        steps.results = {{failing, false}};
+        host.all = true;
+        host.fresh = false;
+        run();
+        EXPECT_TRUE(host.countsRead.empty()) << failing;
+        EXPECT_EQ(host.log.size(), 2u) << failing << ": read all the same";
+    }
+}
+
 } // namespace
 } // namespace yoklama
