@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     MainWindowOptions o{dir.filePath("yoklama.ini"),
                         dir.path() + "/",
                         platform::makeDataProtection(toPath(dir.filePath("key"))),
-                        [](const QStringList&) {},
+                        [](const SettingsWarnings&) {},
                         nullptr,
                         nullptr};
     TfrmMain w(o);

@@ -2,6 +2,7 @@
 
 #include "widgets/FocusColors.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -80,7 +81,27 @@ ReaderGrid::ReaderGrid(QWidget* parent) : QTableWidget(parent) {
     setWordWrap(false);
     // The whole current row is highlighted, so a change of row repaints the grid.
     connect(this, &QTableWidget::currentCellChanged, this, [this] { viewport()->update(); });
+    // A column the operator widens or narrows moves the status column's edge.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (column != StatusColumn)
+            fitStatusColumn();
+    });
     setUpRows(1);
+}
+
+bool ReaderGrid::viewportEvent(QEvent* event) {
+    // The viewport narrows and widens with the window and with the vertical
+    // scroll bar coming and going.
+    if (event->type() == QEvent::Resize)
+        fitStatusColumn();
+    return QTableWidget::viewportEvent(event);
+}
+
+void ReaderGrid::fitStatusColumn() {
+    int others = 0;
+    for (int c = 0; c < StatusColumn; ++c)
+        others += columnWidth(c);
+    setColumnWidth(StatusColumn, std::max(m_statusMinimum, viewport()->width() - others));
 }
 
 std::array<int, 7> ReaderGrid::columnWidthsFor(const QFontMetrics& fm) {
@@ -112,6 +133,8 @@ void ReaderGrid::setUpRows(int count) {
     const auto widths = columnWidthsFor(fontMetrics());
     for (int c = 0; c < 7; ++c)
         setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+    m_statusMinimum = widths[StatusColumn];
+    fitStatusColumn();
     verticalHeader()->setDefaultSectionSize(std::max(20, fontMetrics().height() + 4));
     setHorizontalHeaderLabels(headerTexts());
     if (currentRow() < 0 && count > 0)

@@ -11,7 +11,9 @@ namespace yoklama {
 
 // The terminal grid sgReaders. Row numbers follow the terminal list's convention:
 // row 0 is the header, row n shows terminal n - 1. Column 6 is the status column,
-// written only by the commands; rebuilding the grid leaves it as it is.
+// written only by the commands; rebuilding the grid leaves it as it is. It takes
+// the width the other columns leave (never less than its own), so that no empty
+// band stays right of the last column.
 class ReaderGrid : public QTableWidget {
     Q_OBJECT
 public:
@@ -55,6 +57,15 @@ public:
     // The column widths for a font: the original proportions, grown so that
     // every header and every text a column shows fits whole.
     static std::array<int, 7> columnWidthsFor(const QFontMetrics& fm);
+
+protected:
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    // Gives the status column what the viewport leaves beside the others.
+    void fitStatusColumn();
+
+    int m_statusMinimum = 0; // the status column's own width, for the font
 };
 
 } // namespace yoklama

@@ -3,6 +3,7 @@
 #include "app/ErrorReport.h"
 #include "app/LogPanel.h"
 #include "app/ReaderGrid.h"
+#include "app/SettingsWarningBoxes.h"
 #include "app/TfrmInsertEditReader.h"
 #include "commands/CommandRuns.h"
 #include "convert/Conversion.h"
@@ -52,7 +53,7 @@ TfrmMain::TfrmMain(MainWindowOptions options, QWidget* parent)
     if (!m_options.automation)
         m_options.automation = std::make_shared<platform::ControlHost>();
     if (!m_options.warningSink) {
-        m_options.warningSink = [this](const QStringList& w) {
+        m_options.warningSink = [this](const SettingsWarnings& w) {
             m_heldWarnings += w;
             QTimer::singleShot(0, this, [this] { showHeldWarnings(); });
         };
@@ -260,11 +261,7 @@ void TfrmMain::sbTxtAcClick() {
 void TfrmMain::showHeldWarnings() {
     if (m_busy || m_heldWarnings.isEmpty())
         return;
-    const QStringList warnings = std::exchange(m_heldWarnings, {});
-    QMessageBox::warning(this,
-                         m_saveRefusal.isEmpty() ? QStringLiteral("Terminal şifresi")
-                                                 : QStringLiteral("Ayarlar kaydedilmeyecek"),
-                         warnings.join(QLatin1Char('\n')));
+    showSettingsWarnings(this, std::exchange(m_heldWarnings, {}));
 }
 
 void TfrmMain::clearLog() {
@@ -350,9 +347,9 @@ void TfrmMain::LoadSettings() {
     // What was read is not the whole file (or nothing of it): a save would put the
     // defaults in place of what could not be read.
     m_saveRefusal = loaded.damage.join(QLatin1Char('\n'));
-    QStringList warnings = loaded.warnings;
+    SettingsWarnings warnings = loaded.warnings;
     if (!loaded.damage.isEmpty())
-        warnings << inMemoryOnly(m_options.settingsFile);
+        warnings << SettingsWarning{SettingsWarningKind::NotSaved, inMemoryOnly(m_options.settingsFile)};
     if (!warnings.isEmpty())
         m_options.warningSink(warnings);
 }
@@ -421,7 +418,8 @@ void TfrmMain::commitTerminalList(TerminalTable table, std::vector<StoredPasswor
         SaveSettings();
     } catch (const SettingsFileChanged& e) {
         keepInMemory();
-        m_options.warningSink({QString::fromUtf8(e.what()), inMemoryOnly(m_options.settingsFile)});
+        m_options.warningSink({{SettingsWarningKind::Changed, QString::fromUtf8(e.what())},
+                               {SettingsWarningKind::NotSaved, inMemoryOnly(m_options.settingsFile)}});
         return;
     } catch (...) {
         m_table = std::move(oldTable);

@@ -29,9 +29,10 @@ struct MainWindowOptions {
     QString settingsFile; // the INI file beside the executable
     QString exeFolder;    // default data and backup folder, with trailing separator
     std::shared_ptr<platform::DataProtection> protection;
-    // How the operator is told about terminals whose password could not be read;
-    // empty: a message box over the window.
-    std::function<void(const QStringList&)> warningSink;
+    // How the operator is told about the settings file's warnings (terminals whose
+    // password could not be read, a file that could not be read whole or that
+    // changed on disk); empty: message boxes over the window, one per kind.
+    std::function<void(const SettingsWarnings&)> warningSink;
     // Where terminal controls come from; empty: the controls registered on this
     // computer.
     std::shared_ptr<platform::ControlFactory> controls;
@@ -146,7 +147,7 @@ private:
     bool m_busy = false;
     QString m_saveRefusal;
     std::string m_loadedFingerprint; // the file as the last load or save left it
-    QStringList m_heldWarnings;
+    SettingsWarnings m_heldWarnings;
     QPointer<QMessageBox> m_busyNotice;
 };
 

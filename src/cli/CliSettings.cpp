@@ -56,7 +56,7 @@ CliSettings loadCliSettings(const QString& settingsFile, const QString& exeDir, 
         return leave(settingsError(err, settingsFile, "bozuk; aktarım yapılmadı"));
     }
     for (const auto& w : loaded.warnings)
-        std::fprintf(err, "uyarı: %s\n", w.toUtf8().constData());
+        std::fprintf(err, "uyarı: %s\n", w.text.toUtf8().constData());
     if (command == CommandName::Collect && !collectsAny(loaded.values.readers))
         return leave(settingsError(
             err, settingsFile, "bu sürümün aktarabildiği modelde (" + collectedModels() + ") terminal yok"));

@@ -319,7 +319,10 @@ private:
     }
 
     // After an exception: the terminal back into operation and released, and
-    // the failure reported, before the exception goes on.
+    // the failure reported, before the exception goes on. The run ends here, so
+    // the stage it was at (" Bağlanıyor..." when a file could not be opened)
+    // would stay in the cell as if the terminal were still being worked on: it
+    // ends with the failure text, and the reason says what happened.
     void releaseAfter(const std::exception& e) {
         m_why.set(e.what());
         if (m_steps.hasInstance()) {
@@ -328,6 +331,7 @@ private:
             if (!afterwards.empty())
                 m_why.note(afterwards);
         }
+        m_stage = Stage::NoConnection;
         m_host.reportResult(m_index, {Outcome::Failed, text(stageText(m_stage)),
                                       QString::fromStdString(m_why.detail(true)), m_skippedTold});
     }

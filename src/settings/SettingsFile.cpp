@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
+#include <utility>
 
 namespace yoklama {
 namespace {
@@ -37,7 +38,7 @@ std::string readerSection(std::size_t n) {
 // hand) or a protected value; anything else loads as the default and is kept as
 // stored.
 int readPassword(const platform::ProfileFile& ini, const std::string& section, platform::DataProtection& dp,
-                 std::size_t n, StoredPassword& stored, QStringList& warnings) {
+                 std::size_t n, StoredPassword& stored, SettingsWarnings& warnings) {
     auto text = ini.value(section, "sifre");
     if (!text || text->empty())
         return 0;
@@ -49,17 +50,19 @@ int readPassword(const platform::ProfileFile& ini, const std::string& section, p
             if (auto secret = dp.unprotect(*text))
                 stored.value = platform::parseProfileInteger(*secret);
         } catch (const IoError& e) {
-            const QString why = QString::fromUtf8(e.what());
+            const SettingsWarning why{SettingsWarningKind::PasswordKey, QString::fromUtf8(e.what())};
             if (!warnings.contains(why))
                 warnings.prepend(why);
         }
     }
     if (stored.value)
         return *stored.value;
-    warnings << QStringLiteral("%1 numaralı terminalin (%2) şifresi okunamadı; şifre 0 alındı. Dosyadaki "
-                               "şifre, bu terminale yeni şifre girilene kadar korunur.")
-                    .arg(n)
-                    .arg(QString::fromStdString(section));
+    warnings << SettingsWarning{
+        SettingsWarningKind::Password,
+        QStringLiteral("%1 numaralı terminalin (%2) şifresi okunamadı; şifre 0 alındı. "
+                       "Dosyadaki şifre, bu terminale yeni şifre girilene kadar korunur.")
+            .arg(n)
+            .arg(QString::fromStdString(section))};
     return 0;
 }
 
@@ -163,7 +166,8 @@ LoadedSettings readSettingsFile(const QString& file, const QString& exeFolder, p
     }
     if (auto d = countDamage(ini, QDir::toNativeSeparators(file)))
         out.damage << *d;
-    out.warnings += out.damage;
+    for (const QString& d : std::as_const(out.damage))
+        out.warnings << SettingsWarning{SettingsWarningKind::Damage, d};
     out.fingerprint = ini.fingerprint();
 
     count = std::clamp(count, 1, MaxTerminals);

@@ -49,6 +49,24 @@ struct SettingsValues {
     std::vector<StoredPassword> passwords;
 };
 
+// What a warning about the settings file is about, so that the window can title
+// and group the warnings without reading their texts.
+enum class SettingsWarningKind {
+    Password,    // one terminal's stored password could not be read back
+    PasswordKey, // the key that protects the passwords could not be used
+    Damage,      // the file was not read as written (one of LoadedSettings::damage)
+    Changed,     // a save found the file changed on disk since it was read, and wrote nothing
+    NotSaved,    // what follows from Damage or Changed: the window will not write the file
+};
+
+struct SettingsWarning {
+    SettingsWarningKind kind;
+    QString text;
+
+    bool operator==(const SettingsWarning&) const = default;
+};
+using SettingsWarnings = QList<SettingsWarning>;
+
 struct LoadedSettings {
     SettingsValues values;
     // Terminals whose section gives an address: a file without any lists no
@@ -57,10 +75,10 @@ struct LoadedSettings {
     // Per table entry: whether its section gives an address (the others stand
     // at the default one, which no command given one terminal is to reach).
     std::vector<bool> listed;
-    // One text per terminal whose stored password could not be read back (the
-    // password then loads as 0 and its stored text is kept), and one for a key file
-    // that was refused.
-    QStringList warnings;
+    // One warning per terminal whose stored password could not be read back (the
+    // password then loads as 0 and its stored text is kept), one for a key file
+    // that was refused, and each of damage below.
+    SettingsWarnings warnings;
     // What shows the file was not read as written: a file that exists and
     // cannot be read (it reads as empty), a NUL byte before its end
     // (the reader stops there, so terminals after it load as defaults), an

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <stdexcept>
@@ -97,6 +98,47 @@ TEST_F(MainWindowTest, RebuildingTheGridKeepsTheStatusColumn) {
     w->LoadSettings();
     EXPECT_EQ(w->sgReaders->status(2), "Ok.");
     EXPECT_EQ(w->sgReaders->status(1), "");
+}
+
+// The status column takes the width the other columns leave, so no empty band
+// stays right of it: after every resize of the grid, with the vertical scroll
+// bar coming and going, and after the list is rebuilt. The other columns keep
+// their widths; too narrow a grid scrolls instead of cutting the status column.
+TEST_F(MainWindowTest, TheStatusColumnTakesTheRestOfTheGridsWidth) {
+    ReaderGrid g;
+    g.setUpRows(3);
+    g.show();
+    const auto widths = ReaderGrid::columnWidthsFor(g.fontMetrics());
+    int others = 0;
+    for (int c = 0; c < ReaderGrid::StatusColumn; ++c)
+        others += widths[static_cast<std::size_t>(c)];
+    const struct {
+        int width;
+        int height;
+        int rows;
+    } sizes[] = {{900, 300, 3},         {1400, 300, 3}, {1400, 200, 40}, {1400, 300, 3},
+                 {others + 20, 300, 3}, {700, 300, 40}, {1100, 300, 2}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << ", " << size.rows << " rows");
+        g.setUpRows(size.rows);
+        g.resize(size.width, size.height);
+        QApplication::processEvents();
+        for (int c = 0; c < ReaderGrid::StatusColumn; ++c)
+            EXPECT_EQ(g.columnWidth(c), widths[static_cast<std::size_t>(c)]) << "column " << c;
+        EXPECT_EQ(g.verticalScrollBar()->isVisible(), size.rows > 10);
+        const int rest = g.viewport()->width() - others;
+        EXPECT_EQ(g.columnWidth(ReaderGrid::StatusColumn), std::max(rest, widths[6]));
+        EXPECT_EQ(g.horizontalScrollBar()->isVisible(), rest < widths[6]);
+    }
+
+    // In the window, as the operator sees it: the last column ends at the grid's edge.
+    writeIni(ThreeTerminals);
+    auto w = makeWindow();
+    w->show();
+    QApplication::processEvents();
+    auto* grid = w->sgReaders;
+    EXPECT_EQ(grid->columnViewportPosition(6) + grid->columnWidth(6), grid->viewport()->width());
+    EXPECT_GT(grid->columnWidth(6), widths[6]);
 }
 
 TEST_F(MainWindowTest, GridPaintsCurrentOddAndEvenRows) {

@@ -1,5 +1,7 @@
+#include "app/ErrorReport.h"
 #include "app/LogPanel.h"
 #include "app/ReaderGrid.h"
+#include "support/FingerKeeperTerminals.h"
 #include "support/GuiHelpers.h"
 #include "support/MainWindowFixture.h"
 #include "support/RecordingControl.h"
@@ -9,6 +11,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <cstring>
@@ -236,6 +239,42 @@ TEST_F(TransferWindowTest, FingerKeeperTerminalsShowTheirOwnStatusTexts) {
         << w->sgReaders->statusDetail(2).toStdString();
     ASSERT_EQ(w->mLog->lineCount(), 1);
     EXPECT_TRUE(w->mLog->line(0).startsWith("001,0000004711,1,2021")) << w->mLog->line(0).toStdString();
+    EXPECT_EQ(test::liveSdkObjects(*counted), 0);
+}
+
+// A run that stops on a file error (here the data folder is gone when the
+// Finger Keeper terminal comes) leaves no stage text behind: the terminal shows
+// its failure text with the reason as the tooltip, it is back in operation, and
+// the error is reported once the buttons are back.
+TEST_F(TransferWindowTest, AFileErrorAtAFingerKeeperTerminalLeavesNoStageText) {
+    Termsim sim({test::fkTerminal(1, {test::rec(4711, "2021-03-05T08:07:09")})});
+    ASSERT_TRUE(sim.started());
+    writeIni(
+        QStringLiteral("[READERS]\ncount=1\n[OUTPUT]\npath=%1/eksik/\nbackup=%1/\n"
+                       "[READER_1]\nsiraNo=1\nIP=127.0.0.1\nPort=%2\ncihazId=1\nmodel=Finger Keeper 01\n")
+            .arg(dir.path())
+            .arg(sim.at(0).port)
+            .toUtf8());
+    auto w = makeWindow();
+    w->show();
+    QStringList reported;
+    bool busyWhenReported = true;
+    const ExceptionReporter old = setExceptionReporter([&](QWidget*, const QString& message) {
+        reported << message;
+        busyWhenReported = !w->langSbKayitlariAktar->isEnabled();
+    });
+    const auto restore = qScopeGuard([&] { setExceptionReporter(old); });
+    QTest::mouseClick(w->langSbKayitlariAktar, Qt::LeftButton);
+
+    EXPECT_EQ(w->sgReaders->status(1).toStdString(), " Bağlantı YOK.");
+    const QString why = w->sgReaders->statusDetail(1);
+    EXPECT_TRUE(why.contains(dir.filePath("eksik/data.txt"))) << why.toStdString();
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported[0].contains(dir.filePath("eksik/data.txt"))) << reported[0].toStdString();
+    EXPECT_FALSE(busyWhenReported) << "the box waits for the end of the run";
+    EXPECT_TRUE(sim.state(0)["enabled"].toBool());
+    EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 1) << "nothing was cleared";
+    EXPECT_TRUE(w->langSbKayitlariAktar->isEnabled());
     EXPECT_EQ(test::liveSdkObjects(*counted), 0);
 }
 

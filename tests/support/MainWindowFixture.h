@@ -17,7 +17,8 @@ protected:
     QString ini = dir.filePath("yoklama.ini");
     std::shared_ptr<platform::DataProtection> protection =
         platform::makeDataProtection(toPath(dir.filePath("key")));
-    QStringList warnings;
+    QStringList warnings;                                    // the texts of the warnings told, in order
+    QList<SettingsWarningKind> warningKinds;                 // and their kinds
     std::shared_ptr<platform::ControlFactory> controls;      // empty: the registered controls
     std::shared_ptr<platform::AutomationFactory> automation; // empty: the registered servers
 
@@ -31,9 +32,17 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     std::unique_ptr<TfrmMain> makeWindow() {
-        MainWindowOptions o{ini,        dir.path() + "/",
-                            protection, [this](const QStringList& w) { warnings += w; },
-                            controls,   automation};
+        MainWindowOptions o{ini,
+                            dir.path() + "/",
+                            protection,
+                            [this](const SettingsWarnings& told) {
+                                for (const SettingsWarning& w : told) {
+                                    warnings << w.text;
+                                    warningKinds << w.kind;
+                                }
+                            },
+                            controls,
+                            automation};
         return std::make_unique<TfrmMain>(o);
     }
 };

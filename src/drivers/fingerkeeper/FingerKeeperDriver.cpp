@@ -136,14 +136,14 @@ void SetClock(CommandHost& host, int index) {
         }
     } catch (const std::exception& e) {
         // Put the terminal back into operation and release it before the error
-        // ends the command.
+        // ends the command; the cell ends with the failure text, not the stage.
         std::string detail = e.what();
         if (steps.hasInstance()) {
             if (const std::string afterwards = enableAfterwards(steps, true); !afterwards.empty())
                 detail += "; " + afterwards;
             steps.disconnectAndFree();
         }
-        host.reportResult(index, {Outcome::Failed, QString::fromUtf8(fkstatus::Connecting),
+        host.reportResult(index, {Outcome::Failed, QString::fromUtf8(fkstatus::NoConnection),
                                   QString::fromStdString(detail)});
         throw;
     }

@@ -422,13 +422,54 @@ TEST_F(FingerKeeperFrameTest, ADateThatIsNoDateIsAnErrorOfThisTerminal) {
 }
 
 // A file that cannot be opened ends the whole run, but only after the terminal
-// is back in operation and released.
+// is back in operation and released. No stage text outlives the run: the
+// terminal ends with the failure text and the reason, whatever stage the error
+// came at (the files opened before the first record, or a pump that raised in
+// the middle of the copy).
 TEST_F(FingerKeeperFrameTest, AnUnopenableFileEndsTheRunAfterTheTerminalIsReleased) {
     host.folder = dir.path() + "/missing/";
     EXPECT_THROW(run(), IoError);
     EXPECT_THAT(events, ElementsAre(Connecting, "create", "connect", "disable", "pump", "setClock", "count",
                                     "enable", "disconnectAndFree"));
     EXPECT_THAT(detail(), HasSubstr("missing"));
+    EXPECT_EQ(host.status(0).toStdString(), " Bağlantı YOK.");
+    EXPECT_EQ(host.results[0].outcome, Outcome::Failed);
+}
+
+TEST_F(FingerKeeperFrameTest, AnErrorAtAnyStageEndsWithTheFailureTextAndTheReason) {
+    const struct {
+        const char* name;
+        const char* stage; // the status shown when the error came
+        int pumps;         // the pump that raises
+    } cases[] = {
+        {"connecting", " Bağlanıyor...", 1},
+        {"copying", " Kayıtlar AKTARILIYOR.", 2},
+        {"clearing", " Kayıtlar SİLİNİYOR.", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        host.results.clear();
+        host.del = true;
+        int pumps = 0;
+        QString shown;
+        host.onPump = [&] {
+            if (++pumps == c.pumps) {
+                shown = host.status(0);
+                throw IoError("pencere hatası");
+            }
+        };
+        FakeSteps fresh(events);
+        fresh.records = steps.records;
+        EXPECT_THROW(runFingerKeeperFrame(host, 0, fresh), IoError);
+        EXPECT_EQ(shown.toStdString(), c.stage);
+        EXPECT_EQ(host.status(0).toStdString(), " Bağlantı YOK.");
+        ASSERT_EQ(host.results.count(0), 1u);
+        EXPECT_EQ(host.results[0].outcome, Outcome::Failed);
+        EXPECT_EQ(host.results[0].statusText, host.status(0));
+        EXPECT_THAT(detail(), HasSubstr("pencere hatası"));
+        EXPECT_EQ(events.back(), "disconnectAndFree");
+    }
 }
 
 TEST_F(FingerKeeperFrameTest, ATerminalLeftDisabledIsEnabledOverANewConnectionOrReported) {

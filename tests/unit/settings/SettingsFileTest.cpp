@@ -124,7 +124,8 @@ TEST_P(CountDamageTest, NamesTheKeyAndWhatWasFound) {
     const QString d = s.damage[0];
     EXPECT_TRUE(d.startsWith(ini + ": [READERS] count")) << d.toStdString();
     EXPECT_TRUE(d.contains(QString::fromUtf8(c.found))) << d.toStdString();
-    EXPECT_TRUE(s.warnings.contains(d)) << "the window shows it";
+    EXPECT_TRUE(s.warnings.contains(SettingsWarning{SettingsWarningKind::Damage, d}))
+        << "the window shows it";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -368,17 +369,20 @@ TEST_F(SettingsFileTest, UnreadablePasswordLoadsAsDefaultAndNamesTheTerminal) {
     auto otherDp = platform::makeDataProtection(toPath(other.filePath("key")));
     const auto s = readSettingsFile(ini, exeFolder, *otherDp);
     ASSERT_EQ(s.warnings.size(), 3);
-    EXPECT_TRUE(s.warnings[1].contains("READER_2"));
+    EXPECT_TRUE(s.warnings[1].text.contains("READER_2"));
     for (const auto& r : s.values.readers)
         EXPECT_EQ(r.sifre, 0);
-    for (const auto& w : s.warnings)
-        EXPECT_FALSE(w.contains("987654"));
+    for (const auto& w : s.warnings) {
+        EXPECT_FALSE(w.text.contains("987654"));
+        EXPECT_EQ(w.kind, SettingsWarningKind::Password) << w.text.toStdString();
+    }
 
     // A value edited by hand is treated the same way.
     write("[READERS]\ncount=1\n[READER_1]\nsifre=P1:AAAA\n");
     const auto edited = load();
     EXPECT_EQ(edited.values.readers[0].sifre, 0);
-    EXPECT_EQ(edited.warnings.size(), 1);
+    ASSERT_EQ(edited.warnings.size(), 1);
+    EXPECT_EQ(edited.warnings[0].kind, SettingsWarningKind::Password);
 }
 
 // The passwords of the file as stored, one per READER_ section in order.
@@ -432,8 +436,11 @@ TEST_F(SettingsFileTest, RefusedKeyFileLoadsPasswordsAsUnreadableAndOverwritesNo
     auto refused = platform::makeDataProtection(toPath(key));
     auto s = readSettingsFile(ini, exeFolder, *refused);
     ASSERT_FALSE(s.warnings.isEmpty());
-    EXPECT_TRUE(s.warnings[0].contains(key)) << s.warnings[0].toStdString();
+    EXPECT_TRUE(s.warnings[0].text.contains(key)) << s.warnings[0].text.toStdString();
+    EXPECT_EQ(s.warnings[0].kind, SettingsWarningKind::PasswordKey);
     EXPECT_EQ(s.warnings.size(), 4) << "the key file once, then each terminal";
+    for (qsizetype i = 1; i < s.warnings.size(); ++i)
+        EXPECT_EQ(s.warnings[i].kind, SettingsWarningKind::Password) << s.warnings[i].text.toStdString();
     for (const auto& r : s.values.readers)
         EXPECT_EQ(r.sifre, 0);
 

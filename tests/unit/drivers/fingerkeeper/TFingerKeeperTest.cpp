@@ -1,5 +1,6 @@
 #include "drivers/fingerkeeper/TFingerKeeper.h"
 #include "drivers/fingerkeeper/FingerKeeperDriver.h"
+#include "platform/Errors.h"
 #include "platform/Library.h"
 #include "support/FakeCommandHost.h"
 #include "support/FingerKeeperTerminals.h"
@@ -266,6 +267,23 @@ TEST_F(SetClockTest, ATerminalLeftDisabledIsToldInTheDetailAndNotInTheLog) {
     EXPECT_TRUE(host.log.empty()) << host.log.front();
     EXPECT_THAT(detail(), HasSubstr("saat ayarı başarısız"));
     EXPECT_THAT(detail(), HasSubstr("; terminal devre dışı kalmış olabilir"));
+    EXPECT_EQ(test::liveSdkObjects(factory), 0);
+}
+
+// An error raised while the sequence lets the window repaint ends the command:
+// the terminal is put back into operation first, and its cell says it failed,
+// and why, instead of the stage it was at.
+TEST_F(SetClockTest, AnErrorDuringThePumpEndsWithTheFailureTextAndTheReason) {
+    Termsim sim({fkTerminal(4, {})});
+    ASSERT_TRUE(sim.started());
+    terminalAt(sim, 4);
+    host.onPump = [] { throw IoError("pencere hatası"); };
+    EXPECT_THROW(fingerkeeper::SetClock(host, 0), IoError);
+    EXPECT_EQ(host.status(0).toStdString(), " Bağlantı YOK.");
+    ASSERT_EQ(host.results.count(0), 1u);
+    EXPECT_EQ(host.results[0].outcome, Outcome::Failed);
+    EXPECT_THAT(detail(), HasSubstr("pencere hatası"));
+    EXPECT_TRUE(sim.state(0)["enabled"].toBool());
     EXPECT_EQ(test::liveSdkObjects(factory), 0);
 }
 
