@@ -83,6 +83,12 @@ void showUtf8OnConsole() {
         writeWholeBuffers(stderr);
 }
 
+void showSystemMessagesInTurkish() {
+    // The system's texts come from FormatMessage, which gives them in the
+    // language of the user's Windows, and a Turkish site runs a Turkish one;
+    // asking for Turkish where the system has no such texts would give none.
+}
+
 void onStopRequest(void (*handler)(int)) {
     stopHandler = handler;
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);

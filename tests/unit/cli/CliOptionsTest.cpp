@@ -43,31 +43,33 @@ const char* const NotWithConvert = "--new, --all, --delete ve --no-delete conver
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, RefusedOptionsTest,
-    ::testing::Values(RefusedCase{"noCommand", {}, "bir komut gerekli"},
-                      RefusedCase{"onlyOptions", {"--all"}, "bir komut gerekli"},
-                      RefusedCase{"unknownOption", {"collect", "--bogus"}, "Unknown option 'bogus'."},
-                      RefusedCase{"unknownCommand", {"frobnicate"}, "bilinmeyen komut: frobnicate"},
-                      RefusedCase{"convertNew", {"convert", "--new"}, NotWithConvert},
-                      RefusedCase{"convertAll", {"convert", "--all"}, NotWithConvert},
-                      RefusedCase{"convertDelete", {"convert", "--delete"}, NotWithConvert},
-                      RefusedCase{"convertNoDelete", {"convert", "--no-delete"}, NotWithConvert},
-                      // The command's own rule is said before the extra argument.
-                      RefusedCase{"convertExtraAndNew", {"convert", "x", "--new"}, NotWithConvert},
-                      RefusedCase{"extraArgument", {"door", "x", "y"}, "fazla bağımsız değişken: x"},
-                      RefusedCase{
-                          "newAndAll", {"collect", "--new", "--all"}, "--new ve --all birlikte kullanılamaz"},
-                      RefusedCase{"deleteAndNoDelete",
-                                  {"collect", "--delete", "--no-delete"},
-                                  "--delete ve --no-delete birlikte kullanılamaz"},
-                      RefusedCase{"verboseAndQuiet",
-                                  {"collect", "--verbose", "-q"},
-                                  "--verbose, --quiet ve --json birlikte kullanılamaz"},
-                      RefusedCase{"quietAndJson",
-                                  {"convert", "--quiet", "--json"},
-                                  "--verbose, --quiet ve --json birlikte kullanılamaz"},
-                      RefusedCase{"settingsTwice",
-                                  {"collect", "--settings", "a.ini", "--settings=b.ini"},
-                                  "--settings bir kez verilir"}),
+    ::testing::Values(
+        RefusedCase{"noCommand", {}, "bir komut gerekli"},
+        RefusedCase{"onlyOptions", {"--all"}, "bir komut gerekli"},
+        // The toolkit's own option errors, in its Turkish texts.
+        RefusedCase{"unknownOption", {"collect", "--bogus"}, "Bilinmeyen seçenek 'bogus'."},
+        RefusedCase{"missingValue", {"collect", "--settings"}, "'--settings' sonrası değer eksik."},
+        RefusedCase{"unknownCommand", {"frobnicate"}, "bilinmeyen komut: frobnicate"},
+        RefusedCase{"convertNew", {"convert", "--new"}, NotWithConvert},
+        RefusedCase{"convertAll", {"convert", "--all"}, NotWithConvert},
+        RefusedCase{"convertDelete", {"convert", "--delete"}, NotWithConvert},
+        RefusedCase{"convertNoDelete", {"convert", "--no-delete"}, NotWithConvert},
+        // The command's own rule is said before the extra argument.
+        RefusedCase{"convertExtraAndNew", {"convert", "x", "--new"}, NotWithConvert},
+        RefusedCase{"extraArgument", {"door", "x", "y"}, "fazla bağımsız değişken: x"},
+        RefusedCase{"newAndAll", {"collect", "--new", "--all"}, "--new ve --all birlikte kullanılamaz"},
+        RefusedCase{"deleteAndNoDelete",
+                    {"collect", "--delete", "--no-delete"},
+                    "--delete ve --no-delete birlikte kullanılamaz"},
+        RefusedCase{"verboseAndQuiet",
+                    {"collect", "--verbose", "-q"},
+                    "--verbose, --quiet ve --json birlikte kullanılamaz"},
+        RefusedCase{"quietAndJson",
+                    {"convert", "--quiet", "--json"},
+                    "--verbose, --quiet ve --json birlikte kullanılamaz"},
+        RefusedCase{"settingsTwice",
+                    {"collect", "--settings", "a.ini", "--settings=b.ini"},
+                    "--settings bir kez verilir"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(CliOptionsTest, HelpAndVersionGoToStandardOutputAndExitWithZero) {
