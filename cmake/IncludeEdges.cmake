@@ -16,8 +16,8 @@
 # them. platform/common holds what the platform folders share: only they reach
 # it, and it reaches no Qt conversion, since the Windows build has no Qt.
 set(edges
-    "app:       widgets commands drivers convert collect host settings platform qtconvert"
-    "cli:       commands drivers convert collect host settings platform qtconvert"
+    "app:       widgets language commands drivers convert collect host settings platform qtconvert"
+    "cli:       language commands drivers convert collect host settings platform qtconvert"
     "commands:  drivers convert collect host settings platform qtconvert"
     "drivers:   drivers/* collect host settings platform qtconvert"
     "drivers/*: drivers collect host settings platform qtconvert"
@@ -26,6 +26,7 @@ set(edges
     "host:      settings platform qtconvert"
     "settings:  platform qtconvert"
     "widgets:   qtconvert"
+    "language:  platform"
     "platform/posix:  platform platform/common qtconvert"
     "platform/win:    platform platform/common qtconvert"
     "platform/common: platform"

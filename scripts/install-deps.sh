@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
     build-essential cmake ninja-build pkg-config git python3
     qt6-base-dev libgl1-mesa-dev
+    qt6-translations-l10n qt6-l10n-tools libc-l10n
     libsodium-dev libsimpleini-dev
     liborcus-dev libixion-dev libboost-dev libfreexl-dev
     libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev python3-openpyxl

@@ -1,5 +1,6 @@
 #include "app/TfrmMain.h"
 #include "app/YoklamaApplication.h"
+#include "language/TurkishTexts.h"
 #include "platform/DataProtection.h"
 #include "platform/Process.h"
 
@@ -7,6 +8,7 @@
 
 int main(int argc, char** argv) {
     yoklama::YoklamaApplication app(argc, argv);
+    yoklama::useTurkishTexts(app);
     yoklama::platform::reportFileSizeLimitAsError();
     yoklama::MainWindowOptions options;
     options.settingsFile = yoklama::settingsFileFor(QCoreApplication::applicationFilePath());

@@ -1,6 +1,7 @@
 // yoklama-cli: the headless companion of the window, for scheduled collection
 // and conversion.
 #include "cli/YoklamaCli.h"
+#include "language/TurkishTexts.h"
 #include "platform/Process.h"
 
 #include <QCoreApplication>
@@ -12,5 +13,7 @@ int main(int argc, char** argv) {
     yoklama::platform::showUtf8OnConsole();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(YOKLAMA_VERSION));
+    // Before the options are read: their errors are the toolkit's texts.
+    yoklama::useTurkishTexts(app);
     return yoklama::cli::runCli(QCoreApplication::arguments(), yoklama::cli::systemEnvironment());
 }

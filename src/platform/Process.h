@@ -22,6 +22,14 @@ void showUtf8OnConsole();
 // a pipe or a device: a line redrawn in place belongs only there.
 bool isTerminal(std::FILE* stream);
 
+// The system's own error texts (a refused connection, a full disk) that end up
+// in a reason stand inside a Turkish sentence, so they are the system's Turkish
+// ones where it has them, whatever language the environment asks for; without
+// them they stay as they are. Only the messages' language changes: dates,
+// numbers and the character set keep following the environment. Call after
+// the application object is built, which sets the locale from the environment.
+void showSystemMessagesInTurkish();
+
 // Calls handler(signal number) when the operator or the system asks the process
 // to end (interrupt, terminate, hang-up). The handler may only record the
 // request; the work stops at its next safe point.

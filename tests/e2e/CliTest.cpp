@@ -288,6 +288,41 @@ TEST_F(CliTest, FifoAsSettingsOrKeyFileEndsTheRunWithItsReason) {
     }
 }
 
+// The toolkit's own option errors and the system's error texts come out in
+// Turkish whatever language the environment asks for: the program starts with
+// them, and the test process with the same start computes the system's text.
+TEST_F(CliTest, OptionErrorsAndSystemTextsAreTurkishWhateverTheEnvironment) {
+    Termsim sim({[] {
+        QJsonObject refusing = terminal("SBXPC", 1, 1);
+        refusing["faults"] = QJsonObject{{"refuse", true}};
+        return refusing;
+    }()});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+    const QString refused =
+        QStringLiteral("bağlantı kurulamadı: ") + QString::fromLocal8Bit(std::strerror(ECONNREFUSED));
+    const QStringList environments[] = {
+        {},
+        {"LANG=en_US.UTF-8", "LANGUAGE=en_US:en"},
+        {"LC_ALL=C", "LANGUAGE=en"},
+        {"LC_ALL=tr_TR.UTF-8"},
+    };
+    for (const QStringList& env : environments) {
+        SCOPED_TRACE(env.join(' ').toStdString());
+        const CliRun missing = cli({"collect", "--settings"}, env);
+        EXPECT_EQ(missing.exitCode, 2);
+        EXPECT_EQ(missing.err,
+                  "yoklama-cli: '--settings' sonrası değer eksik.\n(yardım için: yoklama-cli --help)\n");
+        const CliRun unknown = cli({"collect", "--bogus"}, env);
+        EXPECT_EQ(unknown.exitCode, 2);
+        EXPECT_EQ(unknown.err,
+                  "yoklama-cli: Bilinmeyen seçenek 'bogus'.\n(yardım için: yoklama-cli --help)\n");
+        const CliRun r = collect({}, env);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(refused)) << r.err.toStdString();
+    }
+}
+
 TEST_F(CliTest, UsageAndSettingsErrorsExitWithTwo) {
     EXPECT_EQ(cli({}).exitCode, 2);
     const CliRun help = cli({"--help"});

@@ -1,7 +1,10 @@
 #include "platform/Process.h"
 
+#include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <initializer_list>
+#include <libintl.h>
 #include <unistd.h>
 
 namespace yoklama::platform {
@@ -20,6 +23,18 @@ void showUtf8OnConsole() {
 
 bool isTerminal(std::FILE* stream) {
     return stream != nullptr && ::isatty(::fileno(stream)) == 1;
+}
+
+void showSystemMessagesInTurkish() {
+    if (std::setlocale(LC_MESSAGES, "tr_TR.UTF-8") == nullptr)
+        return;
+    // A language list in the environment would win over the messages' locale
+    // for every text the C library translates.
+    ::unsetenv("LANGUAGE");
+    // The C library gives its texts in the character set of the environment's
+    // locale, and an ASCII one would turn the Turkish letters into question
+    // marks; the program's texts are UTF-8 whatever the environment.
+    ::bind_textdomain_codeset("libc", "UTF-8");
 }
 
 void onStopRequest(void (*handler)(int)) {

@@ -96,6 +96,12 @@ bool isTerminal(std::FILE* stream) {
     return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
 }
 
+void showSystemMessagesInTurkish() {
+    // The system's texts come from FormatMessage, which gives them in the
+    // language of the user's Windows, and a Turkish site runs a Turkish one;
+    // asking for Turkish where the system has no such texts would give none.
+}
+
 void onStopRequest(void (*handler)(int)) {
     stopHandler = handler;
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
