@@ -276,13 +276,26 @@ INSTANTIATE_TEST_SUITE_P(
                                      return f.windowWithItsWarningBox(
                                          QByteArray(ThreeTerminals).replace("count=3", "count=abc"));
                                  },
-                                 {"Ayarlar kaydedilmeyecek"}},
+                                 {"Ayar dosyası okunamadı"}},
                       DialogCase{"heldWarningOfAPassword",
                                  {QMessageBox::Ok},
                                  [](ToolkitTextsTest& f) {
                                      return f.windowWithItsWarningBox(
                                          "[READERS]\ncount=1\n[READER_1]\n"
                                          "sifre=P1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA==\n");
+                                 },
+                                 {"Terminal şifresi"}},
+                      // More than a few: a summary, with the list behind the details button.
+                      DialogCase{"heldWarningOfManyPasswords",
+                                 {QMessageBox::Ok},
+                                 [](ToolkitTextsTest& f) {
+                                     QByteArray file = "[READERS]\ncount=5\n";
+                                     for (int n = 1; n <= 5; ++n)
+                                         file +=
+                                             "[READER_" + QByteArray::number(n) +
+                                             "]\nIP=127.0.0.1\n"
+                                             "sifre=P1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA==\n";
+                                     return f.windowWithItsWarningBox(file);
                                  },
                                  {"Terminal şifresi"}},
                       DialogCase{"errorReport",
