@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTextDocument>
 #include <QThread>
 #include <QTimer>
@@ -94,7 +95,12 @@ void TfrmMain::buildUi() {
 
     // The window opens reading new records only.
     cbYeniKayitlar->setChecked(true);
-    resize(1000, 680);
+    // Its designed size, or what the screen leaves free when that is less (an
+    // 800 x 600 screen): the command buttons and the close button stay in view.
+    QSize size(1000, 680);
+    if (const QScreen* s = screen())
+        size = size.boundedTo(s->availableGeometry().size());
+    resize(size.expandedTo(minimumSizeHint()));
 }
 
 void TfrmMain::wire(QAbstractButton* button, void (TfrmMain::*handler)(),

@@ -132,6 +132,9 @@ QWidget* TfrmMainUi::setupButtonBar(QWidget* parent) {
     bar->addWidget(langSbKapat);
     imgLogo = named(new QLabel(pnButtons), "imgLogo");
     imgLogo->setPixmap(designedLogo());
+    // On a narrow screen the logo gives up its width before any button does.
+    imgLogo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    imgLogo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     bar->addWidget(imgLogo);
     return pnButtons;
 }

@@ -104,6 +104,22 @@ TEST_F(MainWindowTest, RebuildingTheGridKeepsTheStatusColumn) {
 // stays right of it: after every resize of the grid, with the vertical scroll
 // bar coming and going, and after the list is rebuilt. The other columns keep
 // their widths; too narrow a grid scrolls instead of cutting the status column.
+// The offscreen screen is 800 x 600, a small office screen: the window opens
+// within it, so its buttons, the close button among them, are in reach.
+TEST_F(MainWindowTest, OpensWithinTheScreen) {
+    writeIni(ThreeTerminals);
+    auto w = makeWindow();
+    w->show();
+    QApplication::processEvents();
+    const QRect screen = w->screen()->availableGeometry();
+    ASSERT_LT(screen.width(), 1000) << "a screen smaller than the designed size shows the fault";
+    EXPECT_LE(w->width(), screen.width());
+    EXPECT_LE(w->height(), screen.height());
+    EXPECT_GE(w->minimumSizeHint().width(), 0);
+    EXPECT_LE(w->minimumSizeHint().width(), screen.width());
+    EXPECT_LE(w->minimumSizeHint().height(), screen.height());
+}
+
 TEST_F(MainWindowTest, TheStatusColumnTakesTheRestOfTheGridsWidth) {
     ReaderGrid g;
     g.setUpRows(3);
@@ -134,6 +150,7 @@ TEST_F(MainWindowTest, TheStatusColumnTakesTheRestOfTheGridsWidth) {
     // In the window, as the operator sees it: the last column ends at the grid's edge.
     writeIni(ThreeTerminals);
     auto w = makeWindow();
+    w->resize(1000, 680); // the designed size, on a screen that has room for it
     w->show();
     QApplication::processEvents();
     auto* grid = w->sgReaders;
@@ -144,6 +161,7 @@ TEST_F(MainWindowTest, TheStatusColumnTakesTheRestOfTheGridsWidth) {
 TEST_F(MainWindowTest, GridPaintsCurrentOddAndEvenRows) {
     writeIni(ThreeTerminals);
     auto w = makeWindow();
+    w->resize(1000, 680); // every column in view
     w->show();
     auto* g = w->sgReaders;
     g->setCurrentGridRow(2);
