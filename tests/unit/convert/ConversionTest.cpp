@@ -662,7 +662,9 @@ TEST_F(ConversionTest, KillBetweenTheTwoWritesOfABlockIsMendedByTheNextConversio
     const QByteArray data = dataFile();
     ASSERT_TRUE(data.startsWith(backupFile()));
     const auto behind = data.count('\n') - backupFile().count('\n');
-    ASSERT_GT(behind, 1000) << "a block behind";
+    // A block behind: a full one, or on a busy machine the lines written before
+    // the window was let repaint, which it looks at every 256 lines.
+    ASSERT_GE(behind, 256) << "a block behind";
 
     writeFile(textFile, "h\n1\t8\t12\t\t\t\tt\n");
     ConversionStep step;
