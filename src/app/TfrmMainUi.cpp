@@ -133,7 +133,8 @@ QWidget* TfrmMainUi::setupButtonBar(QWidget* parent) {
     imgLogo = named(new QLabel(pnButtons), "imgLogo");
     imgLogo->setPixmap(designedLogo());
     // On a narrow screen the logo gives up its width before any button does.
-    imgLogo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // (its designed width where there is room, less down to nothing where not)
+    imgLogo->setMinimumWidth(1);
     imgLogo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     bar->addWidget(imgLogo);
     return pnButtons;

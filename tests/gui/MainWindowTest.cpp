@@ -118,6 +118,11 @@ TEST_F(MainWindowTest, OpensWithinTheScreen) {
     EXPECT_GE(w->minimumSizeHint().width(), 0);
     EXPECT_LE(w->minimumSizeHint().width(), screen.width());
     EXPECT_LE(w->minimumSizeHint().height(), screen.height());
+
+    // Where the screen has room, the logo keeps its whole width.
+    w->resize(1000, 680);
+    QApplication::processEvents();
+    EXPECT_GE(w->imgLogo->width(), w->imgLogo->pixmap().width());
 }
 
 TEST_F(MainWindowTest, TheStatusColumnTakesTheRestOfTheGridsWidth) {
