@@ -80,6 +80,19 @@ private:
     int m_destroyed = 0;
 };
 
+// Hands a run that owns its factory (yoklama-cli's) the test's recording
+// factory, which outlives the run.
+class ForwardingFactory final : public platform::ControlFactory {
+public:
+    explicit ForwardingFactory(platform::ControlFactory& to) : m_to(to) {}
+    std::unique_ptr<platform::DispatchObject> create(std::string_view clsid) override {
+        return m_to.create(clsid);
+    }
+
+private:
+    platform::ControlFactory& m_to;
+};
+
 // Hands out another factory's controls and counts those still alive, for the
 // window, which creates the registered controls.
 class CountingFactory : public platform::ControlFactory {

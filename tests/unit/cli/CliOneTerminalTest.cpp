@@ -21,17 +21,6 @@
 namespace yoklama::cli {
 namespace {
 
-class ForwardingFactory final : public platform::ControlFactory {
-public:
-    explicit ForwardingFactory(platform::ControlFactory& to) : m_to(to) {}
-    std::unique_ptr<platform::DispatchObject> create(std::string_view clsid) override {
-        return m_to.create(clsid);
-    }
-
-private:
-    platform::ControlFactory& m_to;
-};
-
 struct CliResult {
     int exitCode;
     QByteArray out;
@@ -74,7 +63,7 @@ protected:
         env.err = err.file();
         const auto key = toPath(dir.filePath("key"));
         env.protection = [key] { return platform::makeDataProtection(key); };
-        env.controls = [this] { return std::make_unique<ForwardingFactory>(controls); };
+        env.controls = [this] { return std::make_unique<test::ForwardingFactory>(controls); };
         const int code = runCli(QStringList{"yoklama-cli"} + args + QStringList{"--settings", ini}, env);
         return {code, out.text(), err.text()};
     }

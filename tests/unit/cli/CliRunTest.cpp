@@ -18,18 +18,6 @@
 namespace yoklama::cli {
 namespace {
 
-// Hands the run the test's recording factory, which outlives it.
-class ForwardingFactory final : public platform::ControlFactory {
-public:
-    explicit ForwardingFactory(platform::ControlFactory& to) : m_to(to) {}
-    std::unique_ptr<platform::DispatchObject> create(std::string_view clsid) override {
-        return m_to.create(clsid);
-    }
-
-private:
-    platform::ControlFactory& m_to;
-};
-
 // A spreadsheet application that is never there.
 class NoAutomation final : public platform::AutomationFactory {
 public:
@@ -78,7 +66,7 @@ protected:
         env.err = err.file();
         const auto key = toPath(dir.filePath("key"));
         env.protection = [key] { return platform::makeDataProtection(key); };
-        env.controls = [this] { return std::make_unique<ForwardingFactory>(controls); };
+        env.controls = [this] { return std::make_unique<test::ForwardingFactory>(controls); };
         env.automation = [] { return std::make_unique<NoAutomation>(); };
         env.isTerminal = [this, o = out.file(), e = err.file()](std::FILE* f) {
             return (f == o && outIsTerminal) || (f == e && errIsTerminal);
