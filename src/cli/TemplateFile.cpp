@@ -95,7 +95,10 @@ TemplateText readTemplate(const QString* file, std::FILE* in) {
 std::string writeTemplateFile(const QString& file, const std::vector<std::string>& lines) {
     const QByteArray text = joined(lines);
     QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly))
+    // Unbuffered: a buffered write of a template that fits in the buffer is
+    // only handed to the system when the file is committed, and a full disk
+    // there would not stop the rename of the empty file over the old one.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return named(file) + " yazılamadı: " + f.errorString().toStdString();
     if (f.write(text) != text.size()) {
         const std::string why = f.errorString().toStdString();
