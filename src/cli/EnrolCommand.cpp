@@ -76,9 +76,13 @@ int EnrolCommand::run(ConsoleHost& host, const CommandContext& context) {
         if (text.error.empty() &&
             std::none_of(text.lines.begin(), text.lines.end(),
                          [](const std::string& l) { return parseInt32(l).has_value(); }))
-            text.error = (context.templateFile ? QDir::toNativeSeparators(*context.templateFile).toStdString()
-                                               : std::string("standart giriş")) +
-                         ": şablonda hiç sayı yok (boş); terminale bir şey gönderilmedi";
+            text.error =
+                (context.templateFile ? QDir::toNativeSeparators(*context.templateFile).toStdString()
+                                      : std::string("standart giriş")) +
+                ": şablonda hiç sayı yok (" +
+                (text.lines.empty() ? std::string("boş")
+                                    : std::to_string(text.lines.size()) + " satırın hiçbiri sayı değil") +
+                "); terminale bir şey gönderilmedi";
         if (!text.error.empty()) {
             std::fprintf(context.err, "yoklama-cli: %s\n", text.error.c_str());
             return finish(host, context, ExitUsage, templ, QString::fromStdString(text.error));

@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace yoklama::cli {
 namespace {
@@ -30,19 +32,31 @@ QByteArray joined(const std::vector<std::string>& lines) {
     return text;
 }
 
-std::vector<std::string> splitLines(QByteArray text) {
+// A template saved on another system: Notepad's "Unicode" (UTF-16 of either
+// byte order, known by its signature) and the old Mac line end (CR alone)
+// are read as the numbers they hold, not as lines that are no number.
+QByteArray asUtf8(QByteArray text) {
     if (text.startsWith("\xEF\xBB\xBF"))
-        text.remove(0, 3);
+        return text.mid(3);
+    for (const auto& [signature, encoding] : {std::pair{QByteArray("\xFF\xFE"), QStringConverter::Utf16LE},
+                                              std::pair{QByteArray("\xFE\xFF"), QStringConverter::Utf16BE}})
+        if (text.startsWith(signature)) {
+            QStringDecoder decode(encoding);
+            return QString(decode(text.mid(2))).toUtf8();
+        }
+    return text;
+}
+
+std::vector<std::string> splitLines(const QByteArray& file) {
+    QByteArray text = asUtf8(file);
     std::vector<std::string> lines;
     if (text.isEmpty())
         return lines;
+    text.replace("\r\n", "\n").replace('\r', '\n');
     if (text.endsWith('\n'))
         text.chop(1);
-    for (QByteArray line : text.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
+    for (const QByteArray& line : text.split('\n'))
         lines.push_back(line.toStdString());
-    }
     return lines;
 }
 
@@ -95,7 +109,10 @@ TemplateText readTemplate(const QString* file, std::FILE* in) {
 std::string writeTemplateFile(const QString& file, const std::vector<std::string>& lines) {
     const QByteArray text = joined(lines);
     QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly))
+    // Unbuffered: a buffered write of a template that fits in the buffer is
+    // only handed to the system when the file is committed, and a full disk
+    // there would not stop the rename of the empty file over the old one.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return named(file) + " yazılamadı: " + f.errorString().toStdString();
     if (f.write(text) != text.size()) {
         const std::string why = f.errorString().toStdString();

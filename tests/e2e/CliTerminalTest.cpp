@@ -94,31 +94,49 @@ TEST_F(CliTerminalTest, TemplateCopiedFromOneTerminalToTheOthers) {
     EXPECT_EQ(sim.state(2)["connectionsServed"].toInt(), served);
 }
 
+// A template of either size: the M1 one outgrows the file's write buffer while
+// it is written, the Quorvex one fits in it, so that its full disk is only
+// told when the file is closed.
 TEST_F(CliTerminalTest, ATemplateThatCannotBeWrittenLeavesTheOldFileWhole) {
-    Termsim sim({withTemplate(terminal("SBXPC", 1, 0), 5, 1, 6917, 3)});
-    ASSERT_TRUE(sim.started());
-    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
-    const QString full = dir.filePath("full");
-    ASSERT_TRUE(QDir().mkpath(full));
-    // The old file is made on the small disk before it fills up.
-    const QString script =
-        QStringLiteral("mount -t tmpfs -o size=64k yoklama-test \"$1\" || exit 77\n"
-                       "printf 'eski\\n' > \"$1/t.txt\"; cat /dev/zero > \"$1/filler\" 2>/dev/null\n"
-                       "\"$2\" enrol read --settings \"$3\" --terminal 1 --person 5 --finger 1 "
-                       "--file \"$1/t.txt\" --json; rc=$?\n"
-                       "cat \"$1/t.txt\" >&2; exit $rc\n");
-    const CliRun r = run(
-        "unshare", {"--mount", "--propagation", "private", "sh", "-c", script, "sh", full, cliPath(), ini});
-    if (r.exitCode == 77)
-        GTEST_SKIP() << r.err.toStdString();
-    EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("okunan şablon yazılamadı, eski dosya olduğu gibi kaldı"))
-        << r.err.toStdString();
-    EXPECT_TRUE(r.err.endsWith("\neski\n")) << r.err.toStdString();
-    const QJsonObject doc = QJsonDocument::fromJson(r.out.toUtf8()).object();
-    EXPECT_FALSE(doc["template"]["written"].toBool(true));
-    EXPECT_EQ(doc["template"]["lines"].toInt(), 6917);
-    EXPECT_TRUE(sim.state(0)["enabled"].toBool());
+    struct Case {
+        const char* family;
+        const char* model;
+        int person, finger, size;
+        QStringList chosen;
+    };
+    const Case cases[] = {
+        {"SBXPC", "M1 (SBXPC)", 5, 1, 6917, {"--person", "5", "--finger", "1"}},
+        {"FP_CLOCK", "Quorvex", 1, 0, 354, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        Termsim sim({withTemplate(terminal(c.family, 1, 0), c.person, c.finger, c.size, 3)});
+        ASSERT_TRUE(sim.started());
+        writeSettings(sim, {{1, c.model, 1, 0}});
+        const QString full = dir.filePath("full");
+        ASSERT_TRUE(QDir().mkpath(full));
+        // The old file is made on the small disk before it fills up.
+        const QString script = QStringLiteral(
+            "full=$1 cli=$2 ini=$3; shift 3\n"
+            "mount -t tmpfs -o size=64k yoklama-test \"$full\" || exit 77\n"
+            "printf 'eski\\n' > \"$full/t.txt\"; cat /dev/zero > \"$full/filler\" 2>/dev/null\n"
+            "\"$cli\" enrol read --settings \"$ini\" --terminal 1 \"$@\" "
+            "--file \"$full/t.txt\" --json; rc=$?\n"
+            "cat \"$full/t.txt\" >&2; exit $rc\n");
+        const CliRun r = run("unshare", QStringList{"--mount", "--propagation", "private", "sh", "-c", script,
+                                                    "sh", full, cliPath(), ini} +
+                                            c.chosen);
+        if (r.exitCode == 77)
+            GTEST_SKIP() << r.err.toStdString();
+        EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("okunan şablon yazılamadı, eski dosya olduğu gibi kaldı"))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.err.endsWith("\neski\n")) << r.err.toStdString();
+        const QJsonObject doc = QJsonDocument::fromJson(r.out.toUtf8()).object();
+        EXPECT_FALSE(doc["template"]["written"].toBool(true));
+        EXPECT_EQ(doc["template"]["lines"].toInt(), c.size);
+        EXPECT_TRUE(sim.state(0)["enabled"].toBool());
+    }
 }
 
 // Every run leaves one line, a run stopped by a signal too; the next run

@@ -248,7 +248,35 @@ INSTANTIATE_TEST_SUITE_P(
                   ExitUsage,
                   {},
                   "yoklama-cli: standart giriş: şablonda hiç sayı yok (boş); terminale bir şey gönderilmedi"},
-        WriteCase{"noNumberAtAll", "abc\n\n", ExitUsage, {}, "şablonda hiç sayı yok"}),
+        WriteCase{"noNumberAtAll", "abc\n\n", ExitUsage, {}, "şablonda hiç sayı yok"},
+        // Files of other systems: Notepad's "Unicode" of either byte order,
+        // and the old Mac line end.
+        WriteCase{"utf16LittleEndian",
+                  QByteArray("\xFF\xFE"
+                             "7\0\r\0\n\0"
+                             "-\0"
+                             "8\0\r\0\n\0",
+                             16),
+                  ExitOk,
+                  {7, -8, 0},
+                  ""},
+        WriteCase{"utf16BigEndian",
+                  QByteArray("\xFE\xFF"
+                             "\0"
+                             "7\0\n\0$\0"
+                             "1\0F\0\n",
+                             14),
+                  ExitOk,
+                  {7, 31, 0},
+                  ""},
+        WriteCase{"carriageReturnsOnly", "7\r8\r9\r", ExitOk, {7, 8, 9, 0}, ""},
+        // A file that holds something, only no number, is not called empty.
+        WriteCase{"binary",
+                  QByteArray("\x01\x02\x03\n\xFF\xFE\x7F", 7),
+                  ExitUsage,
+                  {},
+                  "standart giriş: şablonda hiç sayı yok (2 satırın hiçbiri sayı değil); terminale bir şey "
+                  "gönderilmedi"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(CliOneTerminalTest, FilesOfTheSystemAreNeitherTemplateNorHistory) {
