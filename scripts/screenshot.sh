@@ -32,8 +32,8 @@ export MAIN_OUT="$main_out" ENROL_OUT="$enrol_out"
 # shellcheck disable=SC2016
 xvfb-run -a -s "-screen 0 1100x760x24" bash -euo pipefail -c '
     # Where things are on the screen: the window opens at the top left corner,
-    # 1000x680, with no window manager to move it.
-    readonly CROP=1000x680+0+0
+    # 1000x690, with no window manager to move it.
+    readonly CROP=1000x690+0+0
     readonly TRANSFER_BUTTON="274 32"       # Kayıtları Aktar
     readonly CLOCK_BUTTON_TEXT=108x12+340+26 # the text of Saat & Tarih Ayarla
     readonly STATUS_X=604                    # the status column, inside it

@@ -11,6 +11,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
 #include "widgets/DirectoryEdit.h"
+#include "widgets/LogoLabel.h"
 #include "widgets/TqvzEdit.h"
 
 #include <QApplication>
@@ -97,7 +98,7 @@ void TfrmMain::buildUi() {
     cbYeniKayitlar->setChecked(true);
     // Its designed size, or what the screen leaves free when that is less (an
     // 800 x 600 screen): the command buttons and the close button stay in view.
-    QSize size(1000, 680);
+    QSize size(1000, 690);
     if (const QScreen* s = screen())
         size = size.boundedTo(s->availableGeometry().size());
     resize(size.expandedTo(minimumSizeHint()));
@@ -531,6 +532,14 @@ void TfrmMain::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
     if (!m_shown) {
         m_shown = true;
+        // Only now is the frame around the window known: the window with its
+        // frame stays within the screen.
+        if (const QScreen* s = screen()) {
+            const QSize frame = frameGeometry().size() - geometry().size();
+            const QSize room = s->availableGeometry().size() - frame;
+            if (width() > room.width() || height() > room.height())
+                resize(size().boundedTo(room));
+        }
         guarded([this] { FormShow(); });
     }
 }
@@ -544,7 +553,7 @@ void TfrmMain::FormShow() {
     if (img.isNull())
         throw Error(
             QStringLiteral("Logo resmi okunamadı: %1 (%2)").arg(logo, reader.errorString()).toStdString());
-    imgLogo->setPixmap(QPixmap::fromImage(img));
+    imgLogo->setPicture(QPixmap::fromImage(img));
 }
 
 void TfrmMain::imgLogoDblClick() {

@@ -3,6 +3,7 @@
 #include "app/LogPanel.h"
 #include "app/ReaderGrid.h"
 #include "widgets/DirectoryEdit.h"
+#include "widgets/LogoLabel.h"
 #include "widgets/TqvzEdit.h"
 
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
@@ -86,8 +88,16 @@ void setModeLabelOn(QLabel* label, bool on) {
 }
 
 void TfrmMainUi::setupUi(QMainWindow* window) {
-    auto* central = new QWidget(window);
-    window->setCentralWidget(central);
+    // Everything in one scroll area: on a screen smaller than the window's
+    // least size (800 x 600 with a large font) the window still fits, and what
+    // lies beyond its edge is scrolled to rather than cut off.
+    auto* scroll = named(new QScrollArea(window), "mainScroll");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus); // the tab order walks the panels, not their frame
+    auto* central = new QWidget(scroll);
+    scroll->setWidget(central);
+    window->setCentralWidget(scroll);
     auto* root = new QVBoxLayout(central);
     root->addWidget(setupButtonBar(central));
 
@@ -99,7 +109,7 @@ void TfrmMainUi::setupUi(QMainWindow* window) {
     split->addWidget(PageControl1);
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 3);
-    sgReaders->setMinimumHeight(140);
+    sgReaders->setMinimumHeight(100);
     split->setSizes({220, 380});
     root->addWidget(split, 1);
 
@@ -130,11 +140,9 @@ QWidget* TfrmMainUi::setupButtonBar(QWidget* parent) {
         bar->addWidget(b);
     bar->addStretch(1);
     bar->addWidget(langSbKapat);
-    imgLogo = named(new QLabel(pnButtons), "imgLogo");
-    imgLogo->setPixmap(designedLogo());
+    imgLogo = named(new LogoLabel(pnButtons), "imgLogo");
+    imgLogo->setPicture(designedLogo());
     // On a narrow screen the logo gives up its width before any button does.
-    // (its designed width where there is room, less down to nothing where not)
-    imgLogo->setMinimumWidth(1);
     imgLogo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     bar->addWidget(imgLogo);
     return pnButtons;

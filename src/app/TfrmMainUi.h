@@ -11,6 +11,7 @@ class QWidget;
 
 namespace yoklama {
 class DirectoryEdit;
+class LogoLabel;
 class LogPanel;
 class ReaderGrid;
 class TqvzEdit;
@@ -29,7 +30,7 @@ struct TfrmMainUi {
     QToolButton* langSbYoneticiSil = nullptr;
     QToolButton* langSbKapat = nullptr;
     QToolButton* SpeedButton1 = nullptr;
-    QLabel* imgLogo = nullptr;
+    LogoLabel* imgLogo = nullptr;
 
     ReaderGrid* sgReaders = nullptr;
     QTabWidget* PageControl1 = nullptr;

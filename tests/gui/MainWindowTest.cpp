@@ -5,6 +5,7 @@
 #include "support/GuiHelpers.h"
 #include "support/MainWindowFixture.h"
 #include "widgets/DirectoryEdit.h"
+#include "widgets/LogoLabel.h"
 #include "widgets/TqvzEdit.h"
 
 #include <QClipboard>
@@ -13,6 +14,8 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
+#include <QScopeGuard>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
@@ -100,31 +103,59 @@ TEST_F(MainWindowTest, RebuildingTheGridKeepsTheStatusColumn) {
     EXPECT_EQ(w->sgReaders->status(1), "");
 }
 
+// The offscreen screen is 800 x 600, a small office screen: the window opens
+// within it, with the plain font and with the larger ones of a desktop session
+// (an X display gives taller text than the offscreen platform), and what does
+// not fit is scrolled to, never cut off. Where the screen has room for the
+// designed size, nothing scrolls and the logo keeps its whole width.
+TEST_F(MainWindowTest, OpensWithinTheScreen) {
+    const QFont plain = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(plain); });
+    for (const int points : {0, 10, 11, 12}) {
+        SCOPED_TRACE(testing::Message() << points << " pt");
+        if (points > 0) {
+            QFont f = plain;
+            f.setPointSize(points);
+            QApplication::setFont(f);
+        }
+        writeIni(ThreeTerminals);
+        auto w = makeWindow();
+        w->show();
+        QApplication::processEvents();
+        const QRect screen = w->screen()->availableGeometry();
+        ASSERT_LT(screen.width(), 1000) << "a screen smaller than the designed size shows the fault";
+        EXPECT_LE(w->frameGeometry().width(), screen.width());
+        EXPECT_LE(w->frameGeometry().height(), screen.height());
+        EXPECT_LE(w->minimumSizeHint().width(), screen.width());
+        EXPECT_LE(w->minimumSizeHint().height(), screen.height());
+        // A narrow window shows the logo smaller and whole, never cut at an edge.
+        EXPECT_LE(w->imgLogo->pixmap().width(), w->imgLogo->contentsRect().width());
+        EXPECT_LE(w->imgLogo->pixmap().height(), w->imgLogo->contentsRect().height());
+        EXPECT_GT(w->imgLogo->pixmap().width(), 0);
+        auto* scroll = w->findChild<QScrollArea*>(QStringLiteral("mainScroll"));
+        ASSERT_NE(scroll, nullptr);
+        // The conversion's button, lowest on the page, and the close button,
+        // rightmost in the bar, can be brought into view.
+        for (QWidget* b : std::initializer_list<QWidget*>{w->langSbCsvDenDonustur, w->langSbKapat}) {
+            scroll->ensureWidgetVisible(b, 0, 0);
+            QApplication::processEvents();
+            const QRect at(b->mapTo(scroll->viewport(), QPoint(0, 0)), b->size());
+            EXPECT_TRUE(scroll->viewport()->rect().contains(at)) << b->objectName().toStdString();
+        }
+        if (points == 0) {
+            w->resize(1000, 680);
+            QApplication::processEvents();
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+            EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+            EXPECT_EQ(w->imgLogo->pixmap().size(), w->imgLogo->picture().size());
+        }
+    }
+}
+
 // The status column takes the width the other columns leave, so no empty band
 // stays right of it: after every resize of the grid, with the vertical scroll
 // bar coming and going, and after the list is rebuilt. The other columns keep
 // their widths; too narrow a grid scrolls instead of cutting the status column.
-// The offscreen screen is 800 x 600, a small office screen: the window opens
-// within it, so its buttons, the close button among them, are in reach.
-TEST_F(MainWindowTest, OpensWithinTheScreen) {
-    writeIni(ThreeTerminals);
-    auto w = makeWindow();
-    w->show();
-    QApplication::processEvents();
-    const QRect screen = w->screen()->availableGeometry();
-    ASSERT_LT(screen.width(), 1000) << "a screen smaller than the designed size shows the fault";
-    EXPECT_LE(w->width(), screen.width());
-    EXPECT_LE(w->height(), screen.height());
-    EXPECT_GE(w->minimumSizeHint().width(), 0);
-    EXPECT_LE(w->minimumSizeHint().width(), screen.width());
-    EXPECT_LE(w->minimumSizeHint().height(), screen.height());
-
-    // Where the screen has room, the logo keeps its whole width.
-    w->resize(1000, 680);
-    QApplication::processEvents();
-    EXPECT_GE(w->imgLogo->width(), w->imgLogo->pixmap().width());
-}
-
 TEST_F(MainWindowTest, TheStatusColumnTakesTheRestOfTheGridsWidth) {
     ReaderGrid g;
     g.setUpRows(3);
@@ -155,8 +186,8 @@ TEST_F(MainWindowTest, TheStatusColumnTakesTheRestOfTheGridsWidth) {
     // In the window, as the operator sees it: the last column ends at the grid's edge.
     writeIni(ThreeTerminals);
     auto w = makeWindow();
-    w->resize(1000, 680); // the designed size, on a screen that has room for it
     w->show();
+    w->resize(1000, 680); // the designed size, on a screen that has room for it
     QApplication::processEvents();
     auto* grid = w->sgReaders;
     EXPECT_EQ(grid->columnViewportPosition(6) + grid->columnWidth(6), grid->viewport()->width());
@@ -166,8 +197,8 @@ TEST_F(MainWindowTest, TheStatusColumnTakesTheRestOfTheGridsWidth) {
 TEST_F(MainWindowTest, GridPaintsCurrentOddAndEvenRows) {
     writeIni(ThreeTerminals);
     auto w = makeWindow();
-    w->resize(1000, 680); // every column in view
     w->show();
+    w->resize(1000, 680); // every column in view
     auto* g = w->sgReaders;
     g->setCurrentGridRow(2);
     QApplication::processEvents();
@@ -443,6 +474,7 @@ TEST_F(MainWindowTest, LogoIsLoadedFromTheCurrentDirectoryAndABadOneIsReported) 
         auto w = makeWindow();
         w->show();
         EXPECT_TRUE(reported.isEmpty());
+        EXPECT_EQ(w->imgLogo->picture().size(), QSize(20, 10));
         EXPECT_EQ(w->imgLogo->pixmap().size(), QSize(20, 10));
     }
     {
