@@ -40,13 +40,21 @@ cd "$demo"
 if [ "${1:-}" = "--headless" ] || [ -z "${DISPLAY:-}" ]; then
     echo "== yoklama-cli collect (no display: headless collection)"
     status=0
-    ./yoklama-cli collect || status=$?
+    ./yoklama-cli collect --log gecmis.log || status=$?
     echo "== yoklama-cli convert (kayitlar.xlsx and kayitlar.txt into the same files)"
     ./yoklama-cli convert || status=$?
     echo "== yoklama-cli clock (every terminal's clock; M2 and FaceID through the M1 control)"
     ./yoklama-cli clock || status=$?
     echo "== yoklama-cli door (M1, M2 and Quorvex doors; FaceID accepts and does nothing)"
     ./yoklama-cli door || status=$?
+    echo "== yoklama-cli enrol read / write (the Quorvex terminal's template, one number a line, and back)"
+    ./yoklama-cli enrol read --terminal 3 --file sablon.txt || status=$?
+    echo "   sablon.txt: $(wc -l <sablon.txt 2>/dev/null || echo 0) lines"
+    ./yoklama-cli enrol write --terminal 3 --file sablon.txt || status=$?
+    echo "== yoklama-cli admins (the Quorvex terminal's administrators deleted)"
+    ./yoklama-cli admins --terminal 3 || status=$?
+    echo "== The run history the collection appended to $demo/gecmis.log (one JSON line a run):"
+    tail -n 1 gecmis.log 2>/dev/null | cut -c1-300 || true
     echo "== $demo/data.txt now holds $(wc -l <data.txt 2>/dev/null || echo 0) lines; first ones:"
     head -n 5 data.txt 2>/dev/null || true
     echo "== State of the M1 terminal afterwards:"
