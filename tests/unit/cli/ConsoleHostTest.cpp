@@ -150,7 +150,11 @@ public:
             host->logLine("001,004711,01,2021/11/10,08:05:07");
     }
     std::string shown() { return ConsoleHostTest::text(screen); }
-    static std::string cleared(std::size_t columns) { return "\r" + std::string(columns, ' ') + "\r"; }
+    static std::string cleared(std::size_t columns) {
+        std::string s(columns + 2, ' '); // built in place: g++ 12 warns of "\r" + a temporary at -O2
+        s.front() = s.back() = '\r';
+        return s;
+    }
     static std::size_t columns(const std::string& s) {
         return static_cast<std::size_t>(QString::fromStdString(s).size());
     }

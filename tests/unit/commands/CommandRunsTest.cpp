@@ -33,7 +33,7 @@ public:
     }
     // The calls that reached a control, by the port they connected to.
     int connectsTo(int port) const {
-        const std::string p = "," + std::to_string(port) + ",";
+        const std::string p = std::string(",").append(std::to_string(port)).append(",");
         return static_cast<int>(std::count_if(events.begin(), events.end(), [&](const std::string& e) {
             return e.rfind("ConnectNetwork(", 0) == 0 && e.find(p) != std::string::npos;
         }));
