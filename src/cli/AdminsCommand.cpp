@@ -3,6 +3,7 @@
 #include "cli/ExitCodes.h"
 #include "cli/Summary.h"
 #include "commands/CommandRuns.h"
+#include "platform/Process.h"
 
 namespace yoklama::cli {
 
@@ -11,8 +12,8 @@ int AdminsCommand::run(ConsoleHost& host, const CommandContext& context) {
     // A stop asked for before the terminal is reached leaves it untouched; once
     // reached, the few calls of the deletion run to their end.
     if (host.stopRequested()) {
-        std::fprintf(context.err, "yoklama-cli: %s sinyaliyle durduruldu; terminale başlanmadı.\n",
-                     signalName(ConsoleHost::stopSignal()));
+        std::fprintf(context.err, "yoklama-cli: %s ile durduruldu; terminale başlanmadı.\n",
+                     platform::stopRequestName(ConsoleHost::stopSignal()));
         report(context, oneTerminalJson(host, index, context.settingsFile, ExitSignal,
                                         QString::fromLatin1(signalName(ConsoleHost::stopSignal()))));
         return ExitSignal;
@@ -32,8 +33,8 @@ int AdminsCommand::run(ConsoleHost& host, const CommandContext& context) {
         return ExitRunStopped;
     }
     if (host.stopRequested())
-        std::fprintf(context.err, "yoklama-cli: %s sinyali geldi; terminaldeki işlem sonuna kadar yapıldı.\n",
-                     signalName(ConsoleHost::stopSignal()));
+        std::fprintf(context.err, "yoklama-cli: %s geldi; terminaldeki işlem sonuna kadar yapıldı.\n",
+                     platform::stopRequestName(ConsoleHost::stopSignal()));
     const int code = oneTerminalExitCode(host, index);
     report(context, oneTerminalJson(host, index, context.settingsFile, code, {}));
     return code;

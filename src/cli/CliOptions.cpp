@@ -2,6 +2,7 @@
 
 #include "cli/ExitCodes.h"
 #include "collect/IntegerText.h"
+#include "platform/Process.h"
 
 #include <QCommandLineParser>
 
@@ -75,7 +76,7 @@ const char* Help = "Kullanım: yoklama-cli collect|clock|door|convert [SEÇENEKL
                    "  3  aktarım ya da dönüştürme bir hatayla durdu (dönüştürmede o ana kadar\n"
                    "     yazılan satırlar dosyalarda kalır; kaç satır olduğu standart hataya yazılır);\n"
                    "     enrol read: okunan şablon yazılamadı (eski dosya olduğu gibi kalır)\n"
-                   "  4  bir sinyalle (SIGINT, SIGTERM, SIGHUP) durduruldu; o anki terminalin\n"
+                   "  4  %s ile durduruldu; o anki terminalin\n"
                    "     o ana kadar okunan kayıtları yazıldı, terminal silinmedi\n"
                    "  5  aynı ayar dosyasıyla başka bir aktarım ya da dönüştürme sürüyor\n"
                    "  6  iş başarılı (0 olacaktı), ama --log dosyasına satırı yazılamadı\n";
@@ -135,7 +136,8 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments, std::FILE* out,
     if (!parser.parse(arguments))
         return leave(usageError(err, parser.errorText().toStdString()));
     if (parser.isSet(helpOpt)) {
-        std::fputs(Help, out);
+        // What stops a run is told as this system knows it.
+        std::fprintf(out, Help, platform::stopRequestsText());
         return leave(ExitOk);
     }
     if (parser.isSet(versionOpt)) {

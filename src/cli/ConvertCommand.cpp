@@ -3,6 +3,7 @@
 #include "cli/ExitCodes.h"
 #include "cli/Summary.h"
 #include "platform/Dispatch.h"
+#include "platform/Process.h"
 
 namespace yoklama::cli {
 
@@ -23,8 +24,8 @@ int ConvertCommand::run(ConsoleHost& host, const CommandContext& context) {
     int code = ExitOk;
     if (stopped) {
         code = ExitSignal;
-        std::fprintf(context.err, "yoklama-cli: %s sinyaliyle durduruldu: %s\n",
-                     signalName(ConsoleHost::stopSignal()), error.toUtf8().constData());
+        std::fprintf(context.err, "yoklama-cli: %s ile durduruldu: %s\n",
+                     platform::stopRequestName(ConsoleHost::stopSignal()), error.toUtf8().constData());
     } else if (!error.isEmpty()) {
         code = ExitRunStopped;
         std::fprintf(context.err, "yoklama-cli: dönüştürme durdu: %s\n", error.toUtf8().constData());

@@ -6,6 +6,7 @@
 #include "collect/EnrolTemplate.h"
 #include "collect/IntegerText.h"
 #include "commands/CommandRuns.h"
+#include "platform/Process.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -41,8 +42,8 @@ int EnrolCommand::finish(ConsoleHost& host, const CommandContext& context, int c
 
 int EnrolCommand::stoppedBeforeTheTerminal(ConsoleHost& host, const CommandContext& context,
                                            const QJsonObject& templ) {
-    std::fprintf(context.err, "yoklama-cli: %s sinyaliyle durduruldu; terminale başlanmadı.\n",
-                 signalName(ConsoleHost::stopSignal()));
+    std::fprintf(context.err, "yoklama-cli: %s ile durduruldu; terminale başlanmadı.\n",
+                 platform::stopRequestName(ConsoleHost::stopSignal()));
     return finish(host, context, ExitSignal, templ);
 }
 
@@ -107,8 +108,8 @@ int EnrolCommand::run(ConsoleHost& host, const CommandContext& context) {
     }
 
     if (host.stopRequested())
-        std::fprintf(context.err, "yoklama-cli: %s sinyali geldi; terminaldeki işlem sonuna kadar yapıldı.\n",
-                     signalName(ConsoleHost::stopSignal()));
+        std::fprintf(context.err, "yoklama-cli: %s geldi; terminaldeki işlem sonuna kadar yapıldı.\n",
+                     platform::stopRequestName(ConsoleHost::stopSignal()));
     const QString reason = host.statusDetail(index);
     const bool failed = host.outcome(index) != ConsoleHost::Outcome::Ok &&
                         host.outcome(index) != ConsoleHost::Outcome::Warning;

@@ -3,6 +3,7 @@
 #include "cli/ExitCodes.h"
 #include "cli/Summary.h"
 #include "commands/CommandRuns.h"
+#include "platform/Process.h"
 
 namespace yoklama::cli {
 
@@ -24,8 +25,8 @@ int TerminalCommand::run(ConsoleHost& host, const CommandContext& context) {
         printRunSummary(context.out, host, counts);
     const int code = runExitCode(host, counts);
     if (host.stopRequested())
-        std::fprintf(context.err, "yoklama-cli: %s sinyaliyle durduruldu; %d terminale başlanmadı.\n",
-                     signalName(ConsoleHost::stopSignal()), counts.notStarted);
+        std::fprintf(context.err, "yoklama-cli: %s ile durduruldu; %d terminale başlanmadı.\n",
+                     platform::stopRequestName(ConsoleHost::stopSignal()), counts.notStarted);
     report(context, runJson(host, context.settingsFile, code,
                             host.stopRequested() ? QString::fromLatin1(signalName(ConsoleHost::stopSignal()))
                                                  : QString()));

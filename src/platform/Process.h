@@ -30,6 +30,13 @@ bool isTerminal(std::FILE* stream);
 // the application object is built, which sets the locale from the environment.
 void showSystemMessagesInTurkish();
 
+// What asked the run to stop (the signal number onStopRequest's handler got),
+// as the messages name it: the signal where the system has signals, what the
+// operator or the system did on Windows (Ctrl+C, a console window closed, a
+// logoff, a shutdown). stopRequestsText() names them all, for the help.
+const char* stopRequestName(int signal);
+const char* stopRequestsText();
+
 // Calls handler(signal number) when the operator or the system asks the process
 // to end (interrupt, terminate, hang-up). The handler may only record the
 // request; the work stops at its next safe point.

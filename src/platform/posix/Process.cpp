@@ -37,6 +37,23 @@ void showSystemMessagesInTurkish() {
     ::bind_textdomain_codeset("libc", "UTF-8");
 }
 
+const char* stopRequestName(int signal) {
+    switch (signal) {
+    case SIGINT:
+        return "SIGINT sinyali";
+    case SIGTERM:
+        return "SIGTERM sinyali";
+    case SIGHUP:
+        return "SIGHUP sinyali";
+    default:
+        return "bir sinyal";
+    }
+}
+
+const char* stopRequestsText() {
+    return "bir sinyal (SIGINT, SIGTERM, SIGHUP)";
+}
+
 void onStopRequest(void (*handler)(int)) {
     struct sigaction sa {};
     sa.sa_handler = handler;

@@ -102,6 +102,17 @@ void showSystemMessagesInTurkish() {
     // asking for Turkish where the system has no such texts would give none.
 }
 
+// The console events reach the handler as the signals that stand for them
+// elsewhere (onConsoleEvent); the operator knows them by what was done.
+const char* stopRequestName(int signal) {
+    return signal == SIGINT ? "Ctrl+C"
+                            : "kapatma isteği (konsol penceresi, oturum ya da bilgisayar kapatıldı)";
+}
+
+const char* stopRequestsText() {
+    return "Ctrl+C (ya da Ctrl+Break) ya da konsol penceresinin, oturumun veya bilgisayarın kapatılması";
+}
+
 void onStopRequest(void (*handler)(int)) {
     stopHandler = handler;
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);

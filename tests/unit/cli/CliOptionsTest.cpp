@@ -1,5 +1,6 @@
 #include "cli/CliOptions.h"
 #include "cli/ExitCodes.h"
+#include "platform/Process.h"
 #include "support/CapturedFile.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,9 @@ TEST(CliOptionsTest, HelpAndVersionGoToStandardOutputAndExitWithZero) {
         EXPECT_TRUE(out.startsWith("Kullanım: yoklama-cli collect|clock|door|convert [SEÇENEKLER]\n"))
             << out.data();
         EXPECT_TRUE(out.contains("  5  aynı ayar dosyasıyla başka bir aktarım ya da dönüştürme sürüyor\n"));
+        // Exit code 4 names what stops a run here.
+        EXPECT_TRUE(out.contains(QByteArray("  4  ") + platform::stopRequestsText() + " ile durduruldu;"))
+            << out.data();
         EXPECT_EQ(err, "");
     }
     for (const char* version : {"--version", "-v"}) {

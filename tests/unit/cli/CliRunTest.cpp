@@ -217,7 +217,7 @@ TEST_F(CliRunTest, AStopSignalBeforeTheFirstTerminalExitsWithFourAndCountsTheRes
     ConsoleHost::requestStop(SIGTERM);
     const CliResult r = cli({"collect", "--settings", ini, "--json"});
     EXPECT_EQ(r.exitCode, ExitSignal);
-    EXPECT_EQ(r.err.toStdString(), "yoklama-cli: SIGTERM sinyaliyle durduruldu; 2 terminale başlanmadı.\n");
+    EXPECT_EQ(r.err.toStdString(), "yoklama-cli: SIGTERM sinyali ile durduruldu; 2 terminale başlanmadı.\n");
     const QJsonObject doc = QJsonDocument::fromJson(r.out).object();
     EXPECT_EQ(doc.value("exitCode").toInt(), ExitSignal);
     EXPECT_EQ(doc.value("stoppedBy").toString(), "SIGTERM");
