@@ -79,7 +79,13 @@ COMMON_OPTS=(
 )
 case "$KIND" in
 core) KIND_OPTS=(-no-gui -no-widgets) ;;
-full) KIND_OPTS=(-gui -widgets) ;;
+full)
+    # The window's logo is a JPEG file (Qt's own copy of the library, as for
+    # PNG); what the window does not use is left out: the Direct2D platform
+    # plugin and GIF pictures here, the minimal platform plugin and the
+    # frame-buffer support below (trim_sources).
+    KIND_OPTS=(-gui -widgets -qt-libjpeg -no-feature-direct2d -no-feature-gif)
+    ;;
 esac
 CMAKE_OPTS=(-G Ninja -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
 
@@ -87,11 +93,27 @@ CMAKE_OPTS=(-G Ninja -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
 # (paths, shared system libraries, privacy, CPU quirks) are for its packages.
 patch_wanted() { [[ "$1" =~ ^([Cc][Vv][Ee]|upstream) ]]; }
 
+# Parts Qt builds on every platform whatever the options say, which no
+# Windows program of ours links: the minimal platform plugin (for tests
+# without a screen) and the frame-buffer and device-discovery support that
+# only the Linux platform plugins use.
+trim_sources() {
+    local src="$1"
+    [ "$KIND" = full ] || return 0
+    sed -i 's|^\( *\)add_subdirectory(minimal)$|\1# left out: add_subdirectory(minimal)|' \
+        "$src/src/plugins/platforms/CMakeLists.txt"
+    sed -i -E 's/^add_subdirectory\((devicediscovery|fbconvenience)\)$/# left out: &/' \
+        "$src/src/platformsupport/CMakeLists.txt"
+    grep -q '# left out: add_subdirectory(minimal)' "$src/src/plugins/platforms/CMakeLists.txt" &&
+        [ "$(grep -c '^# left out:' "$src/src/platformsupport/CMakeLists.txt")" -eq 2 ]
+}
+
 HASH="$(
     {
         printf '%s\n' "${COMMON_OPTS[@]}" "${KIND_OPTS[@]}" "${CMAKE_OPTS[@]}"
         cat "$TOOLCHAIN"
         declare -f patch_wanted
+        [ "$KIND" = core ] || declare -f trim_sources
     } | sha256sum | cut -c1-12
 )"
 CACHE_ROOT="${XDG_CACHE_HOME:-$HOME/.cache}/yoklama"
@@ -304,6 +326,7 @@ while read -r p; do
     applied+=("$p")
 done <"$SRC/debian/patches/series"
 say "applied Debian's patches: ${applied[*]:-none}"
+trim_sources "$SRC" || die "the parts to leave out are no longer where they were in Qt's source"
 
 # --- configure, build, install -------------------------------------------------
 
