@@ -2,7 +2,8 @@
 # Installs the Debian packages the Windows build and its tests need: the
 # MinGW-w64 cross compilers for x86_64 and i686 (the posix thread model: the
 # win32 one has no std::mutex), 64-bit Wine, whose loader is
-# /usr/lib/wine/wine64, and qemu-user, which runs Wine's 32-bit loader here.
+# /usr/lib/wine/wine64, qemu-user, which runs Wine's 32-bit loader here, what
+# the window's tests under Wine use, and NSIS for the installer.
 # Wine's i386 packages are not installed: wine32:i386 would make
 # /usr/bin/wine pick the 32-bit loader, which cannot run on these machines.
 # scripts/wine32 --setup downloads them instead and keeps their files in a
@@ -17,6 +18,12 @@ PACKAGES=(
     mingw-w64-i686-dev
     wine wine64 qemu-user gcc
     cmake ninja-build googletest
+    # The window's tests under Wine: a virtual display, input and screenshots,
+    # and Wine's own fonts, which the prefix gets a copy of (this Wine does
+    # not read its font folder).
+    fonts-wine xvfb xauth xdotool imagemagick
+    # The installer and the zip of the release.
+    nsis zip
 )
 
 missing=()
