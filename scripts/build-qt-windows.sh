@@ -81,10 +81,12 @@ case "$KIND" in
 core) KIND_OPTS=(-no-gui -no-widgets) ;;
 full)
     # The window's logo is a JPEG file (Qt's own copy of the library, as for
-    # PNG); what the window does not use is left out: the Direct2D platform
-    # plugin and GIF pictures here, the minimal platform plugin and the
-    # frame-buffer support below (trim_sources).
-    KIND_OPTS=(-gui -widgets -qt-libjpeg -no-feature-direct2d -no-feature-gif)
+    # PNG); what the window does not use is left out: GIF pictures here, the
+    # Direct2D and minimal platform plugins and the frame-buffer support below
+    # (trim_sources). The Direct2D feature itself stays: in this Qt version
+    # the DirectWrite font database that the windows plugin uses is built
+    # only with it.
+    KIND_OPTS=(-gui -widgets -qt-libjpeg -no-feature-gif)
     ;;
 esac
 CMAKE_OPTS=(-G Ninja -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
@@ -93,18 +95,18 @@ CMAKE_OPTS=(-G Ninja -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
 # (paths, shared system libraries, privacy, CPU quirks) are for its packages.
 patch_wanted() { [[ "$1" =~ ^([Cc][Vv][Ee]|upstream) ]]; }
 
-# Parts Qt builds on every platform whatever the options say, which no
-# Windows program of ours links: the minimal platform plugin (for tests
-# without a screen) and the frame-buffer and device-discovery support that
-# only the Linux platform plugins use.
+# Parts Qt builds whatever the options say, which no Windows program of ours
+# links: the Direct2D and minimal platform plugins (the window uses the windows
+# one; minimal is for tests without a screen) and the frame-buffer and
+# device-discovery support that only the Linux platform plugins use.
 trim_sources() {
     local src="$1"
     [ "$KIND" = full ] || return 0
-    sed -i 's|^\( *\)add_subdirectory(minimal)$|\1# left out: add_subdirectory(minimal)|' \
+    sed -i -E 's/^( *)add_subdirectory\((minimal|direct2d)\)$/\1# left out: add_subdirectory(\2)/' \
         "$src/src/plugins/platforms/CMakeLists.txt"
     sed -i -E 's/^add_subdirectory\((devicediscovery|fbconvenience)\)$/# left out: &/' \
         "$src/src/platformsupport/CMakeLists.txt"
-    grep -q '# left out: add_subdirectory(minimal)' "$src/src/plugins/platforms/CMakeLists.txt" &&
+    [ "$(grep -c '# left out: add_subdirectory(\(minimal\|direct2d\))' "$src/src/plugins/platforms/CMakeLists.txt")" -eq 2 ] &&
         [ "$(grep -c '^# left out:' "$src/src/platformsupport/CMakeLists.txt")" -eq 2 ]
 }
 

@@ -10,6 +10,7 @@
 #include "host/EnrolPanel.h"
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
+#include "platform/Process.h"
 #include "widgets/DirectoryEdit.h"
 #include "widgets/LogoLabel.h"
 #include "widgets/TqvzEdit.h"
@@ -559,7 +560,8 @@ void TfrmMain::FormShow() {
 void TfrmMain::imgLogoDblClick() {
     if (!m_hasWebAddress || LinkTarget.isEmpty())
         return;
-    QDesktopServices::openUrl(QUrl::fromUserInput(LinkTarget));
+    if (!platform::openWithFileBrowser(LinkTarget.toStdString()))
+        QDesktopServices::openUrl(QUrl::fromUserInput(LinkTarget));
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {

@@ -5,15 +5,21 @@
 #include "platform/Process.h"
 
 #include <QDir>
+#include <QMessageBox>
 
 int main(int argc, char** argv) {
     yoklama::YoklamaApplication app(argc, argv);
     yoklama::useTurkishTexts(app);
     yoklama::platform::reportFileSizeLimitAsError();
     yoklama::MainWindowOptions options;
-    options.settingsFile = yoklama::settingsFileFor(QCoreApplication::applicationFilePath());
-    options.exeFolder = QDir::toNativeSeparators(QCoreApplication::applicationDirPath()) + QDir::separator();
+    const yoklama::SettingsPlace place =
+        yoklama::settingsPlaceFor(QCoreApplication::applicationFilePath(),
+                                  QString::fromStdString(yoklama::platform::userSettingsFolder()));
+    options.settingsFile = place.file;
+    options.exeFolder = QDir::toNativeSeparators(place.folder) + QDir::separator();
     options.protection = yoklama::platform::makeDataProtection();
+    if (!place.notice.isEmpty())
+        QMessageBox::warning(nullptr, QStringLiteral("Ayar klasörü"), place.notice);
     yoklama::TfrmMain window(std::move(options));
     window.show();
     return yoklama::YoklamaApplication::exec();

@@ -41,7 +41,8 @@ CliSettings loadCliSettings(const QString& settingsFile, const QString& exeDir, 
     // Anything there but a regular file (a folder, a FIFO, a device) is refused by
     // the reading below, which never waits on it.
     if (!QFileInfo::exists(settingsFile))
-        return leave(usageError(err, "ayar dosyası bulunamadı: " + settingsFile.toStdString()));
+        return leave(usageError(err, "ayar dosyası bulunamadı: " +
+                                         QDir::toNativeSeparators(settingsFile).toStdString()));
 
     LoadedSettings loaded;
     try {

@@ -42,6 +42,7 @@ bool showsProgress(ConsoleHost::Output output, const CliEnvironment& env) {
 CliEnvironment systemEnvironment() {
     CliEnvironment env;
     env.exeDir = QCoreApplication::applicationDirPath();
+    env.userFolder = QString::fromStdString(platform::userSettingsFolder());
     env.protection = [] { return platform::makeDataProtection(); };
     env.controls = [] { return std::make_unique<platform::ControlHost>(); };
     env.automation = [] { return std::make_unique<platform::ControlHost>(); };
@@ -61,12 +62,13 @@ namespace {
 // and terminal the command line names, the run lock, then the command. report
 // gets what the run history keeps of it; log is false when no line may be
 // appended (the history file could not be told from the system's own files).
-int runCommand(const CliOptions& options, const QString& settingsFile, const CliEnvironment& env,
+int runCommand(const CliOptions& options, const SettingsPlace& place, const CliEnvironment& env,
                const RunLog* log, QJsonObject& report, bool& mayLog) {
+    const QString& settingsFile = place.file;
     // Until the settings say which files are the records, nothing is appended.
     mayLog = false;
     CliSettings settings =
-        loadCliSettings(settingsFile, env.exeDir, options.command, env.protection, env.err);
+        loadCliSettings(settingsFile, place.folder, options.command, env.protection, env.err);
     if (!settings.loaded)
         return settings.exitCode;
     LoadedSettings& loaded = *settings.loaded;
@@ -144,9 +146,16 @@ int runCli(const QStringList& arguments, const CliEnvironment& env) {
     if (!parsed.options)
         return parsed.exitCode;
     const CliOptions& options = *parsed.options;
-    // The window's settings file: "<its executable>.ini" beside it.
-    const QString settingsFile =
-        options.settingsFile.value_or(settingsFileFor(env.exeDir + QStringLiteral("/yoklama")));
+    // The window's settings file, where the window finds it; a file named on the
+    // command line takes the record folders' default from beside the program.
+    SettingsPlace place{{}, env.exeDir, {}};
+    if (options.settingsFile)
+        place.file = *options.settingsFile;
+    else
+        place = settingsPlaceFor(env.exeDir + QStringLiteral("/yoklama"), env.userFolder);
+    if (!place.notice.isEmpty())
+        std::fprintf(env.err, "uyarı: %s\n", place.notice.toUtf8().constData());
+    const QString& settingsFile = place.file;
 
     std::optional<RunLog> log;
     if (options.logFile) {
@@ -157,7 +166,7 @@ int runCli(const QStringList& arguments, const CliEnvironment& env) {
     }
     QJsonObject report;
     bool mayLog = false;
-    const int code = runCommand(options, settingsFile, env, log ? &*log : nullptr, report, mayLog);
+    const int code = runCommand(options, place, env, log ? &*log : nullptr, report, mayLog);
     return log && mayLog ? log->append(code, report, env.err) : code;
 }
 

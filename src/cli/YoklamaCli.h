@@ -18,7 +18,10 @@ namespace yoklama::cli {
 // executable's: its folder, the console, the user's key and the registered
 // controls and automation servers; the tests put their own in.
 struct CliEnvironment {
-    QString exeDir;        // where the window's settings file is by default
+    QString exeDir; // the window's folder: its settings file is there by default
+    // Where the window keeps its users' settings instead (settingsPlaceFor);
+    // empty: beside it.
+    QString userFolder;
     std::FILE* in = stdin; // the template of enrol write without a file
     std::FILE* out = stdout;
     std::FILE* err = stderr;

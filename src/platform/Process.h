@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 namespace yoklama::platform {
 
@@ -41,5 +42,20 @@ const char* stopRequestsText();
 // to end (interrupt, terminate, hang-up). The handler may only record the
 // request; the work stops at its next safe point.
 void onStopRequest(void (*handler)(int));
+
+// Where the programs keep the settings of the user who runs them when that is
+// not beside the programs: on Windows a "Yoklama" folder in the user's
+// application-data folder (an installed program sits where its users may not
+// write, and the passwords in the settings are protected for that user
+// anyway). Empty where the settings stay beside the program (this Linux
+// build), and when the system names no such folder. UTF-8, no trailing
+// separator.
+std::string userSettingsFolder();
+
+// Asks the system's shell to open a link target as its file browser opens it
+// ("open" on "explorer.exe" on Windows, shown normally); the shell's answer is
+// not waited for. False where this system has no such shell: the caller opens
+// the target its own way.
+bool openWithFileBrowser(const std::string& target);
 
 } // namespace yoklama::platform

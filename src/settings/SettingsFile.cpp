@@ -7,6 +7,7 @@
 #include "platform/ProfileFile.h"
 #include "qtconvert/QtConvert.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -256,6 +257,78 @@ std::string writeSettingsFile(const QString& file, const SettingsValues& v, plat
 QString settingsFileFor(const QString& executablePath) {
     const QFileInfo fi(executablePath);
     return fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".ini");
+}
+
+namespace {
+
+// Copies the old place's settings file to `file` in the user folder; the
+// reason when that could not be done whole (then nothing is left behind).
+QString copySettings(const QString& old, const QString& file, const QString& oldFolder) {
+    const QString where = QDir::toNativeSeparators(QFileInfo(file).absolutePath());
+    QFile in(old);
+    if (!in.open(QIODevice::ReadOnly))
+        return QStringLiteral("%1 okunamadı (%2)").arg(QDir::toNativeSeparators(old), in.errorString());
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return QStringLiteral("%1 okunamadı (%2)").arg(QDir::toNativeSeparators(old), in.errorString());
+    // Written under a name of its own and given the settings file's name only
+    // once whole; unbuffered, so that a full disk shows at the write.
+    const QString part = file + QStringLiteral(".kopya-%1").arg(QCoreApplication::applicationPid());
+    QFile copy(part);
+    const auto fail = [&copy](const QString& why) {
+        copy.close();
+        copy.remove();
+        return why;
+    };
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return QStringLiteral("%1 klasörüne yazılamadı (%2)").arg(where, copy.errorString());
+    if (copy.write(bytes) != bytes.size() || !copy.flush())
+        return fail(QStringLiteral("%1 klasörüne yazılamadı (%2)").arg(where, copy.errorString()));
+    copy.close();
+    try {
+        platform::ProfileFile ini(toPath(part));
+        for (const char* key : {"path", "backup"})
+            if (!ini.value("OUTPUT", key))
+                ini.writeString("OUTPUT", key,
+                                toProfile(QDir::toNativeSeparators(oldFolder) + QDir::separator()));
+        ini.save();
+    } catch (const std::exception& e) {
+        return fail(QString::fromStdString(e.what()));
+    }
+    // Never over a file another start of the program copied meanwhile: that one
+    // is as good, and may already hold changes.
+    if (!QFile::rename(part, file)) {
+        const QString why = QStringLiteral("%1 oluşturulamadı").arg(QDir::toNativeSeparators(file));
+        fail(why);
+        return QFileInfo::exists(file) ? QString() : why;
+    }
+    return {};
+}
+
+} // namespace
+
+SettingsPlace settingsPlaceFor(const QString& executablePath, const QString& userFolder) {
+    const QString old = settingsFileFor(executablePath);
+    const QString oldFolder = QFileInfo(old).absolutePath();
+    if (userFolder.isEmpty())
+        return {old, oldFolder, {}};
+    const QString folder = QDir::cleanPath(QDir::fromNativeSeparators(userFolder));
+    const QString file = folder + QLatin1Char('/') + QFileInfo(old).fileName();
+    // The folder is made at once: the settings are saved there, and the
+    // records go there while the settings name no folder.
+    QString why;
+    if (!QDir().mkpath(folder))
+        why = QStringLiteral("klasör oluşturulamadı");
+    else if (QFileInfo::exists(file) || !QFileInfo::exists(old))
+        return {file, folder, {}};
+    else
+        why = copySettings(old, file, oldFolder);
+    if (why.isEmpty())
+        return {file, folder, {}};
+    return {old, oldFolder,
+            QStringLiteral("Ayarlar %1 klasöründe tutulamıyor: %2. Ayarlar programın yanındaki %3 "
+                           "dosyasında kalıyor.")
+                .arg(QDir::toNativeSeparators(folder), why, QDir::toNativeSeparators(old))};
 }
 
 } // namespace yoklama

@@ -113,4 +113,25 @@ std::string writeSettingsFile(const QString& file, const SettingsValues& values,
 // The settings file of an executable: its path with the extension replaced by ".ini".
 QString settingsFileFor(const QString& executablePath);
 
+// Where the window's settings file is, and the folder its record files go to
+// while the settings name none.
+struct SettingsPlace {
+    QString file;
+    QString folder; // no trailing separator
+    // Why the settings stay in the old place although a user folder was given
+    // (their copy there failed), for the user to be told; empty otherwise.
+    QString notice;
+};
+
+// Without a user folder: settingsFileFor(executablePath), the record files
+// beside the executable. With one (where an installed program's folder is not
+// its users' to write): "<userFolder>/<base name>.ini", the record files in
+// userFolder. A settings file in the old place, beside the executable, that the
+// user folder lacks is copied there once, whole or not at all and never over a
+// file that appeared meanwhile; record folders it left to the default are
+// written into the copy as the old place's folder, so that the records go on
+// where they went. When the copy fails, the old place serves as before and
+// notice says why.
+SettingsPlace settingsPlaceFor(const QString& executablePath, const QString& userFolder);
+
 } // namespace yoklama

@@ -62,4 +62,13 @@ void onStopRequest(void (*handler)(int)) {
         sigaction(s, &sa, nullptr);
 }
 
+// Settings stay beside the program here, as the window has always kept them.
+std::string userSettingsFolder() {
+    return {};
+}
+
+bool openWithFileBrowser(const std::string&) {
+    return false;
+}
+
 } // namespace yoklama::platform

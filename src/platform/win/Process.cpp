@@ -1,4 +1,5 @@
 #include "platform/Process.h"
+#include "platform/win/WinText.h"
 
 #include <csignal>
 #include <cstdio>
@@ -6,6 +7,10 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, which they need.
+#include <knownfolders.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
 namespace yoklama::platform {
 namespace {
@@ -116,6 +121,24 @@ const char* stopRequestsText() {
 void onStopRequest(void (*handler)(int)) {
     stopHandler = handler;
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+
+std::string userSettingsFolder() {
+    PWSTR folder = nullptr;
+    // The roaming one: the settings follow the user to another computer of the
+    // domain, as the keys that protect the passwords in them do.
+    const HRESULT hr = SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DONT_VERIFY, nullptr, &folder);
+    std::string text;
+    if (SUCCEEDED(hr) && folder != nullptr && *folder != L'\0')
+        text = win::utf8(folder) + "\\Yoklama";
+    CoTaskMemFree(folder);
+    return text;
+}
+
+bool openWithFileBrowser(const std::string& target) {
+    const std::wstring parameter = win::wide(target);
+    ShellExecuteW(nullptr, L"open", L"explorer.exe", parameter.c_str(), nullptr, SW_SHOW);
+    return true;
 }
 
 } // namespace yoklama::platform

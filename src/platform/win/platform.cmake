@@ -24,7 +24,7 @@ set(YOKLAMA_PLATFORM_SOURCES
     platform/win/FileKind.h
     platform/win/WinText.h
 )
-set(YOKLAMA_PLATFORM_LIBS crypt32 bcrypt ole32 oleaut32 uuid)
+set(YOKLAMA_PLATFORM_LIBS crypt32 bcrypt ole32 oleaut32 uuid shell32)
 # Wide-character Windows calls, and windows.h without min/max and without the
 # rarely used parts.
 set(YOKLAMA_PLATFORM_DEFINITIONS UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)

@@ -61,10 +61,11 @@ protected:
             "[READER_1]\nsiraNo=1\nIP=127.0.0.1\nPort=4370\ncihazId=1\nsifre=0\nmodel=M1 (SBXPC)\n"
             "[READER_2]\nsiraNo=2\nIP=127.0.0.2\nPort=4370\ncihazId=2\nsifre=0\nmodel=M1 (SBXPC)\n");
     }
-    CliResult cli(const QStringList& args, const QString& exeDir = {}) {
+    CliResult cli(const QStringList& args, const QString& exeDir = {}, const QString& userFolder = {}) {
         test::CapturedFile out, err;
         CliEnvironment env;
         env.exeDir = exeDir.isEmpty() ? dir.filePath("bin") : exeDir;
+        env.userFolder = userFolder;
         env.out = out.file();
         env.err = err.file();
         const auto key = toPath(dir.filePath("key"));
@@ -103,6 +104,43 @@ TEST_F(CliRunTest, WithoutSettingsOptionTheWindowsFileBesideTheExecutableIsRead)
     EXPECT_EQ(r.exitCode, ExitOk) << r.err.data();
     EXPECT_EQ(QJsonDocument::fromJson(r.out).object().value("settings").toString(),
               QDir::toNativeSeparators(ini));
+}
+
+TEST_F(CliRunTest, WhereTheWindowKeepsItsUsersSettingsTheyAreReadFromThere) {
+    // An installed program: the settings of the old place, beside it, are
+    // copied once to the user folder and read there, with the records where
+    // they went; the records of a new user's settings go to the user folder.
+    writeIni("[READERS]\ncount=1\n[READER_1]\nIP=127.0.0.1\nPort=4370\nmodel=M1 (SBXPC)\n");
+    const QString user = dir.filePath("user/Yoklama");
+    CliResult r = cli({"collect", "--json"}, dir.path(), user);
+    EXPECT_EQ(r.exitCode, ExitOk) << r.err.data();
+    const QJsonObject report = QJsonDocument::fromJson(r.out).object();
+    EXPECT_EQ(report.value("settings").toString(), QDir::toNativeSeparators(user + "/yoklama.ini"));
+    EXPECT_TRUE(QFile::exists(user + "/yoklama.ini.lock")) << "the run lock goes with the settings";
+    QFile copy(user + "/yoklama.ini");
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(copy.readAll().contains("path=" + QDir::toNativeSeparators(dir.path()).toUtf8() + "/\n"))
+        << "the records go on where they went";
+
+    // A file named on the command line is read where it is.
+    r = cli({"clock", "--json", "--settings", ini}, dir.path(), user);
+    EXPECT_EQ(r.exitCode, ExitOk) << r.err.data();
+    EXPECT_EQ(QJsonDocument::fromJson(r.out).object().value("settings").toString(),
+              QDir::toNativeSeparators(ini));
+}
+
+TEST_F(CliRunTest, SettingsThatCannotMoveToTheUserFolderAreReadInTheOldPlaceWithAWarning) {
+    writeTwoTerminals();
+    const QString user = dir.filePath("taken");
+    QFile blocker(user);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const CliResult r = cli({"clock", "--json"}, dir.path(), user);
+    EXPECT_EQ(r.exitCode, ExitOk) << r.err.data();
+    EXPECT_EQ(QJsonDocument::fromJson(r.out).object().value("settings").toString(),
+              QDir::toNativeSeparators(ini));
+    EXPECT_TRUE(r.err.startsWith("uyarı: Ayarlar " + QDir::toNativeSeparators(user).toUtf8() + " klasöründe"))
+        << r.err.data();
 }
 
 struct SettingsCase {

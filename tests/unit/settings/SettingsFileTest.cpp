@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "qtconvert/QtConvert.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -690,6 +691,126 @@ TEST_F(SettingsFileTest, MoreTerminalsThanTheLimitAreRefusedBeforeWriting) {
 TEST(SettingsFileName, IsTheExecutableWithIniExtension) {
     EXPECT_EQ(settingsFileFor("/opt/yoklama/bin/yoklama"), "/opt/yoklama/bin/yoklama.ini");
     EXPECT_EQ(settingsFileFor("/opt/x/Yoklama.exe"), "/opt/x/Yoklama.ini");
+}
+
+// Where an installed program keeps its users' settings: a user folder, with the
+// file of the old place, beside the program, copied there once.
+class SettingsPlaceTest : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString program() const { return tmp.path() + "/program/yoklama.exe"; }
+    QString oldFile() const { return tmp.path() + "/program/yoklama.ini"; }
+    QString user() const { return tmp.path() + "/user/Yoklama"; }
+    void SetUp() override { ASSERT_TRUE(QDir().mkpath(tmp.path() + "/program")); }
+    static void put(const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    static QByteArray bytesOf(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    }
+    QStringList userFolderEntries() const {
+        return QDir(user()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+};
+
+TEST_F(SettingsPlaceTest, WithoutAUserFolderTheSettingsStayBesideTheProgram) {
+    const SettingsPlace place = settingsPlaceFor(program(), QString());
+    EXPECT_EQ(place.file, oldFile());
+    EXPECT_EQ(place.folder, tmp.path() + "/program");
+    EXPECT_TRUE(place.notice.isEmpty());
+}
+
+TEST_F(SettingsPlaceTest, ANewUserGetsTheUserFolderMadeForTheSettingsAndTheRecords) {
+    const SettingsPlace place = settingsPlaceFor(program(), QDir::toNativeSeparators(user()));
+    EXPECT_EQ(place.file, user() + "/yoklama.ini");
+    EXPECT_EQ(place.folder, user());
+    EXPECT_TRUE(place.notice.isEmpty()) << place.notice.toStdString();
+    EXPECT_TRUE(QFileInfo(user()).isDir());
+    EXPECT_FALSE(QFileInfo::exists(place.file)) << "the first save makes the file";
+
+    // The first save of the window goes through.
+    auto dp = platform::makeDataProtection(toPath(tmp.path() + "/key"));
+    LoadedSettings loaded = readSettingsFile(place.file, QDir::toNativeSeparators(place.folder) + "/", *dp);
+    EXPECT_EQ(loaded.values.path, QDir::toNativeSeparators(user()) + "/");
+    writeSettingsFile(place.file, loaded.values, *dp, loaded.fingerprint);
+    EXPECT_TRUE(QFileInfo::exists(place.file));
+}
+
+TEST_F(SettingsPlaceTest, TheOldFileIsCopiedOnceAndItsRecordsStayWhereTheyWent) {
+    // A file of the old program that left the folders to the default (a hand-made
+    // one, or one that never saw them), in code page 1254 as a Turkish Windows
+    // keeps it, with CR LF.
+    const QByteArray old = "[READERS]\r\ncount=1\r\n[READER_1]\r\nIP=127.0.0.1\r\nmodel=Quorvex\r\n"
+                           "[INPUT]\r\ncsvFile=C:\\\xDE"
+                           "irket\\liste.xls\r\n";
+    put(oldFile(), old);
+    const SettingsPlace first = settingsPlaceFor(program(), user());
+    EXPECT_EQ(first.file, user() + "/yoklama.ini");
+    EXPECT_TRUE(first.notice.isEmpty()) << first.notice.toStdString();
+    EXPECT_EQ(bytesOf(oldFile()), old) << "the old file is left as it was";
+    EXPECT_EQ(userFolderEntries(), QStringList{"yoklama.ini"}) << "no part file is left behind";
+
+    auto dp = platform::makeDataProtection(toPath(tmp.path() + "/key"));
+    const LoadedSettings copied = readSettingsFile(first.file, QDir::toNativeSeparators(user()) + "/", *dp);
+    const QString oldFolder = QDir::toNativeSeparators(tmp.path() + "/program") + "/";
+    EXPECT_EQ(copied.values.path, oldFolder);
+    EXPECT_EQ(copied.values.backup, oldFolder);
+    EXPECT_EQ(copied.values.csvFile, QString::fromUtf8("C:\\Şirket\\liste.xls"));
+    ASSERT_EQ(copied.values.readers.size(), 1u);
+    EXPECT_EQ(copied.values.readers[0].IP, "127.0.0.1");
+    EXPECT_TRUE(copied.damage.isEmpty());
+    const QByteArray copy = bytesOf(first.file);
+    // Every old line is kept as it was, in its order (a save adds the keys
+    // at their sections' ends and may separate sections by a blank line).
+    qsizetype at = 0;
+    for (const QByteArray& line : old.split('\n')) {
+        at = copy.indexOf(line, at);
+        ASSERT_NE(at, -1) << "lost or changed: " << line.toStdString() << " in " << copy.toStdString();
+    }
+    EXPECT_TRUE(copy.contains("\xDE")) << "the copy stays in the old file's code page";
+
+    // From now on the user folder's file serves, whatever the old one becomes.
+    put(oldFile(), "[READERS]\r\ncount=7\r\n");
+    const QByteArray later = bytesOf(first.file);
+    const SettingsPlace second = settingsPlaceFor(program(), user());
+    EXPECT_EQ(second.file, first.file);
+    EXPECT_EQ(bytesOf(second.file), later);
+}
+
+TEST_F(SettingsPlaceTest, AnOldFileThatNamesItsFoldersIsCopiedByteForByte) {
+    const QByteArray old = "\xEF\xBB\xBF[OUTPUT]\r\npath=D:\\Bordro\\\r\nbackup=E:\\Yedek\\\r\n";
+    put(oldFile(), old);
+    const SettingsPlace place = settingsPlaceFor(program(), user());
+    EXPECT_TRUE(place.notice.isEmpty()) << place.notice.toStdString();
+    EXPECT_EQ(bytesOf(place.file), old);
+}
+
+TEST_F(SettingsPlaceTest, WhenTheUserFolderCannotBeUsedTheOldPlaceServesAndTheUserIsTold) {
+    put(oldFile(), "[READERS]\r\ncount=1\r\n");
+    // The user folder's place is taken by a file.
+    ASSERT_TRUE(QDir().mkpath(tmp.path() + "/user"));
+    put(user(), "not a folder");
+    const SettingsPlace place = settingsPlaceFor(program(), user());
+    EXPECT_EQ(place.file, oldFile());
+    EXPECT_EQ(place.folder, tmp.path() + "/program");
+    EXPECT_NE(place.notice.indexOf(QDir::toNativeSeparators(user())), -1) << place.notice.toStdString();
+    EXPECT_NE(place.notice.indexOf(QDir::toNativeSeparators(oldFile())), -1) << place.notice.toStdString();
+}
+
+TEST_F(SettingsPlaceTest, ACopyThatCannotBeWrittenLeavesNoSettingsFileAndKeepsTheOldPlace) {
+    put(oldFile(), "[READERS]\r\ncount=1\r\n");
+    // The copy's part file cannot be made: a folder has its name.
+    const QString part =
+        user() + QStringLiteral("/yoklama.ini.kopya-%1").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(QDir().mkpath(part));
+    const SettingsPlace place = settingsPlaceFor(program(), user());
+    EXPECT_EQ(place.file, oldFile());
+    EXPECT_FALSE(place.notice.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(user() + "/yoklama.ini"));
+    EXPECT_EQ(bytesOf(oldFile()), "[READERS]\r\ncount=1\r\n");
 }
 
 } // namespace
