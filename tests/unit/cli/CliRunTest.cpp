@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -268,7 +269,8 @@ TEST_F(CliRunTest, PasswordsThatDoNotOpenAreExplainedOnceAndTheRunGoesOn) {
     f.write(text);
     f.close();
     protection = [] { return std::make_unique<OtherUsersProtection>(); };
-    const CliResult r = cli({"clock", "--settings", ini, "-q"});
+    const QString log = dir.filePath("gunluk.jsonl");
+    const CliResult r = cli({"clock", "--settings", ini, "-q", "--log", log});
     const QString err = QString::fromUtf8(r.err);
     EXPECT_EQ(err.count(QStringLiteral("uyarı: ") + OtherUsersProtection::Why + "\n"), 1) << r.err.data();
     EXPECT_LT(err.indexOf(OtherUsersProtection::Why),
@@ -280,6 +282,14 @@ TEST_F(CliRunTest, PasswordsThatDoNotOpenAreExplainedOnceAndTheRunGoesOn) {
     for (const auto& e : events)
         connects += e.rfind("ConnectNetwork(", 0) == 0 && e.ends_with(",0)");
     EXPECT_EQ(connects, 2) << "each terminal is reached with password 0";
+    // The history line keeps them, for a run whose standard error no one sees.
+    QFile history(log);
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+    const QJsonArray kept =
+        QJsonDocument::fromJson(history.readAll()).object().value("settingsWarnings").toArray();
+    ASSERT_EQ(kept.size(), 3) << "the reason, then each terminal's";
+    EXPECT_EQ(kept[0].toString(), OtherUsersProtection::Why);
+    EXPECT_TRUE(kept[2].toString().startsWith("2 numaralı terminalin (READER_2) şifresi okunamadı"));
 }
 
 TEST_F(CliRunTest, AnErrorThatStopsTheTransferExitsWithThree) {
