@@ -149,9 +149,14 @@ protected:
             QFile::rename(dir + "/records.csv", dir + "/kayitlar.csv");
             install(YOKLAMA_DEMO_DATA, dir, {"kayitlar.txt"});
         }
-        Outcome onLinux = runOnce(linuxDir.path(), linuxDir.filePath("yoklama-cli"), args, readers, false);
+        // The settings beside each program, named: without --settings the
+        // Windows program reads the user's %APPDATA%\Yoklama\yoklama.ini, which
+        // the first run fills from the file beside it and every later run of
+        // the prefix would use.
+        const QStringList named = args + QStringList{"--settings", "yoklama.ini"};
+        Outcome onLinux = runOnce(linuxDir.path(), linuxDir.filePath("yoklama-cli"), named, readers, false);
         QStringList windowsArgs{QDir(windowsDir.path()).filePath("yoklama-cli.exe")};
-        windowsArgs += args;
+        windowsArgs += named;
         Outcome onWindows = runOnce(windowsDir.path(), runner, windowsArgs, readers, true);
         return {onLinux, onWindows};
     }
