@@ -148,3 +148,28 @@ test_target() {
 for target in "${targets[@]}"; do
     test_target "$target"
 done
+
+# The nightly task (packaging/windows/yoklama-gece.xml) through Wine's
+# schtasks, in a prefix of its own. Wine 8 takes the file (its UTF-16 and the
+# Turkish letters of the description) and stores the registration details and
+# settings, but drops the trigger, the principal and the action's command and
+# arguments, refuses /RU and /RP, and prints nothing for /Query: those are
+# checked without Wine by tests/e2e/verify_task_xml.py (ctest). A file that is
+# not well-formed makes it spin forever, hence the timeout.
+check_task_xml() {
+    echo "== the nightly task through Wine's schtasks"
+    local task='Yoklama\GeceToplama' file=$root/packaging/windows/yoklama-gece.xml
+    local stored=$root/build/windows-task/wineprefix/drive_c/windows/system32/tasks/Yoklama/GeceToplama
+    start_session "$root/build/windows-task/wineprefix"
+    rm -f "$stored"
+    timeout 120 "$WINELOADER" schtasks.exe /Create /XML "Z:${file//\//\\}" /TN "$task" /F >/dev/null 2>&1 </dev/null || {
+        echo "schtasks /Create /XML refused $file" >&2
+        return 1
+    }
+    python3 tests/e2e/verify_task_xml.py --stored-by-wine "$stored" "$file"
+    timeout 120 "$WINELOADER" schtasks.exe /Delete /TN "$task" /F >/dev/null 2>&1 </dev/null
+    [ ! -e "$stored" ] || { echo "schtasks /Delete left $stored" >&2; return 1; }
+    "$WINESERVER" -k >/dev/null 2>&1 || true
+    sessions=()
+}
+check_task_xml

@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <optional>
 
@@ -136,6 +137,14 @@ int runCommand(const CliOptions& options, const SettingsPlace& place, const CliE
     const std::unique_ptr<Command> command = makeCommand(options.command);
     const int code = command->run(host, context);
     report = command->report();
+    // A scheduled run's standard error is seen by no one: its history line
+    // keeps the settings' warnings too (passwords that did not open, and why).
+    if (!loaded.warnings.isEmpty()) {
+        QJsonArray warnings;
+        for (const SettingsWarning& w : loaded.warnings)
+            warnings.append(w.text);
+        report["settingsWarnings"] = warnings;
+    }
     return code;
 }
 

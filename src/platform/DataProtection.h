@@ -22,6 +22,11 @@ public:
     virtual std::optional<std::string> unprotect(const std::string& text) = 0;
     // Whether the text has the form of a protected value at all.
     virtual bool looksProtected(const std::string& text) const = 0;
+    // For a protected value unprotect() gave nothing for: what the system knows
+    // of why, and what the user can do, in the system's own terms (the account
+    // that runs the program, not a key file). Nothing when there is no more to
+    // say than that the value did not open.
+    virtual std::optional<std::string> whyNotOpened(const std::string& text) const = 0;
 };
 
 // The platform's protection for the current user. Off Windows the key lives in

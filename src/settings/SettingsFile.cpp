@@ -47,13 +47,20 @@ int readPassword(const platform::ProfileFile& ini, const std::string& section, p
         return *plain;
     stored.text = *text;
     if (dp.looksProtected(*text)) {
+        // What the key's refusal or the system says goes once before the
+        // terminals' warnings: it is the same for every value it stopped.
+        const auto explain = [&warnings](const std::string& reason) {
+            const SettingsWarning why{SettingsWarningKind::PasswordKey, QString::fromUtf8(reason)};
+            if (!warnings.contains(why))
+                warnings.prepend(why);
+        };
         try {
             if (auto secret = dp.unprotect(*text))
                 stored.value = platform::parseProfileInteger(*secret);
+            else if (auto why = dp.whyNotOpened(*text))
+                explain(*why);
         } catch (const IoError& e) {
-            const SettingsWarning why{SettingsWarningKind::PasswordKey, QString::fromUtf8(e.what())};
-            if (!warnings.contains(why))
-                warnings.prepend(why);
+            explain(e.what());
         }
     }
     if (stored.value)

@@ -83,6 +83,11 @@ public:
 
     bool looksProtected(const std::string& text) const override { return text.rfind(Prefix, 0) == 0; }
 
+    // A key file that is refused says so itself (unprotect throws); a value the
+    // key does not open is another key's, or was edited, and the terminal's own
+    // warning says all there is.
+    std::optional<std::string> whyNotOpened(const std::string&) const override { return std::nullopt; }
+
 private:
     using Key = std::array<unsigned char, crypto_secretbox_KEYBYTES>;
 

@@ -71,6 +71,31 @@ DATA_BLOB blobOf(const void* data, std::size_t n) {
     return DATA_BLOB{static_cast<DWORD>(n), static_cast<BYTE*>(const_cast<void*>(data))};
 }
 
+// The account this process runs as, "DOMAIN\user" (the computer's name for a
+// local account), as the Task Scheduler and "Change User or Group" name it;
+// empty when the system does not say.
+std::string currentAccount() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return {};
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> user(size);
+    const bool known = size > 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size);
+    CloseHandle(token);
+    if (!known)
+        return {};
+    wchar_t name[257];
+    wchar_t domain[257];
+    DWORD nameSize = 257;
+    DWORD domainSize = 257;
+    SID_NAME_USE use{};
+    if (!LookupAccountSidW(nullptr, reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, name, &nameSize,
+                           domain, &domainSize, &use))
+        return {};
+    return win::utf8(domain) + "\\" + win::utf8(name);
+}
+
 class UserProtection final : public DataProtection {
 public:
     std::string protect(const std::string& secret) override {
@@ -85,6 +110,48 @@ public:
     }
 
     std::optional<std::string> unprotect(const std::string& text) override {
+        DWORD error = 0;
+        return open(text, error);
+    }
+
+    bool looksProtected(const std::string& text) const override { return text.rfind(Prefix, 0) == 0; }
+
+    // The system cannot tell another user's value from another computer's or
+    // from one edited by hand; it only refuses. What it always means here is
+    // that this account cannot open it, which a task set up under the wrong
+    // account shows first.
+    std::optional<std::string> whyNotOpened(const std::string& text) const override {
+        DWORD error = 0;
+        if (!looksProtected(text) || open(text, error))
+            return std::nullopt;
+        std::string why;
+        if (error == 0) {
+            why = "Terminal şifresi ayar dosyasında bozuk: \"";
+            why += Prefix;
+            why += "\" ile başlıyor ama korunmuş bir şifre değil (elle değiştirilmiş olabilir). Şifreyi "
+                   "pencerede "
+                   "yeniden girip kaydedin.";
+            return why;
+        }
+        const std::string account = currentAccount();
+        why =
+            "Terminal şifresi başka bir Windows kullanıcısı ya da başka bir bilgisayar için korunmuş, ya da "
+            "dosyada değiştirilmiş: şifreyi yalnız ayarları kaydeden Windows kullanıcısı, o bilgisayarda "
+            "açabilir. Bu program ";
+        why += account.empty() ? std::string("başka bir") : "\"" + account + "\"";
+        why += " Windows kullanıcısıyla çalışıyor (";
+        why += win::systemMessage(error);
+        why +=
+            "). Programı, zamanlanmış görevi de, ayarları kaydeden Windows kullanıcısıyla çalıştırın ya da "
+            "şifreyi bu kullanıcıyla pencerede yeniden girip kaydedin.";
+        return why;
+    }
+
+private:
+    // The secret, or nothing with the system's error (0 for a value that is no
+    // protected value at all).
+    std::optional<std::string> open(const std::string& text, DWORD& error) const {
+        error = 0;
         if (!looksProtected(text))
             return std::nullopt;
         auto bytes = fromBase64(std::string_view(text).substr(Prefix.size()));
@@ -94,15 +161,18 @@ public:
         DATA_BLOB entropy = blobOf(Entropy, sizeof Entropy - 1);
         DATA_BLOB out{};
         // Another user's value, another computer's, or one edited by hand.
-        if (!CryptUnprotectData(&in, nullptr, &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
+        if (!CryptUnprotectData(&in, nullptr, &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) {
+            error = GetLastError();
+            // A refusal that gives no reason is still a refusal.
+            if (error == 0)
+                error = static_cast<DWORD>(NTE_BAD_DATA);
             return std::nullopt;
+        }
         std::string plain(reinterpret_cast<const char*>(out.pbData), out.cbData);
         SecureZeroMemory(out.pbData, out.cbData);
         LocalFree(out.pbData);
         return plain;
     }
-
-    bool looksProtected(const std::string& text) const override { return text.rfind(Prefix, 0) == 0; }
 };
 
 } // namespace

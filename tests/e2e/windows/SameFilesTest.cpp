@@ -149,9 +149,14 @@ protected:
             QFile::rename(dir + "/records.csv", dir + "/kayitlar.csv");
             install(YOKLAMA_DEMO_DATA, dir, {"kayitlar.txt"});
         }
-        Outcome onLinux = runOnce(linuxDir.path(), linuxDir.filePath("yoklama-cli"), args, readers, false);
+        // The settings beside each program, named: without --settings the
+        // Windows program reads the user's %APPDATA%\Yoklama\yoklama.ini, which
+        // the first run fills from the file beside it and every later run of
+        // the prefix would use.
+        const QStringList named = args + QStringList{"--settings", "yoklama.ini"};
+        Outcome onLinux = runOnce(linuxDir.path(), linuxDir.filePath("yoklama-cli"), named, readers, false);
         QStringList windowsArgs{QDir(windowsDir.path()).filePath("yoklama-cli.exe")};
-        windowsArgs += args;
+        windowsArgs += named;
         Outcome onWindows = runOnce(windowsDir.path(), runner, windowsArgs, readers, true);
         return {onLinux, onWindows};
     }
@@ -333,6 +338,35 @@ TEST_F(SameFilesTest, PasswordProtectedForTheWindowsUserOpensTheTerminal) {
     expectSame(onLinux, onWindows);
     EXPECT_EQ(onWindows.data.count("\r\n"), 15) << onWindows.out.toStdString() << onWindows.err.toStdString();
     EXPECT_EQ(onWindows.states.at(1)["recordCount"].toInt(), 10) << "the wrong password cleared nothing";
+}
+
+// A password the program's user cannot open (on Windows another Windows
+// user's or computer's value, refused as one whose end was changed; on Linux
+// another key's): both go on with password 0, which the terminal refuses, and
+// write the same files; Windows says in its own terms why and which account
+// to run as, Linux keeps its own text.
+TEST_F(SameFilesTest, APasswordThatDoesNotOpenIsExplainedInWindowsTerms) {
+    QByteArray foreign = qgetenv("YOKLAMA_WINDOWS_PROTECTED_4321");
+    ASSERT_TRUE(foreign.startsWith("D1:")) << "scripts/test-windows.sh protects 4321 in the prefix";
+    char& c = foreign[foreign.size() - 6];
+    c = c == 'A' ? 'B' : 'A';
+    QJsonObject guarded = terminal("SBXPC", 1, 5, 5);
+    guarded["password"] = 4321;
+    const auto [onLinux, onWindows] =
+        runBoth({{"M1 (SBXPC)", guarded, "P1:" + QByteArray(56, 'A'), foreign}}, {"collect", "--all"});
+    expectSame(onLinux, onWindows);
+    EXPECT_EQ(onWindows.exitCode, 1) << onWindows.err.toStdString();
+    const QString linuxErr = QString::fromUtf8(onLinux.err);
+    const QString windowsErr = QString::fromUtf8(onWindows.err);
+    for (const QString& err : {linuxErr, windowsErr})
+        EXPECT_TRUE(err.contains("uyarı: 1 numaralı terminalin (READER_1) şifresi okunamadı; şifre 0 alındı"))
+            << err.toStdString();
+    EXPECT_TRUE(windowsErr.contains("uyarı: Terminal şifresi başka bir Windows kullanıcısı ya da başka bir "
+                                    "bilgisayar için korunmuş"))
+        << windowsErr.toStdString();
+    EXPECT_TRUE(windowsErr.contains("Windows kullanıcısıyla çalışıyor (")) << windowsErr.toStdString();
+    EXPECT_LT(windowsErr.indexOf("Terminal şifresi"), windowsErr.indexOf("1 numaralı terminalin"));
+    EXPECT_FALSE(linuxErr.contains("Windows")) << linuxErr.toStdString();
 }
 
 // Turkish messages reach a console whole on both: a Windows console shows

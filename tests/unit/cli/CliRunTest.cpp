@@ -9,10 +9,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace yoklama::cli {
@@ -43,6 +45,8 @@ protected:
     // Which of the run's two streams are a terminal.
     bool outIsTerminal = false;
     bool errIsTerminal = false;
+    // The passwords' protection; the platform's with a key file in the folder when empty.
+    std::function<std::unique_ptr<platform::DataProtection>()> protection;
 
     void TearDown() override { ConsoleHost::requestStop(0); }
 
@@ -66,7 +70,7 @@ protected:
         env.out = out.file();
         env.err = err.file();
         const auto key = toPath(dir.filePath("key"));
-        env.protection = [key] { return platform::makeDataProtection(key); };
+        env.protection = protection ? protection : [key] { return platform::makeDataProtection(key); };
         env.controls = [this] { return std::make_unique<test::ForwardingFactory>(controls); };
         env.automation = [] { return std::make_unique<NoAutomation>(); };
         env.isTerminal = [this, o = out.file(), e = err.file()](std::FILE* f) {
@@ -238,6 +242,55 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"collectNotConnected", "collect", "ConnectNetwork", ExitTerminalFailed},
                       ExitCase{"doorNotConnected", "door", "ConnectNetwork", ExitTerminalFailed}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A protection that opens none of its values and says why, as the Windows one
+// does for the values of another Windows user.
+class OtherUsersProtection final : public platform::DataProtection {
+public:
+    static constexpr const char* Why = "başka bir Windows kullanıcısı için korunmuş";
+    std::string protect(const std::string& secret) override { return "X1:" + secret; }
+    std::optional<std::string> unprotect(const std::string&) override { return std::nullopt; }
+    bool looksProtected(const std::string& text) const override { return text.rfind("X1:", 0) == 0; }
+    std::optional<std::string> whyNotOpened(const std::string&) const override { return Why; }
+};
+
+// A scheduled run under another account than the one that saved the settings:
+// the reason comes once as a warning before each terminal's, even with -q, and
+// the run still goes to every terminal with password 0, which a terminal with
+// a password refuses.
+TEST_F(CliRunTest, PasswordsThatDoNotOpenAreExplainedOnceAndTheRunGoesOn) {
+    writeTwoTerminals();
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray text = f.readAll();
+    f.close();
+    text.replace("sifre=0", "sifre=X1:AAAA");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+    f.close();
+    protection = [] { return std::make_unique<OtherUsersProtection>(); };
+    const QString log = dir.filePath("gunluk.jsonl");
+    const CliResult r = cli({"clock", "--settings", ini, "-q", "--log", log});
+    const QString err = QString::fromUtf8(r.err);
+    EXPECT_EQ(err.count(QStringLiteral("uyarı: ") + OtherUsersProtection::Why + "\n"), 1) << r.err.data();
+    EXPECT_LT(err.indexOf(OtherUsersProtection::Why),
+              err.indexOf("1 numaralı terminalin (READER_1) şifresi okunamadı"))
+        << r.err.data();
+    EXPECT_TRUE(err.contains("2 numaralı terminalin (READER_2) şifresi okunamadı; şifre 0 alındı"))
+        << r.err.data();
+    int connects = 0;
+    for (const auto& e : events)
+        connects += e.rfind("ConnectNetwork(", 0) == 0 && e.ends_with(",0)");
+    EXPECT_EQ(connects, 2) << "each terminal is reached with password 0";
+    // The history line keeps them, for a run whose standard error no one sees.
+    QFile history(log);
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+    const QJsonArray kept =
+        QJsonDocument::fromJson(history.readAll()).object().value("settingsWarnings").toArray();
+    ASSERT_EQ(kept.size(), 3) << "the reason, then each terminal's";
+    EXPECT_EQ(kept[0].toString(), OtherUsersProtection::Why);
+    EXPECT_TRUE(kept[2].toString().startsWith("2 numaralı terminalin (READER_2) şifresi okunamadı"));
+}
 
 TEST_F(CliRunTest, AnErrorThatStopsTheTransferExitsWithThree) {
     // The data file's place is a folder: the run stops before any terminal.

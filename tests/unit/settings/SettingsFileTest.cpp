@@ -386,6 +386,77 @@ TEST_F(SettingsFileTest, UnreadablePasswordLoadsAsDefaultAndNamesTheTerminal) {
     EXPECT_EQ(edited.warnings[0].kind, SettingsWarningKind::Password);
 }
 
+// A protection that opens none of its values and says why, as the Windows one
+// does for a value another Windows user (or computer) protected.
+class ExplainingProtection final : public platform::DataProtection {
+public:
+    std::string protect(const std::string& secret) override { return "X1:" + secret; }
+    std::optional<std::string> unprotect(const std::string&) override { return std::nullopt; }
+    bool looksProtected(const std::string& text) const override { return text.rfind("X1:", 0) == 0; }
+    std::optional<std::string> whyNotOpened(const std::string& text) const override {
+        if (text == "X1:sessiz")
+            return std::nullopt;
+        return text.rfind("X1:bozuk", 0) == 0 ? "değer bozuk" : "başka bir Windows kullanıcısı için korunmuş";
+    }
+};
+
+struct ExplainedCase {
+    const char* name;
+    std::vector<const char*> stored; // sifre of READER_1, READER_2, ...
+    std::vector<const char*> leads;  // the explanations, in the order shown
+    int unreadable;                  // terminals whose password loads as 0 with a warning
+};
+void PrintTo(const ExplainedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SettingsExplainedTest : public SettingsFileTest, public ::testing::WithParamInterface<ExplainedCase> {};
+
+// What the protection says of a value it could not open comes once, before
+// the terminals' own warnings, however many values it stopped; a plain
+// password and one the protection says nothing of add no explanation.
+TEST_P(SettingsExplainedTest, WhyAValueDidNotOpenComesOnceBeforeTheTerminals) {
+    const ExplainedCase& c = GetParam();
+    QByteArray text = "[READERS]\ncount=" + QByteArray::number(c.stored.size()) + "\n";
+    for (std::size_t i = 0; i < c.stored.size(); ++i)
+        text += "[READER_" + QByteArray::number(i + 1) + "]\nIP=127.0.0.1\nsifre=" + c.stored[i] + "\n";
+    write(text);
+    ExplainingProtection explaining;
+    const auto s = readSettingsFile(ini, exeFolder, explaining);
+    ASSERT_EQ(s.warnings.size(), static_cast<qsizetype>(c.leads.size()) + c.unreadable);
+    for (std::size_t i = 0; i < c.leads.size(); ++i) {
+        EXPECT_EQ(s.warnings[i].kind, SettingsWarningKind::PasswordKey);
+        EXPECT_EQ(s.warnings[i].text, QString::fromUtf8(c.leads[i]));
+    }
+    for (qsizetype i = static_cast<qsizetype>(c.leads.size()); i < s.warnings.size(); ++i)
+        EXPECT_EQ(s.warnings[i].kind, SettingsWarningKind::Password) << s.warnings[i].text.toStdString();
+    for (std::size_t i = 0; i < c.stored.size(); ++i) {
+        if (std::strcmp(c.stored[i], "42") == 0) {
+            EXPECT_EQ(s.values.readers[i].sifre, 42);
+        } else {
+            EXPECT_EQ(s.values.readers[i].sifre, 0);
+            EXPECT_EQ(s.values.passwords[i].text, c.stored[i]) << "kept as stored";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Explanations, SettingsExplainedTest,
+                         ::testing::Values(ExplainedCase{"anotherUsersValues",
+                                                         {"X1:a", "X1:b", "X1:c"},
+                                                         {"başka bir Windows kullanıcısı için korunmuş"},
+                                                         3},
+                                           ExplainedCase{
+                                               "twoReasonsTheLaterFirst",
+                                               {"X1:a", "X1:bozuk1", "X1:b", "X1:bozuk2"},
+                                               {"değer bozuk", "başka bir Windows kullanıcısı için korunmuş"},
+                                               4},
+                                           ExplainedCase{"aPlainPasswordAmongThem",
+                                                         {"42", "X1:a"},
+                                                         {"başka bir Windows kullanıcısı için korunmuş"},
+                                                         1},
+                                           ExplainedCase{"nothingMoreToSay", {"X1:sessiz", "42"}, {}, 1},
+                                           ExplainedCase{"noProtectedValue", {"42", "7x"}, {}, 1}));
+
 // The passwords of the file as stored, one per READER_ section in order.
 QList<QByteArray> storedPasswords(const QByteArray& text) {
     QList<QByteArray> out;
