@@ -336,7 +336,7 @@ check_removed() {
     # What the user put into the program's folder stays, and so does the
     # folder; an empty folder goes.
     if [ -f "$work/collect.txt" ]; then
-        left=$(cd "$instdir" 2>/dev/null && find . -mindepth 1 | sort | tr '\n' ' ')
+        left=$(cd "$instdir" 2>/dev/null && find . -mindepth 1 | sort | tr '\n' ' ') || left="(no folder)"
         [ "$left" = "./FKAttend.dll " ] || fail "the program's folder holds '$left', expected only the user's FKAttend.dll"
     else
         [ ! -e "$instdir" ] || fail "the empty program folder is still there"
