@@ -101,6 +101,23 @@ unix_path() {
     tr -d '\r' <"$work/path.txt" | head -n 1
 }
 
+# --- the installer's details ----------------------------------------------------
+
+# Its version resource (UTF-16 strings: each key, then its value), which
+# Windows shows under Properties > Details.
+check_details() {
+    local version
+    version=$(basename "$installer" .exe | sed 's/^Yoklama-Kurulum-//')
+    strings -a -el "$installer" >"$work/details.txt"
+    value() { awk -v k="$1" 'found { print; exit } $0 == k { found = 1 }' "$work/details.txt"; }
+    [ "$(value ProductName)" = Yoklama ] || fail "ProductName is '$(value ProductName)'"
+    [ "$(value ProductVersion)" = "$version" ] || fail "ProductVersion is '$(value ProductVersion)'"
+    [ "$(value FileVersion)" = "$version" ] || fail "FileVersion is '$(value FileVersion)'"
+    [[ "$(value Comments)" == Qt\ [0-9]*mingw32*NSIS\ * ]] || fail "Comments lack the versions of Qt, the compiler and NSIS: '$(value Comments)'"
+}
+mkdir -p "$work"
+step "installer details" check_details
+
 # --- the prefix ---------------------------------------------------------------
 
 new_prefix() {
