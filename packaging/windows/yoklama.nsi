@@ -49,6 +49,7 @@ InstallDir "$PROGRAMFILES32\Yoklama"
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 ShowInstDetails show
 ShowUninstDetails show
+BrandingText "${PRODUCT} ${VERSION}"
 
 ; --- what is shipped ----------------------------------------------------------
 
