@@ -127,6 +127,29 @@ qt_configure=$(
 )
 [[ "$qt_configure" == *-static* && "$qt_configure" == *-widgets* ]] ||
     die "cannot read Qt's configure options from scripts/build-qt-windows.sh"
+# KAYNAKLAR.txt names these options as the ones the shipped Qt was built with:
+# the features they switch must be so in the installed Qt (a cache folder
+# renamed or linked under another name would carry other ones).
+check_qt_features() {
+    local opt name want got wrong=()
+    find "$qt_prefix/include" -name 'qt*-config*.h' -exec cat {} + >"$out_tmp/qt-features.h"
+    for opt in $qt_configure; do
+        case "$opt" in
+        -no-feature-*) name=${opt#-no-feature-} want=-1 ;;
+        -feature-*) name=${opt#-feature-} want=1 ;;
+        *) continue ;;
+        esac
+        name=${name//-/_}
+        got=$(awk -v f="QT_FEATURE_$name" '$1 == "#define" && $2 == f { print $3; exit }' "$out_tmp/qt-features.h")
+        # Features of modules not built have no entry.
+        [ -z "$got" ] || [ "$got" = "$want" ] || wrong+=("$opt (QT_FEATURE_$name is $got)")
+    done
+    [ ${#wrong[@]} -eq 0 ] ||
+        die "the Qt in $qt_prefix was not built with the options scripts/build-qt-windows.sh gives: ${wrong[*]}"
+}
+out_tmp=$(mktemp -d "${TMPDIR:-/tmp}/yoklama-package.XXXXXX")
+trap 'rm -rf "$out_tmp"' EXIT
+check_qt_features
 # Qt's copyright file covers the whole qt6-base source of this version,
 # the third-party code in it included.
 qt_copyright=/usr/share/doc/libqt6core6/copyright
