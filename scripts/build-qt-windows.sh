@@ -371,6 +371,20 @@ if grep -rqF "$ROOT/" "$STAGE$PREFIX"; then
     die "the installation still names this clone"
 fi
 printf '%s\n' "${applied[@]}" >"$STAGE$PREFIX/debian-patches-applied.txt"
+# A toolkit for the window is taken only when a window program links with it
+# and the plugins the window imports: an option that leaves out more than it
+# says (a plugin's symbols in a library built only with another feature)
+# shows here, not in every build after.
+if [ "$KIND" = full ]; then
+    say "linking a window program against it"
+    cmake -S "$ROOT/tests/windows/qtgui-probe" -B "$WORK/gui-probe" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$STAGE$PREFIX/lib/cmake/Qt6/qt.toolchain.cmake" \
+        -DQT_CHAINLOAD_TOOLCHAIN_FILE="$TOOLCHAIN" >"$WORK/gui-probe.log" 2>&1 &&
+        cmake --build "$WORK/gui-probe" >>"$WORK/gui-probe.log" 2>&1 || {
+        tail -n 30 "$WORK/gui-probe.log" >&2
+        die "a window program does not link with this Qt"
+    }
+fi
 mv "$STAGE$PREFIX" "$PREFIX"
 say "built in $(($(date +%s) - START)) s: $PREFIX"
 
