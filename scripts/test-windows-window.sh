@@ -44,6 +44,9 @@ esac
 work=$root/build/windows-window-$target
 bin=$root/build/$preset/bin
 picture=$work/window.png
+mono_font=/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
+# The record folder, as a user may name it: C:\Kayıtlar\ in the prefix.
+records=$work/wineprefix/drive_c/Kayıtlar
 
 say() { echo "test-windows-window ($target): $*" >&2; }
 fail() {
@@ -114,6 +117,13 @@ make_prefix() {
     WINELOADER=/usr/lib/wine/wine64 /usr/lib/wine/wine64 wineboot >/dev/null 2>&1 </dev/null
     mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
     cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+    # Wine has no Courier New, which the log panel's fixed-pitch font falls
+    # back to on Windows: DejaVu Sans Mono stands in under that name.
+    if [ -f "$mono_font" ]; then
+        cp "$mono_font" "$WINEPREFIX/drive_c/windows/Fonts/"
+        WINELOADER=/usr/lib/wine/wine64 /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Fonts\Replacements' \
+            /v "Courier New" /d "DejaVu Sans Mono" /f >/dev/null 2>&1 </dev/null
+    fi
     if [ "${1:-}" = register ] && [ -f "$bin/com-servers.txt" ]; then
         while read -r server; do
             case "$target" in
@@ -151,8 +161,8 @@ EOF
     [ "${#ports[@]}" -eq 2 ] || fail "termsim's ready line names ${#ports[@]} ports, not 2"
 }
 
-# A settings file listing the first terminal, its records into folders of
-# this test's own.
+# A settings file listing the first terminal, its records into the folder
+# given (both files in one).
 write_settings() {
     local file=$1 out=$2 port=$3
     cat >"$file" <<EOF
@@ -283,12 +293,10 @@ terminal_value() {
 
 # --- the steps -----------------------------------------------------------------
 
-windows_path() { local p=${1//\//\\}; echo "Z:$p"; }
-
 start_app() {
-    mkdir -p "$work/app" "$work/out"
+    mkdir -p "$work/app" "$records"
     cp "$bin/yoklama.exe" "$work/app/"
-    write_settings "$work/app/yoklama.ini" "$(windows_path "$work/out/")" "$1"
+    write_settings "$work/app/yoklama.ini" "C:\\Kayıtlar\\" "$1"
     step_started=$SECONDS
     case "$target" in
     x86_64) (cd "$work/app" && WINELOADER=/usr/lib/wine/wine64 exec /usr/lib/wine/wine64 yoklama.exe) ;;
@@ -360,8 +368,8 @@ test_x86_64() {
         served=$((served + mark))
     done
     for file in data.txt backup.txt; do
-        [ -f "$work/out/$file" ] || fail "no $file in $work/out"
-        lines=$(wc -l <"$work/out/$file")
+        [ -f "$records/$file" ] || fail "no $file in $records"
+        lines=$(wc -l <"$records/$file")
         [ "$lines" -eq "$served" ] || fail "$file has $lines lines; termsim handed out $served records"
     done
     kill "$termsim_pid" 2>/dev/null || true
@@ -378,7 +386,7 @@ test_x86_64() {
     "$root/build/dev/bin/yoklama-cli" collect --settings "$work/linux/yoklama.ini" --quiet ||
         fail "the Linux yoklama-cli did not collect"
     for file in data.txt backup.txt; do
-        cmp -s "$work/out/$file" "$work/linux/$file" ||
+        cmp -s "$records/$file" "$work/linux/$file" ||
             fail "$file differs from the Linux yoklama-cli's ($work/out/$file, $work/linux/$file)"
     done
     say "records: $served lines in data.txt and backup.txt, the Linux yoklama-cli's byte for byte"
