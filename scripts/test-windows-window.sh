@@ -63,7 +63,7 @@ if [ "$inside" -eq 0 ]; then
     scripts/build.sh "$preset" >/dev/null
     if [ "$target" = x86_64 ]; then
         [ -f build/dev/build.ninja ] || cmake --preset dev >/dev/null
-        cmake --build build/dev -j"$jobs" --target termsim yoklama-cli >/dev/null
+        cmake --build build/dev -j"$jobs" --target termsim yoklama-cli yoklama_standin_controls >/dev/null
     fi
     say "built in $((SECONDS - started)) s"
     rm -rf "$work"
