@@ -21,7 +21,9 @@
 #
 # A step that does not come in time fails the script, naming the step; the
 # screen as it was is kept beside the picture as .failed.png.
-# Needs the full static Qt for Windows (scripts/build-qt-windows.sh full ...).
+# Installs what it needs first (scripts/install-windows-deps.sh; root or sudo)
+# and builds the full static Qt for Windows when its cache is missing
+# (scripts/build-qt-windows.sh full ..., about 10 minutes on 15 cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -60,6 +62,7 @@ if [ "$inside" -eq 0 ]; then
     started=$SECONDS
     jobs=${YOKLAMA_JOBS:-2}
     export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
+    scripts/install-windows-deps.sh
     scripts/build.sh "$preset" >/dev/null
     if [ "$target" = x86_64 ]; then
         [ -f build/dev/build.ninja ] || cmake --preset dev >/dev/null
