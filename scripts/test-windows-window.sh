@@ -230,19 +230,20 @@ box_shown() {
     read -r box_x box_y box_w box_h <<<"$g"
 }
 box_gone() { ! geometry "$1" >/dev/null; }
-# The darkest pixel of a part of the screen given relative to the main
-# window's origin (WxH+X+Y): 0 (black) to 100 (white). Text is black; empty
-# cells, an empty log and disabled buttons are light.
-darkest() {
+# The darkest and the lightest pixel of a part of the screen given relative
+# to the main window's origin (WxH+X+Y): 0 (black) to 100 (white). Text is
+# black on a light ground; empty cells, an empty log and disabled buttons are
+# light only, and a window not drawn yet is black only.
+shades() {
     local size=${1%%+*} offset=${1#*+}
     local x=${offset%%+*} y=${offset#*+}
     import -window root -crop "${size}+$((window_x + x))+$((window_y + y))" +repage \
-        -colorspace gray -format "%[fx:int(100*minima)]" info: 2>/dev/null
+        -colorspace gray -format "%[fx:int(100*minima)] %[fx:int(100*maxima)]" info: 2>/dev/null
 }
 has_text() {
-    local d
-    d=$(darkest "$1") || return 1
-    [ -n "$d" ] && [ "$d" -lt 40 ]
+    local dark light
+    read -r dark light <<<"$(shades "$1")" || return 1
+    [ -n "$dark" ] && [ -n "$light" ] && [ "$dark" -lt 40 ] && [ "$light" -gt 60 ]
 }
 cell() { echo "60x10+$1+$((ROW_Y[$2] - 5))"; }
 row_added() { has_text "$(cell "$IP_X" 1)"; }
@@ -303,7 +304,11 @@ start_app() {
     step_started=$SECONDS
     case "$target" in
     x86_64) (cd "$work/app" && WINELOADER=/usr/lib/wine/wine64 exec /usr/lib/wine/wine64 yoklama.exe) ;;
-    i686) (cd "$work/app" && exec "$root/scripts/wine32" yoklama.exe) ;;
+    # qemu emulates a CPU with AVX2 by default, and Qt's AVX2 drawing code
+    # (a masked load, vpmaskmovd, at the end of a line) faults under it, which
+    # Wine reports as an illegal instruction: the window gets a CPU without
+    # AVX, as many of the users' computers are.
+    i686) (cd "$work/app" && QEMU_CPU=Westmere exec "$root/scripts/wine32" yoklama.exe) ;;
     esac >"$work/app.log" 2>&1 </dev/null &
     app_pid=$!
 }
