@@ -15,8 +15,8 @@
 # lists the new terminal, the data and backup files hold exactly the records
 # termsim served (the lines the Linux yoklama-cli writes from the same
 # terminals, byte for byte), the picture has the window's size.
-# i686, the build users install (through scripts/wine32, one program start of
-# 50-125 s): the window opens, is shot (build/windows-window-i686/window.png),
+# i686, the build users install (one program start through scripts/wine32,
+# under qemu): the window opens, is shot (build/windows-window-i686/window.png),
 # has its size, draws its grid and buttons, and closes with its confirmation.
 #
 # A step that does not come in time fails the script, naming the step; the
