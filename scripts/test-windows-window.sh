@@ -10,7 +10,8 @@
 # one terminal in its settings; a second one is added through the editor
 # ("Yeni Terminal": address, port, model, "Kaydet"), the records are collected
 # ("Kayıtları Aktar"), the window is shot once the status cells and the log
-# are filled (docs/windows-window.png), and closed with its confirmation
+# are filled (build/windows-window-x86_64/window.png; docs/windows-window.png
+# is one such picture), and closed with its confirmation
 # ("Kapat", then "Evet"). Then: the program ended by itself, its settings file
 # lists the new terminal, the data and backup files hold exactly the records
 # termsim served (the lines the Linux yoklama-cli writes from the same
