@@ -91,6 +91,11 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINESERVER=/usr/lib/wine/wineserver64
 export WINEPREFIX=$work/wineprefix
+# The tools that look at the screen run in the C locale (in a Turkish one
+# ImageMagick's "fx" expressions print nothing, their names' "i" being another
+# letter there); Wine and the program get the caller's locale.
+if [ -n "${LC_ALL+set}" ]; then program_locale=(env "LC_ALL=$LC_ALL"); else program_locale=(env -u LC_ALL); fi
+export LC_ALL=C.UTF-8
 termsim_pid=
 app_pid=
 stop_all() {
@@ -103,10 +108,11 @@ trap 'exit 130' INT TERM
 
 # Windows programs of the target: the 64-bit loader, or the 32-bit one under
 # qemu (scripts/wine32 sets its own loader).
+run_windows_64() { WINELOADER=/usr/lib/wine/wine64 "${program_locale[@]}" /usr/lib/wine/wine64 "$@"; }
 run_windows() {
     case "$target" in
-    x86_64) WINELOADER=/usr/lib/wine/wine64 /usr/lib/wine/wine64 "$@" ;;
-    i686) scripts/wine32 "$@" ;;
+    x86_64) WINELOADER=/usr/lib/wine/wine64 "${program_locale[@]}" /usr/lib/wine/wine64 "$@" ;;
+    i686) "${program_locale[@]}" scripts/wine32 "$@" ;;
     esac
 }
 
@@ -118,14 +124,14 @@ make_prefix() {
     local t=$SECONDS server
     mkdir -p "$WINEPREFIX"
     "$WINESERVER" -p
-    WINELOADER=/usr/lib/wine/wine64 /usr/lib/wine/wine64 wineboot >/dev/null 2>&1 </dev/null
+    run_windows_64 wineboot >/dev/null 2>&1 </dev/null
     mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
     cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
     # Wine has no Courier New, which the log panel's fixed-pitch font falls
     # back to on Windows: DejaVu Sans Mono stands in under that name.
     if [ -f "$mono_font" ]; then
         cp "$mono_font" "$WINEPREFIX/drive_c/windows/Fonts/"
-        WINELOADER=/usr/lib/wine/wine64 /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Fonts\Replacements' \
+        run_windows_64 reg add 'HKCU\Software\Wine\Fonts\Replacements' \
             /v "Courier New" /d "DejaVu Sans Mono" /f >/dev/null 2>&1 </dev/null
     fi
     if [ "${1:-}" = register ] && [ -f "$bin/com-servers.txt" ]; then
@@ -304,12 +310,12 @@ start_app() {
     write_settings "$work/app/yoklama.ini" "C:\\Kayıtlar\\" "$1"
     step_started=$SECONDS
     case "$target" in
-    x86_64) (cd "$work/app" && WINELOADER=/usr/lib/wine/wine64 exec /usr/lib/wine/wine64 yoklama.exe) ;;
+    x86_64) (cd "$work/app" && WINELOADER=/usr/lib/wine/wine64 exec "${program_locale[@]}" /usr/lib/wine/wine64 yoklama.exe) ;;
     # qemu emulates a CPU with AVX2 by default, and Qt's AVX2 drawing code
     # (a masked load, vpmaskmovd, at the end of a line) faults under it, which
     # Wine reports as an illegal instruction: the window gets a CPU without
     # AVX, as many of the users' computers are.
-    i686) (cd "$work/app" && QEMU_CPU=Westmere exec "$root/scripts/wine32" yoklama.exe) ;;
+    i686) (cd "$work/app" && QEMU_CPU=Westmere exec "${program_locale[@]}" "$root/scripts/wine32" yoklama.exe) ;;
     esac >"$work/app.log" 2>&1 </dev/null &
     app_pid=$!
 }
