@@ -3,12 +3,15 @@
 # here, cross-compiled with MinGW-w64 and using this system's Qt tools (moc,
 # rcc, ...) as host tools, so both sides are the same version.
 #
-#   scripts/build-qt-windows.sh [core|full] [i686|x86_64] [--check]
+#   scripts/build-qt-windows.sh [core|full] [i686|x86_64] [--check|--cached]
 #
 #   core    Qt Core only (what the console program needs); the default
 #   full    Core, Gui, Widgets and the windows platform plugin
 #   --check also build a small Qt Core console program against the result and
 #           run it under Wine (i686 through scripts/wine32)
+#   --cached only say whether that Qt is built: print its prefix and exit 0
+#           when its folder exists, exit 3 printing nothing otherwise; nothing
+#           is installed or built
 #
 # The result goes to a cache outside the clone, one folder per Qt version,
 # target, kind and configure options:
@@ -26,17 +29,19 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 KIND=core
 TARGET=x86_64
 CHECK=0
+CACHED=0
 for arg in "$@"; do
     case "$arg" in
     core | full) KIND="$arg" ;;
     i686 | x86_64) TARGET="$arg" ;;
     --check) CHECK=1 ;;
+    --cached) CACHED=1 ;;
     -h | --help)
-        sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'
         exit 0
         ;;
     *)
-        echo "unknown argument: $arg (expected core|full, i686|x86_64, --check)" >&2
+        echo "unknown argument: $arg (expected core|full, i686|x86_64, --check, --cached)" >&2
         exit 2
         ;;
     esac
@@ -63,6 +68,7 @@ SUDO=""
 # The Qt source must be the version whose tools build it: libqt6core6 is the
 # qt6-base library every Qt installation here has.
 QT_VERSION="$(dpkg-query -W -f='${Version}' libqt6core6 2>/dev/null || true)"
+[ -n "$QT_VERSION" ] || [ "$CACHED" -eq 0 ] || exit 3
 [ -n "$QT_VERSION" ] || die "Qt 6 (libqt6core6) is not installed; run scripts/install-deps.sh first"
 
 # --- configure options (part of the cache key) --------------------------------
@@ -120,6 +126,12 @@ HASH="$(
 )"
 CACHE_ROOT="${XDG_CACHE_HOME:-$HOME/.cache}/yoklama"
 PREFIX="$CACHE_ROOT/qt-$QT_VERSION-$TARGET-$KIND-$HASH"
+
+if [ "$CACHED" -eq 1 ]; then
+    [ -d "$PREFIX" ] || exit 3
+    echo "$PREFIX"
+    exit 0
+fi
 
 # --- the check: a Qt Core console program under Wine ----------------------
 

@@ -7,6 +7,9 @@
 #      in-process COM server, FKAttend.dll, the spreadsheet's automation
 #      server) against the Linux build on the same terminals: the same files
 #      byte for byte (tests/e2e/windows/).
+# Then, for x86_64 and when its full static Qt is built, the window's tests
+# (scripts/test-windows-window.sh x86_64); the 32-bit window's test is too
+# slow for every run (scripts/test-windows-window.sh i686).
 # Installs what it needs first (needs root or sudo) and builds the static Qt
 # Core for Windows when its cache is missing (scripts/build-qt-windows.sh).
 #   scripts/test-windows.sh [x86_64|i686|all]     default: all
@@ -173,3 +176,14 @@ check_task_xml() {
     sessions=()
 }
 check_task_xml
+
+# The window needs the full static Qt, which this script does not build (about
+# 10 minutes on 15 cores); without it the window's tests are left out.
+if [[ " ${targets[*]} " == *" x86_64 "* ]]; then
+    if scripts/build-qt-windows.sh full x86_64 --cached >/dev/null; then
+        echo "== The window under Wine (x86_64)"
+        YOKLAMA_JOBS=$jobs scripts/test-windows-window.sh x86_64
+    else
+        echo "== The window's tests skipped: no full Qt for x86_64 (scripts/build-qt-windows.sh full x86_64 builds it, about 10 minutes on 15 cores)"
+    fi
+fi
