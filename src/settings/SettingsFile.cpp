@@ -287,10 +287,20 @@ QString copySettings(const QString& old, const QString& file, const QString& old
     copy.close();
     try {
         platform::ProfileFile ini(toPath(part));
-        for (const char* key : {"path", "backup"})
-            if (!ini.value("OUTPUT", key))
-                ini.writeString("OUTPUT", key,
-                                toProfile(QDir::toNativeSeparators(oldFolder) + QDir::separator()));
+        for (const char* key : {"path", "backup"}) {
+            if (ini.value("OUTPUT", key))
+                continue;
+            // A save keeps only what was read, and nothing after a NUL byte is:
+            // the copy would lose the rest of the file without a word, and the
+            // key may be among what was lost. The old place still tells the damage.
+            if (ini.nulOffset() >= 0)
+                return fail(
+                    QStringLiteral("%1: %2. baytta NUL (0) baytı var; dosyanın ondan sonrası okunamıyor")
+                        .arg(QDir::toNativeSeparators(old))
+                        .arg(ini.nulOffset() + 1));
+            ini.writeString("OUTPUT", key,
+                            toProfile(QDir::toNativeSeparators(oldFolder) + QDir::separator()));
+        }
         ini.save();
     } catch (const std::exception& e) {
         return fail(QString::fromStdString(e.what()));

@@ -813,5 +813,39 @@ TEST_F(SettingsPlaceTest, ACopyThatCannotBeWrittenLeavesNoSettingsFileAndKeepsTh
     EXPECT_EQ(bytesOf(oldFile()), "[READERS]\r\ncount=1\r\n");
 }
 
+TEST_F(SettingsPlaceTest, AnOldFileCutByANulByteIsNotCopiedWithoutWhatFollowsIt) {
+    // Nothing after a NUL byte is read, so a copy that had a record folder
+    // written into it would drop the rest: here the backup folder, which the
+    // copy would then have sent beside the program, and a second terminal.
+    QByteArray old("[READERS]\r\ncount=1\r\n[READER_1]\r\nIP=127.0.0.1\r\n[OUTPUT]\r\npath=D:\\Bordro\\\r\n");
+    const qsizetype nul = old.size();
+    old += '\0';
+    old += "\r\nbackup=E:\\Yedek\\\r\n[READER_2]\r\nIP=127.0.0.2\r\n";
+    put(oldFile(), old);
+    const SettingsPlace place = settingsPlaceFor(program(), user());
+    EXPECT_EQ(place.file, oldFile());
+    EXPECT_EQ(place.folder, tmp.path() + "/program");
+    EXPECT_NE(place.notice.indexOf(QStringLiteral("%1. baytta NUL").arg(nul + 1)), -1)
+        << place.notice.toStdString();
+    EXPECT_NE(place.notice.indexOf(QDir::toNativeSeparators(oldFile())), -1) << place.notice.toStdString();
+    EXPECT_EQ(userFolderEntries(), QStringList{}) << "neither a settings file nor a part file";
+    EXPECT_EQ(bytesOf(oldFile()), old);
+    // The old place goes on telling the damage, as before.
+    auto dp = platform::makeDataProtection(toPath(tmp.path() + "/key"));
+    EXPECT_FALSE(
+        readSettingsFile(place.file, QDir::toNativeSeparators(place.folder) + "/", *dp).damage.isEmpty());
+
+    // With both folders before the byte, nothing is written into the copy: it
+    // is the old file's bytes, and tells the same damage from the new place.
+    QByteArray named("[OUTPUT]\r\npath=D:\\Bordro\\\r\nbackup=E:\\Yedek\\\r\n");
+    named += '\0';
+    named += "[READER_2]\r\nIP=127.0.0.2\r\n";
+    put(oldFile(), named);
+    const SettingsPlace second = settingsPlaceFor(program(), user());
+    EXPECT_EQ(second.file, user() + "/yoklama.ini");
+    EXPECT_TRUE(second.notice.isEmpty()) << second.notice.toStdString();
+    EXPECT_EQ(bytesOf(second.file), named);
+}
+
 } // namespace
 } // namespace yoklama
