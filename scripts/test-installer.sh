@@ -84,6 +84,7 @@ termsim_pid=
 session=0
 finish() {
     [ -z "$termsim_pid" ] || kill "$termsim_pid" 2>/dev/null || true
+    [ -z "${holder_pid:-}" ] || kill "$holder_pid" 2>/dev/null || true
     [ "$session" -eq 0 ] || "$WINESERVER" -k >/dev/null 2>&1 || true
     if [ "$keep" -eq 0 ]; then rm -rf "$WINEPREFIX"; fi
 }
@@ -325,6 +326,46 @@ fi
 sha256sum "$appdata"/* >"$work/user-files.sha256"
 
 # --- uninstall ----------------------------------------------------------------
+
+# A program file in use (a running window or nightly task holds it; here a
+# small program of the test holds it sharing nothing, as Windows holds a
+# running program's file) stops the uninstaller before it removes anything.
+# `_?=` runs the uninstaller in place (it does not copy itself away and end at
+# once), so its exit code is its own.
+holder_pid=
+refused_in_use() {
+    local holder=$work/hold-file.exe ready=$work/held.ready rc=0
+    x86_64-w64-mingw32-gcc -municode -O2 -static -o "$holder" tests/windows/HoldFile.c ||
+        die "cannot build hold-file.exe"
+    rm -f "$ready"
+    "$wine64" "$holder" "$instdir_win\\yoklama-cli.exe" "Z:${ready//\//\\}" 300 </dev/null >/dev/null 2>&1 &
+    holder_pid=$!
+    for _ in $(seq 300); do
+        [ -e "$ready" ] && break
+        kill -0 "$holder_pid" 2>/dev/null || die "hold-file.exe could not hold yoklama-cli.exe"
+        sleep 0.2
+    done
+    [ -e "$ready" ] || die "hold-file.exe did not hold yoklama-cli.exe in time"
+    # `_?=` must come last and unquoted, blanks and all: Wine would quote an
+    # argument with blanks, a batch file's line is passed as it stands.
+    printf '@"%s\\Uninstall.exe" /S _?=%s\r\n@exit /b %%errorlevel%%\r\n' "$instdir_win" "$instdir_win" \
+        >"$work/uninstall-in-use.bat"
+    scripts/wine32 'C:\windows\syswow64\cmd.exe' /c "Z:${work//\//\\}\\uninstall-in-use.bat" </dev/null \
+        >"$work/uninstall-in-use.log" 2>&1 || rc=$?
+    kill "$holder_pid" 2>/dev/null || true
+    wait "$holder_pid" 2>/dev/null || true
+    holder_pid=
+    [ "$rc" -eq 32 ] || die "the uninstaller ended with $rc while yoklama-cli.exe was in use (expected 32)"
+    local f
+    for f in yoklama.exe yoklama-cli.exe Uninstall.exe README.md; do
+        [ -e "$instdir/$f" ] || die "the uninstaller refused but removed $f"
+    done
+    win64 "$work/reg-in-use.txt" reg query "$uninstall_key" /reg:32 ||
+        die "the uninstaller refused but removed the uninstall entry"
+    [ -e "$(unix_path "$programs_win")/Yoklama.lnk" ] ||
+        die "the uninstaller refused but removed the Start-menu shortcut"
+}
+step "uninstall refused while a program is in use" refused_in_use
 
 # The uninstaller copies itself to the temporary folder, starts the copy and
 # ends at once (so that it can remove itself): its work is done when the

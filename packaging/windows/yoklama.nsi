@@ -91,6 +91,23 @@ BrandingText "${PRODUCT} ${VERSION}"
     RMDir "$INSTDIR\${NAME}"
 !macroend
 
+; A running program's file can be neither replaced nor removed on Windows, and
+; the install or the removal would be left half done (the uninstall entry gone,
+; the program still there for the nightly task to start). Nothing is touched
+; then: the user is told what to close.
+!macro RefuseIfInUse NAME
+    ${If} ${FileExists} "$INSTDIR\${NAME}"
+        ClearErrors
+        FileOpen $R0 "$INSTDIR\${NAME}" a
+        ${If} ${Errors}
+            MessageBox MB_ICONSTOP "$INSTDIR\${NAME} kullanımda: Yoklama ya da zamanlanmış görevi çalışıyor olabilir. Programı kapatıp görevin bitmesini bekleyin, sonra yeniden deneyin." /SD IDOK
+            SetErrorLevel 32
+            Abort
+        ${EndIf}
+        FileClose $R0
+    ${EndIf}
+!macroend
+
 ; --- the installer's details (Properties > Details) -----------------------
 
 VIProductVersion "${VERSION4}"
@@ -139,6 +156,8 @@ FunctionEnd
 Section "Yoklama" SecMain
     SectionIn RO
     SetShellVarContext all
+    !insertmacro RefuseIfInUse "yoklama.exe"
+    !insertmacro RefuseIfInUse "yoklama-cli.exe"
     SetOutPath "$INSTDIR"
     SetOverwrite on
     !insertmacro YoklamaFiles InstallFile InstallDir
@@ -177,6 +196,8 @@ FunctionEnd
 
 Section "Uninstall"
     SetShellVarContext all
+    !insertmacro RefuseIfInUse "yoklama.exe"
+    !insertmacro RefuseIfInUse "yoklama-cli.exe"
     !insertmacro YoklamaFiles RemoveFile SkipDir
     Delete "$INSTDIR\Uninstall.exe"
     !insertmacro YoklamaFiles SkipFile RemoveDir

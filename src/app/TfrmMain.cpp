@@ -552,8 +552,9 @@ void TfrmMain::FormShow() {
     QImageReader reader(logo, "jpeg");
     const QImage img = reader.read();
     if (img.isNull())
-        throw Error(
-            QStringLiteral("Logo resmi okunamadı: %1 (%2)").arg(logo, reader.errorString()).toStdString());
+        throw Error(QStringLiteral("Logo resmi okunamadı: %1 (%2)")
+                        .arg(QDir::toNativeSeparators(logo), reader.errorString())
+                        .toStdString());
     imgLogo->setPicture(QPixmap::fromImage(img));
 }
 

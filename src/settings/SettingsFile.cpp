@@ -282,11 +282,15 @@ QString copySettings(const QString& old, const QString& file, const QString& old
     };
     if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return QStringLiteral("%1 klasörüne yazılamadı (%2)").arg(where, copy.errorString());
-    if (copy.write(bytes) != bytes.size() || !copy.flush())
-        return fail(QStringLiteral("%1 klasörüne yazılamadı (%2)").arg(where, copy.errorString()));
+    if (copy.write(bytes) != bytes.size() || !copy.flush()) {
+        // A write cut short with no error from the system has run out of room.
+        const QString reason =
+            copy.error() == QFileDevice::NoError ? QStringLiteral("diskte yer kalmamış") : copy.errorString();
+        return fail(QStringLiteral("%1 klasörüne yazılamadı (%2)").arg(where, reason));
+    }
     copy.close();
     try {
-        platform::ProfileFile ini(toPath(part));
+        platform::ProfileFile ini(toPath(QDir::toNativeSeparators(part)));
         for (const char* key : {"path", "backup"}) {
             if (ini.value("OUTPUT", key))
                 continue;

@@ -77,12 +77,21 @@ bool readAll(HANDLE file, std::string& out) {
 }
 
 bool writeWhole(HANDLE file, const std::string& bytes) {
+    if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
+        return false;
     DWORD written = 0;
-    return SetFilePointer(file, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
-           (bytes.empty() ||
-            (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-             written == bytes.size())) &&
-           SetEndOfFile(file) && FlushFileBuffers(file);
+    if (!bytes.empty()) {
+        if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
+            return false;
+        // A write that stops short without an error has run out of room (so
+        // a full disk answers on some file systems); the reason must say so,
+        // not "success".
+        if (written != bytes.size()) {
+            SetLastError(ERROR_DISK_FULL);
+            return false;
+        }
+    }
+    return SetEndOfFile(file) && FlushFileBuffers(file);
 }
 
 // Rewrites the file where it stands, putting the old text back when the new
