@@ -140,7 +140,14 @@ TEST(ProfileFileTest, AMissingFileReadsEmptyAndIsCreatedBySave) {
     EXPECT_EQ(ini.readError(), "");
     ini.writeInteger("READERS", "count", 0);
     ini.save();
-    EXPECT_EQ(readBytes(path), "[READERS]\ncount=0\n");
+    EXPECT_EQ(readBytes(path), "[READERS]\r\ncount=0\r\n") << "a new file has the system's line ends";
+
+    // A file that came with LF keeps it.
+    writeBytes(dir / L"lf.ini", "[READERS]\ncount=1\n");
+    ProfileFile lf(dir / L"lf.ini");
+    lf.writeInteger("READERS", "count", 2);
+    lf.save();
+    EXPECT_EQ(readBytes(dir / L"lf.ini"), "[READERS]\ncount=2\n");
 }
 
 // A folder where the file should be is refused by name on reading and on

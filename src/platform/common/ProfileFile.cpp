@@ -58,6 +58,7 @@ ProfileFile::ProfileFile(std::filesystem::path path)
             m_impl->nulOffset = static_cast<long long>(nul);
     }
     m_impl->crlf = bytes.find("\r\n") != std::string::npos;
+    m_impl->lineEnds = bytes.find('\n') != std::string::npos;
     if (Impl::isUtf8(bytes)) {
         if (bytes.starts_with(Impl::Utf8Signature)) {
             m_impl->signature = true;

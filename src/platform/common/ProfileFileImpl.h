@@ -55,6 +55,9 @@ struct ProfileFile::Impl {
     Encoding encoding = Encoding::Utf8;
     bool signature = false;
     bool crlf = false;
+    // Whether the file had a line end at all: a new file, an empty one or one
+    // line without its end gets the system's own (CR LF on Windows).
+    bool lineEnds = false;
     bool changed = false;
     long long nulOffset = -1;
     std::string readError;

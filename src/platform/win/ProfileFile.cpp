@@ -179,12 +179,14 @@ void ProfileFile::save() {
 
     const std::string text = m_impl->text();
     // The parser ends its lines with CR LF on Windows; the file keeps the line
-    // ends it came with.
+    // ends it came with, and a new one gets CR LF, as the system's own profile
+    // functions write it (and every editor of the system shows it).
+    const bool crlf = m_impl->crlf || !m_impl->lineEnds;
     std::string bytes;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
             continue;
-        if (text[i] == '\n' && m_impl->crlf)
+        if (text[i] == '\n' && crlf)
             bytes += '\r';
         bytes += text[i];
     }
