@@ -20,6 +20,7 @@ public:
     std::string protect(const std::string& secret) override { return secret; }
     std::optional<std::string> unprotect(const std::string&) override { return std::nullopt; }
     bool looksProtected(const std::string& text) const override { return text.rfind("P1:", 0) == 0; }
+    std::optional<std::string> whyNotOpened(const std::string&) const override { return std::nullopt; }
 };
 
 const QString& scratchFile() {
