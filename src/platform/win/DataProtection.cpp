@@ -133,7 +133,9 @@ public:
                    "yeniden girip kaydedin.";
             return why;
         }
-        const std::string account = currentAccount();
+        // Asked once a process: a domain account's name may take the domain
+        // controller's answer, and every value of the file may ask.
+        static const std::string account = currentAccount();
         why =
             "Terminal şifresi başka bir Windows kullanıcısı ya da başka bir bilgisayar için korunmuş, ya da "
             "dosyada değiştirilmiş: şifreyi yalnız ayarları kaydeden Windows kullanıcısı, o bilgisayarda "
