@@ -89,7 +89,10 @@ std::int32_t toInt32(const OleVariant& v) {
         if (x >= std::numeric_limits<std::int32_t>::min() && x <= std::numeric_limits<std::int32_t>::max())
             return static_cast<std::int32_t>(x);
     }
-    if (auto s = v.get<std::string>()) {
+    const std::string* s = v.get<std::string>();
+    if (auto r = v.get<std::string*>())
+        s = *r;
+    if (s != nullptr) {
         std::int32_t x = 0;
         if (parseDecimal(trimmed(*s), &x))
             return x;

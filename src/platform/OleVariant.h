@@ -34,14 +34,17 @@ struct VariantArray {
 };
 
 // An automation argument or result: empty, 32-bit integer, boolean, text, date,
-// a reference to the caller's integer or variant, an array of variants, a
-// double-precision number, or an automation object (shared, as the object's
+// a reference to the caller's integer, text or variant, an array of variants,
+// a double-precision number, or an automation object (shared, as the object's
 // own reference count would be). Text is UTF-8 here; the platform converts it
-// to and from its wide text at the call.
+// to and from its wide text at the call. A reference to text is a kind of its
+// own, not a variant holding text: a control that declares `BSTR*` takes
+// nothing else.
 class OleVariant {
 public:
-    using Value = std::variant<std::monostate, std::int32_t, VariantBool, std::string, OleDate, std::int32_t*,
-                               OleVariant*, VariantArray, double, std::shared_ptr<AutomationObject>>;
+    using Value =
+        std::variant<std::monostate, std::int32_t, VariantBool, std::string, OleDate, std::int32_t*,
+                     OleVariant*, VariantArray, double, std::shared_ptr<AutomationObject>, std::string*>;
 
     OleVariant() = default;
     OleVariant(std::int32_t v) : m_value(v) {}
@@ -50,6 +53,7 @@ public:
     OleVariant(OleDate v) : m_value(v) {}
     OleVariant(std::int32_t* ref) : m_value(ref) {}
     OleVariant(OleVariant* ref) : m_value(ref) {}
+    OleVariant(std::string* ref) : m_value(ref) {}
     OleVariant(VariantArray a) : m_value(std::move(a)) {}
     OleVariant(double v) : m_value(v) {}
     OleVariant(std::shared_ptr<AutomationObject> object) : m_value(std::move(object)) {}

@@ -22,7 +22,7 @@ std::array<std::int32_t, 10> eightValues(std::int32_t, const wire::Record& r) {
 // "M1": SBXPC. Its connection call carries the device number.
 class SBXPC final : public WireControl {
 public:
-    SBXPC() : WireControl(wire::Family::SBXPC) {
+    SBXPC() : WireControl(wire::Family::SBXPC, SBXPCClassId) {
         method(51, [this](auto args) {
             Args a(args, "ConnectNetwork", 4);
             return result(connect(a.text(1), a.integer(2), a.integer(3)) &&
@@ -45,7 +45,7 @@ public:
 // The shared operations of SB100DSPC ("M2") and FP_CLOCK ("Quorvex").
 class NineValueControl final : public WireControl {
 public:
-    explicit NineValueControl(wire::Family family) : WireControl(family) {
+    NineValueControl(wire::Family family, std::string_view clsid) : WireControl(family, clsid) {
         method(43, [this](auto args) {
             Args a(args, "ConnectNetwork", 3);
             return result(connect(a.text(0), a.integer(1), a.integer(2)));
@@ -69,7 +69,7 @@ public:
 // "Nideka": FK524PXN. One fetch serves both reads.
 class FK524PXN final : public WireControl {
 public:
-    FK524PXN() : WireControl(wire::Family::FK524PXN) {
+    FK524PXN() : WireControl(wire::Family::FK524PXN, FK524PXNClassId) {
         closeOp(41);
         method(42, [this](auto args) {
             Args a(args, "ConnectNetwork", 3);
@@ -95,9 +95,9 @@ std::unique_ptr<DispatchObject> createControl(std::string_view clsid) {
     if (clsid == SBXPCClassId)
         return std::make_unique<SBXPC>();
     if (clsid == SB100DSPCClassId)
-        return std::make_unique<NineValueControl>(wire::Family::SB100DSPC);
+        return std::make_unique<NineValueControl>(wire::Family::SB100DSPC, SB100DSPCClassId);
     if (clsid == FP_CLOCKClassId)
-        return std::make_unique<NineValueControl>(wire::Family::FP_CLOCK);
+        return std::make_unique<NineValueControl>(wire::Family::FP_CLOCK, FP_CLOCKClassId);
     if (clsid == FK524PXNClassId)
         return std::make_unique<FK524PXN>();
     return nullptr;

@@ -29,25 +29,21 @@ void Args::bad(std::size_t i, const char* want) const {
                         " olmalı");
 }
 
+// The kinds were checked against the declaration before a method runs: what
+// is read here is what the declaration names.
 std::int32_t Args::integer(std::size_t i) const {
-    const OleVariant* v = &m_args[i];
-    if (auto r = v->get<OleVariant*>())
-        v = *r;
-    if (auto x = v->get<std::int32_t>())
+    if (auto x = m_args[i].get<std::int32_t>())
         return *x;
-    if (auto r = v->get<std::int32_t*>())
+    if (auto r = m_args[i].get<std::int32_t*>())
         return **r;
-    if (auto b = v->get<VariantBool>())
-        return b->value;
     bad(i, "tamsayı");
 }
 
 const std::string& Args::text(std::size_t i) const {
-    const OleVariant* v = &m_args[i];
-    if (auto r = v->get<OleVariant*>())
-        v = *r;
-    if (auto s = v->get<std::string>())
+    if (auto s = m_args[i].get<std::string>())
         return *s;
+    if (auto r = m_args[i].get<std::string*>())
+        return **r;
     bad(i, "metin");
 }
 
@@ -56,16 +52,12 @@ void Args::setRef(std::size_t i, std::int32_t value) const {
         **r = value;
         return;
     }
-    if (auto r = m_args[i].get<OleVariant*>()) {
-        **r = OleVariant(value);
-        return;
-    }
     bad(i, "tamsayı başvurusu");
 }
 
 void Args::requireRefs(std::size_t first, std::size_t last) const {
     for (std::size_t i = first; i <= last; ++i) {
-        if (!m_args[i].holds<std::int32_t*>() && !m_args[i].holds<OleVariant*>())
+        if (!m_args[i].holds<std::int32_t*>())
             bad(i, "tamsayı başvurusu");
     }
 }
@@ -76,10 +68,25 @@ OleVariant& Args::variantRef(std::size_t i) const {
     bad(i, "değişken başvurusu");
 }
 
-OleVariant WireControl::invoke(int dispId, std::span<OleVariant> args) {
-    const auto it = m_methods.find(dispId);
+namespace {
+
+const ClassDeclarations& declarationsFor(std::string_view clsid) {
+    const ClassDeclarations* d = declarationsOf(clsid);
+    if (d == nullptr)
+        throw DispatchError("Denetim bildirimi yok: " + std::string(clsid));
+    return *d;
+}
+
+} // namespace
+
+WireControl::WireControl(wire::Family family, std::string_view clsid)
+    : m_family(family), m_declarations(declarationsFor(clsid)) {}
+
+OleVariant WireControl::invoke(yoklama::platform::DispatchId member, std::span<OleVariant> args) {
+    checkCall(m_declarations, member, args);
+    const auto it = m_methods.find(member.id);
     if (it == m_methods.end())
-        throw DispatchError("Bilinmeyen dağıtım kimliği " + std::to_string(dispId));
+        throw DispatchError(yoklama::platform::memberNotFoundText(member));
     return it->second(args);
 }
 
@@ -142,7 +149,6 @@ void WireControl::fetchOp(int dispId, const char* name, std::size_t values, Reco
 void WireControl::enrolOps(int downloadId, int uploadId) {
     method(downloadId, [this](std::span<OleVariant> args) {
         Args a(args, "DownloadEnrolData", 7);
-        a.requireRefs(4, 6);
         a.setRef(4, 0);
         a.setRef(6, 0);
         return result(downloadEnroll(a.integer(0), a.integer(1), a.integer(3), a.variantRef(5)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Declarations.h"
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
 #include "wire/Session.h"
@@ -37,14 +38,20 @@ private:
 
 // What every stand-in control shares: a connection to an emulated terminal and
 // the records of the last read, fetched from it in one answer.
+// Every call is checked against the class's declaration first, as a control
+// served by the system's type-library dispatch is.
 class WireControl : public DispatchObject {
 public:
-    OleVariant invoke(int dispId, std::span<OleVariant> args) override;
+    OleVariant invoke(yoklama::platform::DispatchId member, std::span<OleVariant> args) override;
     std::string lastFailureText() const override { return m_session.lastError(); }
+    std::optional<std::vector<yoklama::platform::MemberDeclaration>> declarations() override {
+        return m_declarations.members;
+    }
 
 protected:
     using Method = std::function<OleVariant(std::span<OleVariant>)>;
-    explicit WireControl(wire::Family family) : m_family(family) {}
+    // clsid: the class whose declarations the calls must fit (Controls.idl).
+    WireControl(wire::Family family, std::string_view clsid);
     void method(int dispId, Method m) { m_methods[dispId] = std::move(m); }
 
     static OleVariant result(bool ok) {
@@ -83,6 +90,7 @@ protected:
 
 private:
     wire::Family m_family;
+    const ClassDeclarations& m_declarations;
     std::map<int, Method> m_methods;
     wire::RecordBlock m_records;
     wire::Record m_current;

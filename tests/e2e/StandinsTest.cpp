@@ -48,7 +48,7 @@ TEST_F(StandinsTest, M1ControlAnswersItsOperationTable) {
     Termsim sim({t});
     ASSERT_TRUE(sim.started());
     Control c = make(M1);
-    OleVariant ip(std::string("127.0.0.1"));
+    std::string ip("127.0.0.1");
     EXPECT_FALSE(c(51, 3, &ip, sim.at(0).port, 78)) << "wrong password";
     ASSERT_TRUE(c(51, 3, &ip, sim.at(0).port, 77));
     EXPECT_TRUE(c(25, 3));
@@ -127,7 +127,7 @@ TEST_P(NineValueControlTest, AnswersItsOperationTable) {
     Termsim sim({t, terminal(std::string(GetParam().family) == "SBXPC" ? "FP_CLOCK" : "SBXPC", 2, 1)});
     ASSERT_TRUE(sim.started());
     Control c = make(GetParam().clsid);
-    OleVariant ip(std::string("127.0.0.1"));
+    std::string ip("127.0.0.1");
     std::int32_t count = -1;
     std::int32_t v[9] = {};
     std::int32_t a = -1, b = -1;
@@ -161,17 +161,25 @@ TEST_P(NineValueControlTest, AnswersItsOperationTable) {
     EXPECT_TRUE(c(9, 2));
     EXPECT_EQ(fetchAll(10), 3);
     EXPECT_EQ(sim.state(0)["readMark"].toInt(), 3);
-    EXPECT_TRUE(c(20, 2));
     EXPECT_TRUE(c(40, 2, 1));
     EXPECT_TRUE(c(40, 2, 4));
-    EXPECT_TRUE(c(55, 2));
-    EXPECT_TRUE(c(4, 2, 1, 2, 0, &a, &data, &b));
-    ASSERT_TRUE(data.holds<VariantArray>());
-    EXPECT_EQ(data.get<VariantArray>()->items.size(), 354u);
-    EXPECT_FALSE(c(4, 2, 7, 2, 0, &a, &data, &b)) << "no template for person 7";
-    EXPECT_TRUE(c(5, 2, 1, 2, 0, 0, &upload, 1234));
-    EXPECT_TRUE(c(4, 2, 1, 2, 0, &a, &data, &b));
-    EXPECT_EQ(platform::toInt32(data.get<VariantArray>()->items[353]), 1353);
+    if (GetParam().clsid == M2) {
+        // The clock, administrators and templates are FP_CLOCK's: SB100DSPC
+        // declares none of them.
+        for (int id : {20, 55})
+            EXPECT_THROW(c(id, 2), DispatchError) << id;
+        EXPECT_THROW(c(4, 2, 1, 2, 0, &a, &data, &b), DispatchError);
+    } else {
+        EXPECT_TRUE(c(20, 2));
+        EXPECT_TRUE(c(55, 2));
+        EXPECT_TRUE(c(4, 2, 1, 2, 0, &a, &data, &b));
+        ASSERT_TRUE(data.holds<VariantArray>());
+        EXPECT_EQ(data.get<VariantArray>()->items.size(), 354u);
+        EXPECT_FALSE(c(4, 2, 7, 2, 0, &a, &data, &b)) << "no template for person 7";
+        EXPECT_TRUE(c(5, 2, 1, 2, 0, 0, &upload, 1234));
+        EXPECT_TRUE(c(4, 2, 1, 2, 0, &a, &data, &b));
+        EXPECT_EQ(platform::toInt32(data.get<VariantArray>()->items[353]), 1353);
+    }
     EXPECT_TRUE(c(33, 2));
     EXPECT_TRUE(c(18, 2, 1));
     c.close(45);
@@ -180,9 +188,9 @@ TEST_P(NineValueControlTest, AnswersItsOperationTable) {
     EXPECT_EQ(s["recordCount"].toInt(), 0);
     EXPECT_EQ(s["readMark"].toInt(), 0);
     EXPECT_TRUE(s["enabled"].toBool());
-    EXPECT_EQ(s["adminCount"].toInt(), 0);
+    EXPECT_EQ(s["adminCount"].toInt(), GetParam().clsid == M2 ? 2 : 0);
     EXPECT_EQ(s["doorCommands"].toArray(), (QJsonArray{1, 4}));
-    EXPECT_EQ(s["clockSetCount"].toInt(), 1);
+    EXPECT_EQ(s["clockSetCount"].toInt(), GetParam().clsid == M2 ? 0 : 1);
     EXPECT_FALSE(c(44, 2)) << "nothing works after the connection is closed";
 }
 
@@ -198,7 +206,7 @@ TEST_F(StandinsTest, M1ControlSetsTheClockOfM2AndFaceIdTerminalsOnly) {
     m2["clockOffset"] = 600;
     Termsim sim({m2, QJsonObject{{"family", "FaceID"}, {"device", 2}, {"clockOffset", 600}}});
     ASSERT_TRUE(sim.started());
-    OleVariant ip(std::string("127.0.0.1"));
+    std::string ip("127.0.0.1");
     const char* const families[] = {"SB100DSPC", "FaceID"};
     for (std::size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(families[i]);
@@ -264,7 +272,7 @@ TEST_F(StandinsTest, FaultsGiveFailuresAndTermsimKeepsServing) {
     refusing["faults"] = QJsonObject{{"refuse", true}};
     Termsim sim({failing, dropping, slow, refusing});
     ASSERT_TRUE(sim.started());
-    OleVariant ip(std::string("127.0.0.1"));
+    std::string ip("127.0.0.1");
 
     Control a = make(M1);
     ASSERT_TRUE(a(51, 1, &ip, sim.at(0).port, 0));
@@ -313,7 +321,7 @@ TEST_F(StandinsTest, AddressesBeyondLoopbackAreNeverContacted) {
     // Refused by the client before any packet: the reason is neither a refusal
     // by the other end nor a timeout.
     for (const char* addr : {"192.168.1.224", "10.0.0.1", "8.8.8.8", "example.com", "::ffff:192.168.1.224"}) {
-        OleVariant ip{std::string(addr)};
+        std::string ip(addr);
         EXPECT_FALSE(c(51, 1, &ip, 5005, 0)) << addr;
         EXPECT_EQ(c.obj->lastFailureText().rfind(std::string(addr) + " bu makinenin dışında", 0), 0u)
             << c.obj->lastFailureText();

@@ -36,6 +36,8 @@ std::string show(const platform::OleVariant& v) {
         return *s;
     if (v.get<std::int32_t*>())
         return "&";
+    if (auto r = v.get<std::string*>())
+        return "&" + **r;
     if (auto r = v.get<platform::OleVariant*>())
         return (*r)->isEmpty() ? std::string("&v") : std::string("&").append(show(**r));
     if (v.get<platform::VariantArray>())
@@ -45,7 +47,9 @@ std::string show(const platform::OleVariant& v) {
 
 } // namespace
 
-platform::OleVariant RecordingControl::invoke(int dispId, std::span<platform::OleVariant> args) {
+platform::OleVariant RecordingControl::invoke(platform::DispatchId member,
+                                              std::span<platform::OleVariant> args) {
+    const int dispId = member.id;
     const auto it = m_names.find(dispId);
     if (it == m_names.end())
         throw DispatchError("unknown dispatch id " + std::to_string(dispId));
@@ -117,8 +121,8 @@ public:
     }
     CountedControl(const CountedControl&) = delete;
     CountedControl& operator=(const CountedControl&) = delete;
-    platform::OleVariant invoke(int dispId, std::span<platform::OleVariant> args) override {
-        return m_inner->invoke(dispId, args);
+    platform::OleVariant invoke(platform::DispatchId member, std::span<platform::OleVariant> args) override {
+        return m_inner->invoke(member, args);
     }
     std::string lastFailureText() const override { return m_inner->lastFailureText(); }
 

@@ -43,7 +43,7 @@ public:
     ~RecordingControl() override { ++m_destroyed; }
     RecordingControl(const RecordingControl&) = delete;
     RecordingControl& operator=(const RecordingControl&) = delete;
-    platform::OleVariant invoke(int dispId, std::span<platform::OleVariant> args) override;
+    platform::OleVariant invoke(platform::DispatchId member, std::span<platform::OleVariant> args) override;
     std::string lastFailureText() const override {
         return m_lastFailed ? m_script.failureText : std::string();
     }

@@ -27,7 +27,9 @@ public:
     ComObject(const ComObject&) = delete;
     ComObject& operator=(const ComObject&) = delete;
 
-    OleVariant invoke(int dispId, std::span<OleVariant> args) override;
+    OleVariant invoke(DispatchId member, std::span<OleVariant> args) override;
+    // What the object's type information declares of its members.
+    std::optional<std::vector<MemberDeclaration>> declarations() override;
     OleVariant call(std::string_view member, InvokeKind kind, std::span<OleVariant> args) override;
     // The description of the error object the last call left, empty when it
     // left none or the object gives no error information.
@@ -36,7 +38,8 @@ public:
     IDispatch* dispatch() const { return m_object; }
 
 private:
-    OleVariant invokeAs(DISPID id, WORD flags, std::span<OleVariant> args, const std::string& what);
+    OleVariant invokeAs(DISPID id, WORD flags, std::span<OleVariant> args, const std::string& what,
+                        LCID locale);
     // The thread's error object after a call, taken (which clears it).
     void takeFailureText();
 

@@ -134,6 +134,9 @@ void toVariant(const OleVariant& value, VARIANT& out) {
         void operator()(OleVariant*) const {
             throw DispatchError("Başvuru yalnız bir çağrının bağımsız değişkeni olabilir");
         }
+        void operator()(std::string*) const {
+            throw DispatchError("Başvuru yalnız bir çağrının bağımsız değişkeni olabilir");
+        }
         void operator()(const VariantArray& a) const {
             SAFEARRAY* array = toSafeArray(a);
             VARTYPE element = VT_EMPTY;
@@ -221,7 +224,7 @@ OleVariant fromVariant(const VARIANT& v) {
 
 CallArguments::CallArguments(std::span<OleVariant> args)
     : m_args(args), m_variants(new VARIANT[args.size()]), m_longs(new LONG[args.size()]()),
-      m_referenced(new VARIANT[args.size()]) {
+      m_referenced(new VARIANT[args.size()]), m_texts(new BSTR[args.size()]()) {
     const std::size_t n = args.size();
     for (std::size_t i = 0; i < n; ++i) {
         VariantInit(&m_variants[i]);
@@ -239,6 +242,14 @@ CallArguments::CallArguments(std::span<OleVariant> args)
                 toVariant(**vref, m_referenced[i]);
                 slot.vt = VT_BYREF | VT_VARIANT;
                 slot.pvarVal = &m_referenced[i];
+            } else if (auto* tref = args[i].get<std::string*>()) {
+                // A BSTR of this call's own, which the callee may replace.
+                const std::wstring w = wide(**tref);
+                m_texts[i] = SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
+                if (m_texts[i] == nullptr)
+                    throw DispatchError("Metin için bellek yetmedi");
+                slot.vt = VT_BYREF | VT_BSTR;
+                slot.pbstrVal = &m_texts[i];
             } else {
                 toVariant(args[i], slot);
             }
@@ -247,6 +258,7 @@ CallArguments::CallArguments(std::span<OleVariant> args)
         for (std::size_t i = 0; i < n; ++i) {
             VariantClear(&m_variants[i]);
             VariantClear(&m_referenced[i]);
+            SysFreeString(m_texts[i]);
         }
         throw;
     }
@@ -258,6 +270,7 @@ CallArguments::~CallArguments() {
     for (std::size_t i = 0; i < m_args.size(); ++i) {
         VariantClear(&m_variants[i]); // a reference's slot frees nothing of what it points at
         VariantClear(&m_referenced[i]);
+        SysFreeString(m_texts[i]); // the callee's, where it replaced ours
     }
 }
 
@@ -267,6 +280,9 @@ void CallArguments::writeBack() {
             **ref = static_cast<std::int32_t>(m_longs[i]);
         else if (auto* vref = m_args[i].get<OleVariant*>())
             **vref = fromVariant(m_referenced[i]);
+        else if (auto* tref = m_args[i].get<std::string*>())
+            **tref =
+                utf8(std::wstring_view(m_texts[i] == nullptr ? L"" : m_texts[i], SysStringLen(m_texts[i])));
     }
 }
 

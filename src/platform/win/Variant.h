@@ -49,6 +49,7 @@ private:
     std::unique_ptr<VARIANT[]> m_variants;   // reverse order
     std::unique_ptr<LONG[]> m_longs;         // by argument position
     std::unique_ptr<VARIANT[]> m_referenced; // by argument position
+    std::unique_ptr<BSTR[]> m_texts;         // by argument position
     DISPPARAMS m_params{};
 };
 
