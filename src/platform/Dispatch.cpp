@@ -1,5 +1,8 @@
 #include "platform/Dispatch.h"
 
+#include <array>
+#include <fstream>
+
 namespace yoklama::platform {
 
 std::string_view kindText(DispatchKind kind) {
@@ -70,6 +73,32 @@ std::string argumentFailureText(std::string_view what, std::size_t position, std
 std::string argumentCountFailureText(std::string_view what, std::size_t given) {
     return std::string(what) + ": bağımsız değişken sayısı yanlış (" + std::to_string(given) +
            " verildi), DISP_E_BADPARAMCOUNT 0x8002000E";
+}
+
+std::string binaryBitness(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::array<unsigned char, 64> head{};
+    if (!in.read(reinterpret_cast<char*>(head.data()), head.size()))
+        return {};
+    // ELF: its class byte.
+    if (head[0] == 0x7f && head[1] == 'E' && head[2] == 'L' && head[3] == 'F')
+        return head[4] == 2 ? "64 bit (x64)" : head[4] == 1 ? "32 bit (x86)" : std::string();
+    // PE: the machine of the file header the DOS header points at.
+    if (head[0] != 'M' || head[1] != 'Z')
+        return {};
+    const std::uint32_t at =
+        head[0x3c] | head[0x3d] << 8 | head[0x3e] << 16 | static_cast<std::uint32_t>(head[0x3f]) << 24;
+    std::array<unsigned char, 6> pe{};
+    if (!in.seekg(at) || !in.read(reinterpret_cast<char*>(pe.data()), pe.size()))
+        return {};
+    if (pe[0] != 'P' || pe[1] != 'E' || pe[2] != 0 || pe[3] != 0)
+        return {};
+    const unsigned machine = pe[4] | pe[5] << 8;
+    return machine == 0x8664 ? "64 bit (x64)" : machine == 0x14c ? "32 bit (x86)" : std::string();
+}
+
+std::string programBitness() {
+    return sizeof(void*) == 8 ? "64 bit (x64)" : "32 bit (x86)";
 }
 
 } // namespace yoklama::platform

@@ -135,6 +135,24 @@ public:
     virtual std::unique_ptr<DispatchObject> create(std::string_view clsid) = 0;
 };
 
+// Where a class is registered, as a site's check of its controls reports it.
+struct ControlRegistration {
+    // Registered for programs of this program's bitness.
+    bool registered = false;
+    // The bitness it is registered for instead ("32 bit (x86)"), when it is
+    // registered only for programs of the other one; empty otherwise.
+    std::string otherBitness;
+    // The registered server file, UTF-8, as the registration names it.
+    std::string file;
+    bool fileExists = false;
+};
+
+// The bitness of a program or library file: "32 bit (x86)", "64 bit (x64)",
+// or empty when the file is no program this system knows.
+std::string binaryBitness(const std::filesystem::path& file);
+// The bitness of this program, in the same words.
+std::string programBitness();
+
 // Creates the controls registered on this computer by class identifier, the way
 // an ActiveX host does. On Windows that is the system registry; here the registry
 // is a text file of lines "{CLSID}=library file" or "ProgID=library file"
@@ -158,6 +176,8 @@ public:
     std::unique_ptr<DispatchObject> create(std::string_view clsid) override;
     // A fresh automation object by ProgID (compared without case); raises as create.
     std::unique_ptr<AutomationObject> createAutomation(std::string_view progId) override;
+    // How the class is registered, without creating anything.
+    ControlRegistration registration(std::string_view clsid);
 
 private:
     struct Impl;

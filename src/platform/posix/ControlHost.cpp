@@ -87,6 +87,17 @@ std::unique_ptr<DispatchObject> ControlHost::create(std::string_view clsidText) 
     return obj;
 }
 
+ControlRegistration ControlHost::registration(std::string_view clsidText) {
+    ControlRegistration r;
+    const QString lib = registeredLibrary(m_impl->registryFile, fromUtf8(clsidText));
+    if (lib.isEmpty())
+        return r;
+    r.registered = true;
+    r.file = lib.toStdString();
+    r.fileExists = QFileInfo(lib).isFile();
+    return r;
+}
+
 std::unique_ptr<AutomationObject> ControlHost::createAutomation(std::string_view progIdText) {
     const QString progId = fromUtf8(progIdText);
     auto create = reinterpret_cast<CreateAutomation>(

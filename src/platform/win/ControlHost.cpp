@@ -156,6 +156,28 @@ std::unique_ptr<DispatchObject> ControlHost::create(std::string_view clsidText) 
     return createInstance(clsid, clsidText);
 }
 
+ControlRegistration ControlHost::registration(std::string_view clsidText) {
+    ControlRegistration r;
+    const std::string name = trimmed(clsidText);
+    CLSID clsid{};
+    if (name.empty() || name.front() != '{' || FAILED(CLSIDFromString(win::wide(name).c_str(), &clsid)))
+        return r;
+    const bool sixtyFour = sizeof(void*) == 8;
+    auto server = registeredServer(clsid, 0);
+    if (!server) {
+        server = registeredServer(clsid, sixtyFour ? KEY_WOW64_32KEY : KEY_WOW64_64KEY);
+        if (!server)
+            return r;
+        r.otherBitness = bitness(!sixtyFour);
+    } else {
+        r.registered = true;
+    }
+    r.file = win::utf8(*server);
+    const DWORD attributes = GetFileAttributesW(server->c_str());
+    r.fileExists = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    return r;
+}
+
 std::unique_ptr<AutomationObject> ControlHost::createAutomation(std::string_view progIdText) {
     enterApartment();
     const std::string name = trimmed(progIdText);
