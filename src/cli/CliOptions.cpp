@@ -12,6 +12,7 @@ namespace {
 const char* Help = "Kullanım: yoklama-cli collect|clock|door|convert [SEÇENEKLER]\n"
                    "          yoklama-cli admins --terminal NO [SEÇENEKLER]\n"
                    "          yoklama-cli enrol read|write --terminal NO [--file DOSYA] [SEÇENEKLER]\n"
+                   "          yoklama-cli check-controls [--model MODEL] [--json]\n"
                    "\n"
                    "collect: ayar dosyasındaki her terminalin kayıtlarını veri ve yedek dosyalarına\n"
                    "aktarır, pencerenin \"Kayıtları Aktar\" düğmesiyle aynı işi yapar.\n"
@@ -31,7 +32,14 @@ const char* Help = "Kullanım: yoklama-cli collect|clock|door|convert [SEÇENEKL
                    "enrol write: DOSYA'daki (verilmezse standart girişteki) şablonun ilk 354 satırını\n"
                    "terminale kişi 1, parmak 0 olarak yazar (\"Yaz\"); sayı olmayan satır 0 gönderilir\n"
                    "ve standart hataya yazılır. Hiç sayı olmayan (boş) bir şablon gönderilmez.\n"
-                   "--new, --all, --delete ve --no-delete convert, admins ve enrol ile kullanılmaz;\n"
+                   "check-controls: hiçbir terminale bağlanmadan, her modelin üreticisinin denetimini\n"
+                   "(ActiveX) ve kütüphanesini (FKAttend.dll) denetler: kayıtlı mı, hangi bit için,\n"
+                   "dosyası yerinde mi, oluşturulup başlatılabiliyor mu, ve programın çağırdığı her\n"
+                   "işlem aynı dağıtım kimliği, bağımsız değişken sayısı ve türleriyle var mı. Model\n"
+                   "başına bir satır, her fark için bir satır yazar; her şey uyuyorsa 0, bir fark ya\n"
+                   "da eksik varsa 1 ile çıkar. İlk aktarımdan önce çalıştırın.\n"
+                   "--new, --all, --delete ve --no-delete convert, admins, enrol ve check-controls ile\n"
+                   "kullanılmaz;\n"
                    "--terminal yalnız admins ve enrol ile kullanılır.\n"
                    "\n"
                    "Seçenekler:\n"
@@ -49,6 +57,7 @@ const char* Help = "Kullanım: yoklama-cli collect|clock|door|convert [SEÇENEKL
                    "  --person NO        enrol read, M1 (SBXPC): personel no (pencerede boş; M1 için\n"
                    "                     gerekli)\n"
                    "  --finger NO        enrol read, M1 (SBXPC): parmak no (pencerede boş; M1 için gerekli)\n"
+                   "  --model MODEL      check-controls: yalnız bu modeli denetle (ör. \"M1 (SBXPC)\")\n"
                    "  --log DOSYA        çalışmanın sonunda DOSYA'ya tek satırlık bir JSON kaydı ekle\n"
                    "                     (başlangıç ve bitiş zamanı, komut, ayar dosyası, her terminalin\n"
                    "                     ya da girdinin sonucu, satırları ve nedeni, çıkış kodu)\n"
@@ -100,6 +109,8 @@ const char* commandText(CommandName command) {
         return "enrol read";
     case CommandName::EnrolWrite:
         return "enrol write";
+    case CommandName::CheckControls:
+        return "check-controls";
     }
     return "";
 }
@@ -131,9 +142,9 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments, std::FILE* out,
     const QCommandLineOption versionOpt(QStringList{"v", "version"});
     const QCommandLineOption terminalOpt("terminal", {}, "NO"), fileOpt("file", {}, "DOSYA");
     const QCommandLineOption personOpt("person", {}, "NO"), fingerOpt("finger", {}, "NO");
-    const QCommandLineOption logOpt("log", {}, "DOSYA");
+    const QCommandLineOption logOpt("log", {}, "DOSYA"), modelOpt("model", {}, "MODEL");
     parser.addOptions({settingsOpt, newOpt, allOpt, deleteOpt, noDeleteOpt, verboseOpt, quietOpt, jsonOpt,
-                       helpOpt, versionOpt, terminalOpt, fileOpt, personOpt, fingerOpt, logOpt});
+                       helpOpt, versionOpt, terminalOpt, fileOpt, personOpt, fingerOpt, logOpt, modelOpt});
     if (!parser.parse(arguments))
         return leave(usageError(err, parser.errorText().toStdString()));
     if (parser.isSet(helpOpt)) {
@@ -161,6 +172,8 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments, std::FILE* out,
         o.command = CommandName::Convert;
     else if (name == "admins")
         o.command = CommandName::Admins;
+    else if (name == "check-controls")
+        o.command = CommandName::CheckControls;
     else if (name == "enrol") {
         // The panel's two buttons: which one is the second word.
         const QString action = args.isEmpty() ? QString() : args.takeFirst();
@@ -177,7 +190,8 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments, std::FILE* out,
         return leave(usageError(err, "bilinmeyen komut: " + name.toStdString()));
     const std::string command = commandText(o.command);
     // The clock and door commands have always taken them, and passed them by.
-    const bool collectionOptions = o.command == CommandName::Convert || takesOneTerminal(o.command);
+    const bool check = o.command == CommandName::CheckControls;
+    const bool collectionOptions = o.command == CommandName::Convert || takesOneTerminal(o.command) || check;
     if (collectionOptions && (parser.isSet(newOpt) || parser.isSet(allOpt) || parser.isSet(deleteOpt) ||
                               parser.isSet(noDeleteOpt)))
         return leave(
@@ -192,7 +206,14 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments, std::FILE* out,
         int(parser.isSet(verboseOpt)) + int(parser.isSet(quietOpt)) + int(parser.isSet(jsonOpt));
     if (outputs > 1)
         return leave(usageError(err, "--verbose, --quiet ve --json birlikte kullanılamaz"));
-    for (const auto* opt : {&settingsOpt, &terminalOpt, &fileOpt, &personOpt, &fingerOpt, &logOpt})
+    // The check reads no settings and reaches no terminal.
+    for (const auto* opt : {&settingsOpt, &logOpt})
+        if (check && parser.isSet(*opt))
+            return leave(usageError(err, "--" + opt->names().constFirst().toStdString() +
+                                             " check-controls ile kullanılmaz"));
+    if (parser.isSet(modelOpt) && !check)
+        return leave(usageError(err, "--model yalnız check-controls ile kullanılır"));
+    for (const auto* opt : {&settingsOpt, &terminalOpt, &fileOpt, &personOpt, &fingerOpt, &logOpt, &modelOpt})
         if (parser.values(*opt).size() > 1)
             return leave(
                 usageError(err, "--" + opt->names().constFirst().toStdString() + " bir kez verilir"));
@@ -248,6 +269,8 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments, std::FILE* out,
         o.finger = parser.value(fingerOpt);
     if (parser.isSet(logOpt))
         o.logFile = parser.value(logOpt);
+    if (parser.isSet(modelOpt))
+        o.model = parser.value(modelOpt);
     return {o, ExitOk};
 }
 

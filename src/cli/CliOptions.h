@@ -9,7 +9,7 @@
 
 namespace yoklama::cli {
 
-enum class CommandName { Collect, Clock, Door, Convert, Admins, EnrolRead, EnrolWrite };
+enum class CommandName { Collect, Clock, Door, Convert, Admins, EnrolRead, EnrolWrite, CheckControls };
 
 // The command's name as the command line and the run history write it
 // ("enrol read").
@@ -29,6 +29,7 @@ struct CliOptions {
     std::optional<QString> person;       // enrol read of an M1 terminal: edPersonel
     std::optional<QString> finger;       // and edParmakNo, as given
     std::optional<QString> logFile;      // the run history to append one line to
+    std::optional<QString> model;        // check-controls: the one model string to check
 };
 
 // The options to run with, or the exit code to leave with at once (the help,

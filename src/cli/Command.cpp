@@ -30,6 +30,8 @@ std::unique_ptr<Command> makeCommand(CommandName name) {
         return std::make_unique<EnrolCommand>(EnrolCommand::Action::Read);
     case CommandName::EnrolWrite:
         return std::make_unique<EnrolCommand>(EnrolCommand::Action::Write);
+    case CommandName::CheckControls:
+        break; // reads no settings: runCheckControls
     }
     return nullptr;
 }

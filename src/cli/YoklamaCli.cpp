@@ -1,5 +1,6 @@
 #include "cli/YoklamaCli.h"
 
+#include "cli/CheckControlsCommand.h"
 #include "cli/CliOptions.h"
 #include "cli/CliSettings.h"
 #include "cli/Command.h"
@@ -47,6 +48,8 @@ CliEnvironment systemEnvironment() {
     env.protection = [] { return platform::makeDataProtection(); };
     env.controls = [] { return std::make_unique<platform::ControlHost>(); };
     env.automation = [] { return std::make_unique<platform::ControlHost>(); };
+    env.controlHost = [] { return std::make_unique<platform::ControlHost>(); };
+    env.libraryFolder = QCoreApplication::applicationDirPath();
     env.isTerminal = platform::isTerminal;
     return env;
 }
@@ -155,6 +158,11 @@ int runCli(const QStringList& arguments, const CliEnvironment& env) {
     if (!parsed.options)
         return parsed.exitCode;
     const CliOptions& options = *parsed.options;
+    if (options.command == CommandName::CheckControls) {
+        const auto host = env.controlHost();
+        return runCheckControls(*host, toPath(env.libraryFolder.isEmpty() ? env.exeDir : env.libraryFolder),
+                                options.model, options.output == ConsoleHost::Output::Json, env.out, env.err);
+    }
     // The window's settings file, where the window finds it; a file named on the
     // command line takes the record folders' default from beside the program.
     SettingsPlace place{{}, env.exeDir, {}};

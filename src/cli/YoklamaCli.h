@@ -9,6 +9,7 @@
 namespace yoklama::platform {
 class AutomationFactory;
 class ControlFactory;
+class ControlHost;
 class DataProtection;
 } // namespace yoklama::platform
 
@@ -28,6 +29,10 @@ struct CliEnvironment {
     std::function<std::unique_ptr<platform::DataProtection>()> protection;
     std::function<std::unique_ptr<platform::ControlFactory>()> controls;
     std::function<std::unique_ptr<platform::AutomationFactory>()> automation;
+    // check-controls: the system's registered controls, and the folder the
+    // program loads its libraries from (empty: exeDir).
+    std::function<std::unique_ptr<platform::ControlHost>()> controlHost;
+    QString libraryFolder;
     // Whether a stream is a terminal the operator watches; none: never.
     std::function<bool(std::FILE*)> isTerminal;
 };

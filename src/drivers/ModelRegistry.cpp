@@ -1,10 +1,15 @@
 #include "drivers/ModelRegistry.h"
 
 #include "drivers/fingerkeeper/FingerKeeperDriver.h"
+#include "drivers/fingerkeeper/TFingerKeeper.h"
 #include "drivers/m1/M1Driver.h"
+#include "drivers/m1/TSBXPC.h"
 #include "drivers/m2/M2Driver.h"
+#include "drivers/m2/TSB100DSPC.h"
 #include "drivers/nideka/NidekaDriver.h"
+#include "drivers/nideka/TFK524PXN.h"
 #include "drivers/quorvex/QuorvexDriver.h"
+#include "drivers/quorvex/TFP_CLOCK.h"
 
 #include <iterator>
 
@@ -20,19 +25,34 @@ void nidekaSetClock(CommandHost& host, int index) {
 // FaceID terminals accept the door command and nothing happens.
 void acceptAndDoNothing(CommandHost&, int) {}
 
-// One line a model: its model string and its driver's sequences; a sequence
-// left out is one the model does not have.
+// The makers' components, each with what the wrappers call of it.
+template <class Wrapper> constexpr ProgramComponent control() {
+    return {Wrapper::ControlName, Wrapper::ClassId, Wrapper::Methods::All, {}};
+}
+const ProgramComponent SBXPC = control<TSBXPC>();
+const ProgramComponent SB100DSPC = control<TSB100DSPC>();
+const ProgramComponent FP_CLOCK = control<TFP_CLOCK>();
+const ProgramComponent FK524PXN = control<TFK524PXN>();
+const ProgramComponent FKAttend{TFingerKeeper::LibraryFile, {}, {}, TFingerKeeper::ExportNames};
+
+// One line a model: its model string, its driver's sequences (a sequence left
+// out is one the model does not have) and the components they call.
 // clang-format off
 const ModelEntry Registry[] = {
     {.model = m1::Model,           .collectRecords = m1::CollectRecords,           .setClock = m1::SetClock,           .openDoor = m1::OpenDoor,
      .readEnrolData = m1::ReadEnrolData, .writeEnrolData = m1::WriteEnrolData,
-     .enrolReadTakesPerson = true},
-    {.model = m2::Model,           .collectRecords = m2::CollectRecords,           .setClock = m1::SetClock,           .openDoor = m2::OpenDoor},
+     .enrolReadTakesPerson = true, .components = {&SBXPC}},
+    {.model = m2::Model,           .collectRecords = m2::CollectRecords,           .setClock = m1::SetClock,           .openDoor = m2::OpenDoor,
+     .components = {&SB100DSPC, &SBXPC}},
     {.model = quorvex::Model,      .collectRecords = quorvex::CollectRecords,      .setClock = quorvex::SetClock,      .openDoor = quorvex::OpenDoor,
-     .deleteAdministrators = quorvex::DeleteAdministrators, .readEnrolData = quorvex::ReadEnrolData, .writeEnrolData = quorvex::WriteEnrolData},
-    {.model = fingerkeeper::Model, .collectRecords = fingerkeeper::CollectRecords, .setClock = fingerkeeper::SetClock},
-    {.model = nideka::Model,       .collectRecords = nideka::CollectRecords,       .setClock = nidekaSetClock},
-    {.model = "FaceID HanVon",                                                     .setClock = m1::SetClock,           .openDoor = acceptAndDoNothing},
+     .deleteAdministrators = quorvex::DeleteAdministrators, .readEnrolData = quorvex::ReadEnrolData, .writeEnrolData = quorvex::WriteEnrolData,
+     .components = {&FP_CLOCK}},
+    {.model = fingerkeeper::Model, .collectRecords = fingerkeeper::CollectRecords, .setClock = fingerkeeper::SetClock,
+     .components = {&FKAttend}},
+    {.model = nideka::Model,       .collectRecords = nideka::CollectRecords,       .setClock = nidekaSetClock,
+     .components = {&FK524PXN, &SBXPC}},
+    {.model = "FaceID HanVon",                                                     .setClock = m1::SetClock,           .openDoor = acceptAndDoNothing,
+     .components = {&SBXPC}},
 };
 // clang-format on
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/Dispatch.h"
+
+#include <array>
 #include <span>
 #include <string_view>
 
@@ -11,6 +14,16 @@ class EnrolPanel;
 using Sequence = void (*)(CommandHost& host, int index);
 // An enrolment sequence: the terminal at a table index and the enrolment panel.
 using EnrolSequenceFn = void (*)(CommandHost& host, EnrolPanel& panel, int index);
+
+// A maker's component that a model's sequences call: a control created by
+// class identifier with the methods this program calls of it, or a library
+// loaded by file name with the exports it resolves.
+struct ProgramComponent {
+    std::string_view name;  // "SBXPC", "FKAttend.dll"
+    std::string_view clsid; // a control's; empty for a library
+    std::span<const platform::DispatchMethod* const> methods;
+    std::span<const char* const> exports;
+};
 
 // One terminal model: its model string and what its driver offers. An empty
 // entry means the model has no such sequence; the commands skip it silently.
@@ -25,6 +38,9 @@ struct ModelEntry {
     // Whether the read takes the person and finger of the panel's fields; a
     // model without it reads a template of its own choosing.
     bool enrolReadTakesPerson = false;
+    // The components its sequences call, its own first (the M1 control sets
+    // the clocks of other models too); none for a model that calls nothing.
+    std::array<const ProgramComponent*, 2> components{};
 };
 
 // Every model, in the order the commands compare the model strings and the

@@ -1,3 +1,7 @@
+#include "drivers/m1/TSBXPC.h"
+#include "drivers/m2/TSB100DSPC.h"
+#include "drivers/nideka/TFK524PXN.h"
+#include "drivers/quorvex/TFP_CLOCK.h"
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
 #include "qtconvert/QtConvert.h"
@@ -351,6 +355,114 @@ TEST_F(StandinsTest, DispatchErrors) {
     EXPECT_THROW(c(51, 1), DispatchError) << "wrong argument count";
     EXPECT_THROW(c(19, 1, 6, 0), DispatchError) << "a value where a reference belongs";
     EXPECT_THROW(c(999), DispatchError) << "unknown dispatch id";
+}
+
+// Every wrapper method reaches the stand-in with the kinds the control
+// declares: the stand-in refuses anything else, as the system's type-library
+// dispatch does. No terminal answers here; the calls only have to be taken.
+TEST_F(StandinsTest, EveryWrapperMethodArrivesWithItsDeclaredKinds) {
+    std::int32_t value = 0;
+    std::int32_t ten[10] = {};
+    std::int32_t nine[9] = {};
+    std::int32_t eight[8] = {};
+    OleVariant data;
+    const auto taken = [](const char* what, auto call) {
+        try {
+            call();
+        } catch (const DispatchError& e) {
+            ADD_FAILURE() << what << ": " << e.what();
+        }
+    };
+    TSBXPC m1(host.create(TSBXPC::ClassId));
+    taken("SBXPC ConnectNetwork", [&] { m1.ConnectNetwork(1, "127.0.0.1", 1, 0); });
+    taken("SBXPC SetTerminalEnabled", [&] { m1.SetTerminalEnabled(1, 0); });
+    taken("SBXPC SyncTerminalClock", [&] { m1.SyncTerminalClock(1); });
+    taken("SBXPC ReadStatusValue", [&] { m1.ReadStatusValue(1, 6, value); });
+    taken("SBXPC StartNewRecordRead", [&] { m1.StartNewRecordRead(1); });
+    taken("SBXPC FetchNewRecord", [&] { m1.FetchNewRecord(1, ten); });
+    taken("SBXPC StartRecordRead", [&] { m1.StartRecordRead(1); });
+    taken("SBXPC FetchRecord", [&] { m1.FetchRecord(1, ten); });
+    taken("SBXPC ClearRecordStore", [&] { m1.ClearRecordStore(1); });
+    taken("SBXPC DoorCommand", [&] { m1.DoorCommand(1, 3); });
+    taken("SBXPC DownloadEnrolData", [&] { m1.DownloadEnrolData(1, 1, 1, 0, value, data, value); });
+    data = OleVariant(VariantArray{0, {OleVariant(std::int32_t{1})}});
+    taken("SBXPC UploadEnrolData", [&] { m1.UploadEnrolData(1, 1, 1, 0, 0, data, 0); });
+    taken("SBXPC CloseConnection", [&] { m1.CloseConnection(); });
+
+    for (const char* clsid : {TSB100DSPC::ClassId, TFP_CLOCK::ClassId}) {
+        TFP_CLOCK c(host.create(clsid)); // the family's methods are the same on both
+        const std::string at = std::string(clsid) + " ";
+        taken((at + "ConnectNetwork").c_str(), [&] { c.ConnectNetwork("127.0.0.1", 1, 0); });
+        taken((at + "SelectDevice").c_str(), [&] { c.SelectDevice(1); });
+        taken((at + "SetTerminalEnabled").c_str(), [&] { c.SetTerminalEnabled(1, 1); });
+        taken((at + "ReadStatusValue").c_str(), [&] { c.ReadStatusValue(1, 6, value); });
+        taken((at + "StartNewRecordRead").c_str(), [&] { c.StartNewRecordRead(1); });
+        taken((at + "FetchNewRecord").c_str(), [&] { c.FetchNewRecord(1, nine); });
+        taken((at + "StartRecordRead").c_str(), [&] { c.StartRecordRead(1); });
+        taken((at + "FetchRecord").c_str(), [&] { c.FetchRecord(1, nine); });
+        taken((at + "ClearRecordStore").c_str(), [&] { c.ClearRecordStore(1); });
+        taken((at + "DoorCommand").c_str(), [&] { c.DoorCommand(1, 1); });
+        if (std::string(clsid) == TFP_CLOCK::ClassId) {
+            taken("FP_CLOCK SyncTerminalClock", [&] { c.SyncTerminalClock(1); });
+            taken("FP_CLOCK ClearAdministrators", [&] { c.ClearAdministrators(1); });
+            taken("FP_CLOCK DownloadEnrolData", [&] { c.DownloadEnrolData(1, 1, 1, 0, value, data, value); });
+            data = OleVariant(VariantArray{0, {OleVariant(std::int32_t{1})}});
+            taken("FP_CLOCK UploadEnrolData", [&] { c.UploadEnrolData(1, 1, 1, 0, 0, data, 0); });
+        }
+        taken((at + "CloseConnection").c_str(), [&] { c.CloseConnection(); });
+    }
+
+    TFK524PXN n(host.create(TFK524PXN::ClassId));
+    taken("FK524PXN ConnectNetwork", [&] { n.ConnectNetwork("127.0.0.1", 1, 0); });
+    taken("FK524PXN SelectDevice", [&] { n.SelectDevice(1, 3, 38400); });
+    taken("FK524PXN SyncTerminalClock", [&] { n.SyncTerminalClock(1); });
+    taken("FK524PXN SetTerminalEnabled", [&] { n.SetTerminalEnabled(1, 0); });
+    taken("FK524PXN ReadStatusValue", [&] { n.ReadStatusValue(1, 6, value); });
+    taken("FK524PXN StartNewRecordRead", [&] { n.StartNewRecordRead(1); });
+    taken("FK524PXN StartRecordRead", [&] { n.StartRecordRead(1); });
+    taken("FK524PXN FetchRecord", [&] { n.FetchRecord(1, eight); });
+    taken("FK524PXN ClearRecordStore", [&] { n.ClearRecordStore(1); });
+    taken("FK524PXN CloseConnection", [&] { n.CloseConnection(); });
+}
+
+// What a host that sends another kind meets: the call is refused before it
+// reaches the terminal, with the operation, its dispatch id and the argument.
+TEST_F(StandinsTest, AnArgumentOfAnotherKindIsRefusedByName) {
+    Termsim sim({terminal("SBXPC", 1, 2)});
+    ASSERT_TRUE(sim.started());
+    const auto refusal = [&](std::string_view clsid, platform::DispatchId member,
+                             std::vector<OleVariant> args) {
+        try {
+            host.create(clsid)->invoke(member, args);
+        } catch (const DispatchError& e) {
+            return std::string(e.what());
+        }
+        return std::string("taken");
+    };
+    const std::int32_t port = sim.at(0).port;
+    OleVariant address(std::string("127.0.0.1")); // a variant holding the text, by reference
+    std::string text("127.0.0.1");
+    std::int32_t count = 0;
+    EXPECT_EQ(refusal(TSBXPC::ClassId, SBXPCMethods::ConnectNetwork, {1, &address, port, 0}),
+              "ConnectNetwork (51): 2. bağımsız değişken uygun değil, DISP_E_TYPEMISMATCH 0x80020005");
+    EXPECT_EQ(refusal(TSBXPC::ClassId, SBXPCMethods::ConnectNetwork, {1, std::string("127.0.0.1"), port, 0}),
+              "ConnectNetwork (51): 2. bağımsız değişken uygun değil, DISP_E_TYPEMISMATCH 0x80020005")
+        << "by value where the declaration says by reference";
+    EXPECT_EQ(refusal(TFK524PXN::ClassId, FK524PXNMethods::ConnectNetwork, {&text, port, 0}),
+              "ConnectNetwork (42): 1. bağımsız değişken uygun değil, DISP_E_TYPEMISMATCH 0x80020005")
+        << "the Nideka address goes by value";
+    EXPECT_EQ(refusal(TSBXPC::ClassId, SBXPCMethods::ReadStatusValue, {1, 6, OleVariant(&address)}),
+              "ReadStatusValue (19): 3. bağımsız değişken uygun değil, DISP_E_TYPEMISMATCH 0x80020005");
+    EXPECT_EQ(
+        refusal(TSBXPC::ClassId, SBXPCMethods::ReadStatusValue, {1, 6}),
+        "ReadStatusValue (19): bağımsız değişken sayısı yanlış (2 verildi), DISP_E_BADPARAMCOUNT 0x8002000E");
+    EXPECT_EQ(refusal(TSBXPC::ClassId, 99, {}), "Dağıtım kimliği 99: bu biçimde çağrılamaz (0x80020003)");
+    EXPECT_EQ(refusal(TSB100DSPC::ClassId, FP_CLOCKMethods::ClearAdministrators, {1}),
+              "ClearAdministrators (55): bu biçimde çağrılamaz (0x80020003)")
+        << "SB100DSPC declares no such method";
+    EXPECT_EQ(refusal(TSBXPC::ClassId, SBXPCMethods::ReadStatusValue, {1, 6, &count}), "taken");
+    EXPECT_EQ(refusal(TSBXPC::ClassId, SBXPCMethods::ConnectNetwork, {1, &text, port, 0}), "taken");
+    EXPECT_EQ(sim.state(0)["enabled"].toBool(), true) << "nothing refused reached the terminal";
 }
 
 } // namespace

@@ -1,0 +1,137 @@
+#include "cli/CheckControlsCommand.h"
+
+#include "cli/ExitCodes.h"
+#include "cli/Summary.h"
+#include "commands/ControlCheck.h"
+#include "drivers/ModelRegistry.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace yoklama::cli {
+namespace {
+
+using Verdict = ComponentCheck::Verdict;
+
+const char* verdictKey(Verdict v) {
+    switch (v) {
+    case Verdict::Matches:
+        return "matches";
+    case Verdict::Differs:
+        return "differs";
+    case Verdict::NotCheckable:
+        return "notCheckable";
+    case Verdict::Missing:
+        break;
+    }
+    return "missing";
+}
+
+const char* verdictText(Verdict v) {
+    switch (v) {
+    case Verdict::Matches:
+        return "uyuyor";
+    case Verdict::Differs:
+        return "FARKLI";
+    case Verdict::NotCheckable:
+        return "denetlenemedi";
+    case Verdict::Missing:
+        break;
+    }
+    return "YOK";
+}
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// "SBXPC {2894E36D-…}" or "FKAttend.dll".
+std::string componentName(const ComponentCheck& c) {
+    return c.clsid.empty() ? c.name : c.name + " " + c.clsid;
+}
+
+std::string where(const ComponentCheck& c) {
+    if (c.file.empty())
+        return {};
+    return " (" + c.file + (c.bitness.empty() ? "" : ", " + c.bitness) + ")";
+}
+
+void printReport(std::FILE* out, const ControlCheckReport& report) {
+    std::vector<bool> told(report.components.size(), false);
+    for (const ModelCheck& m : report.models) {
+        std::string line = m.model + ":";
+        if (m.components.empty())
+            line += " denetim ya da kütüphane kullanmıyor";
+        for (std::size_t i = 0; i < m.components.size(); ++i) {
+            const ComponentCheck& c = report.components[m.components[i]];
+            line += (i == 0 ? " " : "; ") + componentName(c) + " " + verdictText(c.verdict);
+            if (!told[m.components[i]])
+                line += ": " + c.summary + where(c);
+        }
+        std::fprintf(out, "%s\n", line.c_str());
+        for (std::size_t index : m.components) {
+            if (told[index])
+                continue;
+            told[index] = true;
+            for (const std::string& d : report.components[index].differences)
+                std::fprintf(out, "  %s: %s\n", report.components[index].name.c_str(), d.c_str());
+        }
+    }
+    std::fprintf(out, report.passed() ? "Her denetim programın çağırdığı gibi.\n"
+                                      : "Farklı ya da eksik denetimler var: yukarıdaki satırlara bakın.\n");
+}
+
+QJsonObject reportJson(const ControlCheckReport& report, int exitCode) {
+    QJsonArray components;
+    for (const ComponentCheck& c : report.components) {
+        QJsonArray differences;
+        for (const std::string& d : c.differences)
+            differences.append(q(d));
+        components.append(QJsonObject{{"name", q(c.name)},
+                                      {"clsid", q(c.clsid)},
+                                      {"verdict", verdictKey(c.verdict)},
+                                      {"file", q(c.file)},
+                                      {"bitness", q(c.bitness)},
+                                      {"summary", q(c.summary)},
+                                      {"differences", differences}});
+    }
+    QJsonArray models;
+    for (const ModelCheck& m : report.models) {
+        QJsonArray names;
+        bool ok = true;
+        for (std::size_t index : m.components) {
+            const ComponentCheck& c = report.components[index];
+            names.append(q(c.name));
+            ok = ok && (c.verdict == Verdict::Matches || c.verdict == Verdict::NotCheckable);
+        }
+        models.append(QJsonObject{{"model", q(m.model)}, {"components", names}, {"ok", ok}});
+    }
+    return QJsonObject{{"command", "check-controls"},
+                       {"exitCode", exitCode},
+                       {"ok", report.passed()},
+                       {"models", models},
+                       {"components", components}};
+}
+
+} // namespace
+
+int runCheckControls(platform::ControlHost& host, const std::filesystem::path& libraryFolder,
+                     const std::optional<QString>& model, bool json, std::FILE* out, std::FILE* err) {
+    const std::string modelText = model ? model->toStdString() : std::string();
+    const auto report =
+        checkControls(host, libraryFolder, model ? std::optional<std::string_view>(modelText) : std::nullopt);
+    if (!report) {
+        std::string known;
+        for (const ModelEntry& e : modelRegistry())
+            known += (known.empty() ? "" : ", ") + std::string("\"") + std::string(e.model) + "\"";
+        return usageError(err, "--model: bilinmeyen model \"" + modelText + "\" (modeller: " + known + ")");
+    }
+    const int code = report->passed() ? ExitOk : ExitTerminalFailed;
+    if (json)
+        printJson(out, reportJson(*report, code));
+    else
+        printReport(out, *report);
+    return code;
+}
+
+} // namespace yoklama::cli

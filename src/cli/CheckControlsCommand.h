@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+namespace yoklama::platform {
+class ControlHost;
+}
+
+namespace yoklama::cli {
+
+// check-controls: whether this computer's makers' controls and library are
+// there and declare every operation the way the program calls it, without
+// contacting a terminal. One line a model and one a difference on out (or
+// one JSON document); 0 when nothing is missing or different, 1 otherwise, 2
+// for a model this program does not know.
+int runCheckControls(platform::ControlHost& host, const std::filesystem::path& libraryFolder,
+                     const std::optional<QString>& model, bool json, std::FILE* out, std::FILE* err);
+
+} // namespace yoklama::cli
