@@ -11,6 +11,13 @@ namespace yoklama::platform::win {
 
 namespace {
 
+// Objects called by name (the spreadsheet application) are asked in US
+// English, as script hosts ask them: under another regional setting such a
+// server may not find its English member names, or read its arguments in the
+// local language. The makers' controls, called by id, get the user's default.
+constexpr LCID AutomationLocale = MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT);
+static_assert(AutomationLocale == 1033);
+
 std::string hresultText(HRESULT hr) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
@@ -96,7 +103,7 @@ OleVariant ComObject::invoke(int dispId, std::span<OleVariant> args) {
     // when it wants the value: as a method, or a property read when the
     // member is one.
     return invokeAs(static_cast<DISPID>(dispId), DISPATCH_METHOD | DISPATCH_PROPERTYGET, args,
-                    "Dağıtım kimliği " + std::to_string(dispId));
+                    "Dağıtım kimliği " + std::to_string(dispId), LOCALE_USER_DEFAULT);
 }
 
 OleVariant ComObject::call(std::string_view member, InvokeKind kind, std::span<OleVariant> args) {
@@ -108,16 +115,17 @@ OleVariant ComObject::call(std::string_view member, InvokeKind kind, std::span<O
         id = found->second;
     } else {
         LPOLESTR names[] = {const_cast<LPOLESTR>(wideName.c_str())};
-        const HRESULT hr = m_object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+        const HRESULT hr = m_object->GetIDsOfNames(IID_NULL, names, 1, AutomationLocale, &id);
         if (FAILED(hr))
             throw DispatchError("Bilinmeyen ad: " + name);
         m_ids.emplace(key, id);
     }
     // The kinds carry automation's own flag values.
-    return invokeAs(id, static_cast<WORD>(kind), args, name);
+    return invokeAs(id, static_cast<WORD>(kind), args, name, AutomationLocale);
 }
 
-OleVariant ComObject::invokeAs(DISPID id, WORD flags, std::span<OleVariant> args, const std::string& what) {
+OleVariant ComObject::invokeAs(DISPID id, WORD flags, std::span<OleVariant> args, const std::string& what,
+                               LCID locale) {
     CallArguments arguments(args);
     VARIANT result;
     VariantInit(&result);
@@ -126,8 +134,8 @@ OleVariant ComObject::invokeAs(DISPID id, WORD flags, std::span<OleVariant> args
     // An error object left on the thread by anything before is not this call's.
     if (m_givesErrorInfo)
         SetErrorInfo(0, nullptr);
-    const HRESULT hr = m_object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, arguments.params(), &result,
-                                        &info, &argError);
+    const HRESULT hr =
+        m_object->Invoke(id, IID_NULL, locale, flags, arguments.params(), &result, &info, &argError);
     takeFailureText();
     if (FAILED(hr)) {
         VariantClear(&result);
