@@ -13,8 +13,13 @@
 #      %APPDATA%\Yoklama as the program keeps them;
 #   4. silent uninstall (Uninstall.exe /S, as the control panel's
 #      QuietUninstallString runs it): the programs, the documents, the
-#      shortcuts and the uninstall entry gone; the settings and record files
-#      kept, and the library the user put into the program's folder with it.
+#      shortcuts, the uninstall entry and the nightly task (registered from
+#      the installed yoklama-gece.xml as docs/windows.md says) gone; the
+#      settings and record files kept, and the library the user put into the
+#      program's folder with it.
+# Before any of it, and on the installed Uninstall.exe: the texts of the
+# pages are our own Turkish, none of the installer tool's misspelt ones
+# (tests/e2e/installer_texts.sh).
 # Every step's time is printed. 32-bit programs start slowly here (Wine's
 # 32-bit loader under qemu-i386): the test starts five (the installer twice,
 # yoklama-cli.exe twice, the uninstaller).
@@ -31,7 +36,7 @@ for arg in "$@"; do
     case "$arg" in
     --keep) keep=1 ;;
     -h | --help)
-        sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'
         exit 0
         ;;
     -*)
@@ -118,6 +123,13 @@ check_details() {
 }
 mkdir -p "$work"
 step "installer details" check_details
+
+# The texts of the pages, unpacked from the program: our own Turkish (the
+# finish page's among them), none of the tool's misspelt translation.
+installer_texts() {
+    tests/e2e/installer_texts.sh "$installer" || fail "the installer's texts (above)"
+}
+step "installer texts" installer_texts
 
 # --- the prefix ---------------------------------------------------------------
 
@@ -325,6 +337,23 @@ if [ -z "$appdata" ]; then
 fi
 sha256sum "$appdata"/* >"$work/user-files.sha256"
 
+uninstaller_texts() {
+    tests/e2e/installer_texts.sh --uninstaller "$instdir/Uninstall.exe" || fail "the installed uninstaller's texts (above)"
+}
+step "uninstaller texts" uninstaller_texts
+
+# The nightly task, created as docs/windows.md tells the user (from the
+# installed file, under its name), stands in the Task Scheduler's store until
+# the uninstaller removes it.
+task_file=$WINEPREFIX/drive_c/windows/system32/tasks/Yoklama/GeceToplama
+create_task() {
+    [ -f "$instdir/yoklama-gece.xml" ] || die "no yoklama-gece.xml installed"
+    timeout 120 "$wine64" schtasks.exe /Create /XML "$instdir_win\yoklama-gece.xml" /TN 'Yoklama\GeceToplama' /F \
+        >/dev/null 2>&1 </dev/null || die "schtasks /Create /XML refused the installed yoklama-gece.xml"
+    [ -f "$task_file" ] || die "schtasks stored no task at $task_file"
+}
+step "nightly task created (schtasks)" create_task
+
 # --- uninstall ----------------------------------------------------------------
 
 # A program file in use (a running window or nightly task holds it; here a
@@ -364,6 +393,7 @@ refused_in_use() {
         die "the uninstaller refused but removed the uninstall entry"
     [ -e "$(unix_path "$programs_win")/Yoklama.lnk" ] ||
         die "the uninstaller refused but removed the Start-menu shortcut"
+    [ -f "$task_file" ] || die "the uninstaller refused but removed the nightly task"
 }
 step "uninstall refused while a program is in use" refused_in_use
 
@@ -400,6 +430,7 @@ check_removed() {
         [ ! -e "$instdir" ] || fail "the empty program folder is still there"
     fi
     sha256sum -c --quiet "$work/user-files.sha256" >&2 || fail "the user's settings or record files changed or went"
+    [ ! -e "$task_file" ] || fail "the nightly task \\Yoklama\\GeceToplama is still registered"
 }
 step "after uninstall" check_removed
 

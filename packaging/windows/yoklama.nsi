@@ -14,7 +14,13 @@
 ;
 ; The uninstaller removes what the list below installed and nothing else:
 ; the user's settings and record files live in %APPDATA%\Yoklama, and
-; anything the user put into the program's folder keeps the folder.
+; anything the user put into the program's folder keeps the folder. It also
+; removes the nightly task that docs/windows.md tells the user to create
+; (\Yoklama\GeceToplama): left registered, the Task Scheduler would start a
+; missing program every night.
+;
+; Every page speaks our own Turkish (dil/: the interface's strings and the
+; buttons' and details' lines), not the tool's translation.
 
 Unicode true
 RequestExecutionLevel admin
@@ -37,10 +43,12 @@ SetCompressor /SOLID lzma
 !define PRODUCT "Yoklama"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Yoklama"
 !define STARTMENU "$SMPROGRAMS\Yoklama"
+!define TASK "\Yoklama\GeceToplama"
 
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
+!include "x64.nsh"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -134,10 +142,13 @@ VIAddVersionKey /LANG=1055 "Comments" "Qt ${QT_VERSION} (statik, LGPL v3); derle
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "$(^NameDA) bu klasörden kaldırılacak: programlar, belgeler, Başlat menüsündeki kısayollar ve kayıtlıysa gece toplama görevi (Görev Zamanlayıcı'da ${TASK}). Ayarlar ve kayıt dosyaları (%APPDATA%\Yoklama) silinmez. $_CLICK"
+!define MUI_UNCONFIRMPAGE_TEXT_LOCATION "Kaldırılacak klasör:"
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 
-!insertmacro MUI_LANGUAGE "Turkish"
+; makensis works in this script's folder.
+!insertmacro MUI_LANGUAGEEX "dil" "Turkish"
 
 ; --- install -----------------------------------------------------------------
 
@@ -194,10 +205,45 @@ Function un.onInit
     ${EndIf}
 FunctionEnd
 
+; The nightly task, when there is one: asked first, so that a computer without
+; it gets no error. A refused deletion is told only while the task's file is
+; still in the Task Scheduler's store (System32\Tasks, seen past the 32-bit
+; redirection): Wine's schtasks answers /Query with 0 for any name.
+Function un.RemoveTask
+    nsExec::ExecToStack '"$SYSDIR\schtasks.exe" /Query /TN "${TASK}"'
+    Pop $0
+    Pop $1
+    ${If} $0 != 0
+        DetailPrint "Gece toplama görevi (${TASK}) kayıtlı değil."
+        Return
+    ${EndIf}
+    nsExec::ExecToStack '"$SYSDIR\schtasks.exe" /Delete /TN "${TASK}" /F'
+    Pop $0
+    Pop $1
+    ${If} $0 == 0
+        DetailPrint "Gece toplama görevi (${TASK}) silindi."
+        Return
+    ${EndIf}
+    ${DisableX64FSRedirection}
+    ${If} ${FileExists} "$WINDIR\System32\Tasks${TASK}"
+        StrCpy $2 1
+    ${Else}
+        StrCpy $2 0
+    ${EndIf}
+    ${EnableX64FSRedirection}
+    ${If} $2 == 0
+        DetailPrint "Gece toplama görevi (${TASK}) kayıtlı değil."
+        Return
+    ${EndIf}
+    DetailPrint "Gece toplama görevi (${TASK}) silinemedi ($0): $1"
+    MessageBox MB_ICONEXCLAMATION "Gece toplama görevi (${TASK}) silinemedi. Görev Zamanlayıcı'dan silin; yoksa Windows her gece kaldırılmış programı başlatmaya çalışır." /SD IDOK
+FunctionEnd
+
 Section "Uninstall"
     SetShellVarContext all
     !insertmacro RefuseIfInUse "yoklama.exe"
     !insertmacro RefuseIfInUse "yoklama-cli.exe"
+    Call un.RemoveTask
     !insertmacro YoklamaFiles RemoveFile SkipDir
     Delete "$INSTDIR\Uninstall.exe"
     !insertmacro YoklamaFiles SkipFile RemoveDir

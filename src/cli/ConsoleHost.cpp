@@ -42,8 +42,8 @@ std::size_t ConsoleHost::skippedRecords(int index) const {
 void ConsoleHost::setStatus(int index, const QString& text) {
     m_status[index] = text;
     // A terminal's line is printed when it is done (a clock of a Nideka terminal
-    // passes two sequences, and the second one's outcome stands); --verbose
-    // shows every stage as it comes.
+    // passes two sequences, and the second one's text stands); --verbose shows
+    // every stage as it comes.
     if (m_output == Output::Verbose)
         printStatusLine(index, text);
 }

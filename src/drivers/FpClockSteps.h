@@ -37,10 +37,11 @@ protected:
 template <class Wrapper> void openDoorOneThenFour(CommandHost& host, int index) {
     runCommandSequence<Wrapper>(host, index, [&host](Wrapper& c, const TReader& r, StepNotes& s) {
         bool ok = s("bağlantı", c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
-                  s("cihaz seçimi", c.SelectDevice(r.cihazId)) && s("kapı açma", c.DoorCommand(r.cihazId, 1));
+                  s("cihaz seçimi", c.SelectDevice(r.cihazId)) &&
+                  s("kapı açma (komut 1)", c.DoorCommand(r.cihazId, 1));
         host.sleepMs(1000);
         if (ok)
-            ok = s("kapı açma", c.DoorCommand(r.cihazId, 4));
+            ok = s("kapı açma (komut 4)", c.DoorCommand(r.cihazId, 4));
         return ok;
     });
 }

@@ -10,16 +10,79 @@
 #include "drivers/nideka/TFK524PXN.h"
 #include "drivers/quorvex/QuorvexDriver.h"
 #include "drivers/quorvex/TFP_CLOCK.h"
+#include "host/ForwardingHost.h"
 
 #include <iterator>
+#include <map>
 
 namespace yoklama {
 namespace {
 
-// The clock of a Nideka terminal is set twice: through the M1 control, then its own.
+// Keeps back the results a sequence reports, so that the terminal's result can
+// be told once, from both of its sequences; every other call goes through as it
+// comes (the status cell shows each sequence's text).
+class HeldResults final : public ForwardingHost {
+public:
+    using ForwardingHost::ForwardingHost;
+    void reportResult(int index, const TerminalResult& result) override { m_held[index] = result; }
+    TerminalResult take(int index) {
+        const auto it = m_held.find(index);
+        if (it == m_held.end())
+            return {};
+        TerminalResult r = it->second;
+        m_held.erase(it);
+        return r;
+    }
+
+private:
+    std::map<int, TerminalResult> m_held;
+};
+
+// The clock result of a Nideka terminal from its two sequences: the status is
+// the second's, as it is in the cell, but a failed M1 step is never hidden
+// behind it: the terminal is then warned, and the reason names the step.
+TerminalResult nidekaClockResult(const TerminalResult& viaM1, const TerminalResult& own) {
+    if (viaM1.outcome != Outcome::Failed && viaM1.outcome != Outcome::Warning)
+        return own;
+    TerminalResult r = own;
+    QString reason = QStringLiteral("M1 (SBXPC) denetimiyle saat ayarı: ") + viaM1.reason;
+    if (own.outcome == Outcome::Failed)
+        reason += QStringLiteral("; Nideka denetimiyle saat ayarı: ") + own.reason;
+    else {
+        reason += QStringLiteral("; Nideka denetimiyle ayarlandı");
+        if (!own.reason.isEmpty())
+            reason += QStringLiteral(": ") + own.reason;
+        r.outcome = Outcome::Warning;
+    }
+    r.reason = reason;
+    return r;
+}
+
+// The clock of a Nideka terminal is set twice: through the M1 control, then its
+// own. The terminal's result is told once, from both.
 void nidekaSetClock(CommandHost& host, int index) {
-    m1::SetClock(host, index);
-    nideka::SetClock(host, index);
+    HeldResults held(host);
+    TerminalResult viaM1;
+    // Also when a sequence raises past its result (its control's last
+    // release), what was reported so far reaches the host before the
+    // exception ends the command.
+    const auto tell = [&] {
+        const TerminalResult own = held.take(index);
+        if (viaM1.outcome == Outcome::NotRun) {
+            if (own.outcome != Outcome::NotRun)
+                host.reportResult(index, own);
+        } else
+            host.reportResult(index, own.outcome == Outcome::NotRun ? viaM1 : nidekaClockResult(viaM1, own));
+    };
+    try {
+        m1::SetClock(held, index);
+        viaM1 = held.take(index);
+        nideka::SetClock(held, index);
+    } catch (...) {
+        tell();
+        throw;
+    }
+    tell();
 }
 
 // FaceID terminals accept the door command and nothing happens.

@@ -178,6 +178,17 @@ std::string readFile(const std::wstring& path) {
     return bytes;
 }
 
+// The one locale the objects answer in. The application's member names and
+// its reading of arguments are US English; asked in another locale (the
+// user's default, under a regional setting it has no language for) it fails
+// with the type library's error, 0x80028018 "Old format or invalid type
+// library", the answer reported from the field, rather than
+// DISP_E_UNKNOWNLCID, which the automation interface documents but the
+// application does not give. A caller that passes its user's locale meets it
+// on a Turkish Windows as on an English one.
+constexpr LCID OwnLocale = MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT);
+static_assert(OwnLocale == 1033);
+
 // What every object of one application shares: after "Quit" nothing answers.
 struct Session {
     bool quit = false;
@@ -193,9 +204,12 @@ public:
 
     explicit Object(std::shared_ptr<Session> session) : m_session(std::move(session)) {}
 
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID locale,
+                                            DISPID* ids) override {
         if (ids == nullptr || (count > 0 && names == nullptr))
             return E_POINTER;
+        if (locale != OwnLocale)
+            return TYPE_E_INVDATAREAD;
         HRESULT hr = S_OK;
         for (UINT i = 0; i < count; ++i) {
             ids[i] = DISPID_UNKNOWN;
@@ -210,10 +224,12 @@ public:
         return hr;
     }
 
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params,
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
                                      VARIANT* result, EXCEPINFO* info, UINT* argError) override {
         if (!IsEqualIID(iid, IID_NULL))
             return DISP_E_UNKNOWNINTERFACE;
+        if (locale != OwnLocale)
+            return TYPE_E_INVDATAREAD;
         if (id < 1 || static_cast<std::size_t>(id) > m_members.size())
             return DISP_E_MEMBERNOTFOUND;
         const Member& m = m_members[static_cast<std::size_t>(id - 1)];

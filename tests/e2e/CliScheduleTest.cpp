@@ -140,8 +140,13 @@ TEST_F(CliScheduleTest, ClockAndDoorCommands) {
     ASSERT_TRUE(sim.started());
     writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}, {2, "Finger Keeper 01", 2, 1}, {3, "Nideka X 659 U", 3, 2}});
     test::CliRun r = cli({"clock", "--settings", ini});
-    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    // The emulator of the Nideka family refuses the M1 control: its step fails
+    // under the terminal's own "Ok.", and only that terminal is warned.
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QString::fromUtf8(" Saat & Tarih Ayarlandı."))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QString::fromUtf8("3 Ok. (1 uyarılı), 0 Fail."))) << r.out.toStdString();
+    EXPECT_EQ(r.err.count("\n"), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith("yoklama-cli: 3. terminal")) << r.err.toStdString();
     EXPECT_EQ(sim.state(0)["clockSetCount"].toInt(), 1);
     EXPECT_EQ(sim.state(1)["clockSetCount"].toInt(), 1);
     EXPECT_GE(sim.state(2)["clockSetCount"].toInt(), 1);
@@ -164,20 +169,46 @@ TEST_F(CliScheduleTest, ClockAndDoorCommands) {
 namespace yoklama {
 namespace {
 
-// A terminal is reported once, when it is done: the M1 step of a Nideka
-// terminal's clock fails on the emulator of that family, and the Nideka step's
-// "Ok." stands, so a quiet run says nothing. A file that lists no terminal is
-// refused before any command reaches the default address.
-TEST_F(CliScheduleTest, ATerminalIsReportedByItsLastOutcomeAndAnEmptyListIsRefused) {
-    test::Termsim sim({QJsonObject{{"family", "FK524PXN"}, {"device", 3}}});
+// A terminal is reported once, when it is done, from both of its clock
+// sequences: the M1 step of a Nideka terminal's clock fails on the emulator of
+// that family, and the Nideka step's "Ok." stands in the cell but hides
+// nothing: even a quiet run tells the warning and exits with 1. A failing own
+// step as well makes it "Fail.", both steps named. A file that lists no
+// terminal is refused before any command reaches the default address.
+TEST_F(CliScheduleTest, ATerminalIsReportedOnceFromBothClockSequencesAndAnEmptyListIsRefused) {
+    test::Termsim sim({QJsonObject{{"family", "FK524PXN"}, {"device", 3}},
+                       QJsonObject{{"family", "FK524PXN"},
+                                   {"device", 4},
+                                   {"faults", QJsonObject{{"fail", QJsonArray{"selectDevice"}}}}}});
     ASSERT_TRUE(sim.started());
     writeSettings(sim, {{3, "Nideka X 659 U", 3, 0}});
     test::CliRun r = cli({"clock", "--settings", ini, "-q"});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.count("\n"), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(
+        QString::fromUtf8("(Nideka X 659 U): Ok.: M1 (SBXPC) denetimiyle saat ayarı: bağlantı başarısız")))
+        << r.err.toStdString();
+    EXPECT_EQ(sim.state(0)["clockSetCount"].toInt(), 1) << "the Nideka step set it";
     r = cli({"clock", "--settings", ini});
     EXPECT_EQ(r.out.count("Nideka X 659 U"), 1) << r.out.toStdString();
+    r = cli({"clock", "--settings", ini, "--json"});
+    EXPECT_EQ(r.exitCode, 1);
+    QJsonObject t = QJsonDocument::fromJson(r.out.toUtf8()).object()["terminals"].toArray()[0].toObject();
+    EXPECT_EQ(t["status"].toString(), "Ok.");
+    EXPECT_EQ(t["outcome"].toString(), "warning");
+
+    writeSettings(sim, {{4, "Nideka X 659 U", 4, 1}});
+    r = cli({"clock", "--settings", ini, "--json"});
+    EXPECT_EQ(r.exitCode, 1);
+    t = QJsonDocument::fromJson(r.out.toUtf8()).object()["terminals"].toArray()[0].toObject();
+    EXPECT_EQ(t["status"].toString(), "Fail.");
+    EXPECT_EQ(t["outcome"].toString(), "failed");
+    EXPECT_TRUE(t["reason"].toString().contains(QString::fromUtf8(
+        "M1 (SBXPC) denetimiyle saat ayarı: bağlantı başarısız: bu terminal FK524PXN ailesinden; Nideka "
+        "denetimiyle saat ayarı: cihaz seçimi başarısız")))
+        << t["reason"].toString().toStdString();
+    EXPECT_EQ(sim.state(1)["clockSetCount"].toInt(), 0);
 
     QFile f(ini);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -233,10 +264,15 @@ protected:
 
 TEST_F(EveryModelTest, ClockAndSetClockSetEveryTerminalsClock) {
     const CliRun r = runBothNames("clock", "set-clock");
-    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    // Every clock is set; the M1 step of the Nideka terminal's two fails on the
+    // emulator of that family, which warns that terminal alone.
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString() << r.err.toStdString();
     EXPECT_EQ(r.out.count("  Fail.\n"), 0) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(" 0 Fail.,")) << r.out.toStdString();
-    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out.contains(QString::fromUtf8("6 Ok. (1 uyarılı), 0 Fail.,"))) << r.out.toStdString();
+    EXPECT_EQ(r.err.count("\n"), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8("5. terminal"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8("M1 (SBXPC) denetimiyle saat ayarı")))
+        << r.err.toStdString();
     EXPECT_EQ(r.out.count("  Ok.\n"), 5) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QString::fromUtf8(" Saat & Tarih Ayarlandı."))) << r.out.toStdString();
     for (std::size_t i = 0; i < sim.size(); ++i) {

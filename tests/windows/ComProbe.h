@@ -29,6 +29,7 @@ enum DispId : int {
     Name = 11,      // property: the probe's name ("kök" for a created one)
     Small = 12,     // () -> I2 -12
     Refuse = 13,    // (BSTR why) -> FALSE; the thread's error object says why
+    Locales = 14,   // () -> "names L call M": the locales of the last name look-up and the call before
 };
 
 inline constexpr const char* TurkishText = "Şişli'de ığdır: ÇÖÜĞİı";

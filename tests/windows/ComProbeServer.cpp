@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <new>
 #include <string>
+#include <utility>
 
 #include <windows.h>
 
@@ -40,7 +41,7 @@ constexpr Member members[] = {
     {L"Modify", probe::Modify},   {L"FillArray", probe::FillArray}, {L"ArrayInfo", probe::ArrayInfo},
     {L"Turkish", probe::Turkish}, {L"Length", probe::Length},       {L"Fail", probe::Fail},
     {L"Child", probe::Child},     {L"Name", probe::Name},           {L"Small", probe::Small},
-    {L"Refuse", probe::Refuse},
+    {L"Refuse", probe::Refuse},   {L"Locales", probe::Locales},
 };
 
 void setText(VARIANT* v, const std::wstring& text) {
@@ -105,7 +106,9 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID locale,
+                                            DISPID* ids) override {
+        m_namesLocale = static_cast<long>(locale);
         HRESULT hr = S_OK;
         for (UINT i = 0; i < count; ++i) {
             ids[i] = DISPID_UNKNOWN;
@@ -122,8 +125,9 @@ public:
         return hr;
     }
 
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                                     EXCEPINFO* exception, UINT* argError) override {
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID locale, WORD flags, DISPPARAMS* params,
+                                     VARIANT* result, EXCEPINFO* exception, UINT* argError) override {
+        const long previousLocale = std::exchange(m_callLocale, static_cast<long>(locale));
         const bool isProperty = id == probe::Name;
         if ((flags & (isProperty ? DISPATCH_PROPERTYGET : DISPATCH_METHOD)) == 0)
             return DISP_E_MEMBERNOTFOUND;
@@ -277,12 +281,22 @@ public:
             result->vt = VT_BOOL;
             result->boolVal = VARIANT_FALSE;
             return S_OK;
+        case probe::Locales: {
+            if (!expect(0))
+                return DISP_E_BADPARAMCOUNT;
+            const auto text = [](long l) { return l < 0 ? std::wstring(L"-") : std::to_wstring(l); };
+            setText(result, L"names " + text(m_namesLocale) + L" call " + text(previousLocale));
+            return S_OK;
+        }
         default:
             return DISP_E_MEMBERNOTFOUND;
         }
     }
 
 private:
+    // The locales of the last name look-up and of the last call, -1 for none.
+    long m_namesLocale = -1;
+    long m_callLocale = -1;
     std::atomic<long> m_refs{1};
     std::wstring m_name;
     bool m_givesErrorInfo;

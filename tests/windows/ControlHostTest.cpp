@@ -290,6 +290,13 @@ TEST_F(ControlHostTest, TurkishTextCrossesWhole) {
               probe::TurkishText);
 }
 
+// The makers' controls, called by id, are called in the user's default
+// locale; no name is looked up.
+TEST_F(ControlHostTest, ByIdTheCallIsInTheUsersLocale) {
+    invoke(probe::Name);
+    EXPECT_EQ(as<std::string>(invoke(probe::Locales)), "names - call " + std::to_string(LOCALE_USER_DEFAULT));
+}
+
 TEST_F(ControlHostTest, ReturnedObjectsAreUsedFurther) {
     const OleVariant child = invoke(probe::Child, {OleVariant(std::string("çocuk"))});
     const auto* object = child.get<std::shared_ptr<AutomationObject>>();
@@ -354,6 +361,19 @@ TEST_F(AutomationTest, ObjectsGivenByMembersAreUsedFurther) {
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(as<std::string>((*cell)->call("name", InvokeKind::PropertyGet, {})), "hücre");
     EXPECT_EQ(as<std::string>((*sheet)->call("Name", InvokeKind::PropertyGet, {})), "sayfa");
+}
+
+// A member called by name is looked up and called in US English (1033), as
+// script hosts call the spreadsheet application, also on an object another
+// member handed out; never in the user's locale.
+TEST_F(AutomationTest, ByNameTheLookUpAndTheCallAreInUsEnglish) {
+    call("Name", InvokeKind::PropertyGet);
+    EXPECT_EQ(as<std::string>(call("Locales", InvokeKind::Method)), "names 1033 call 1033");
+    const OleVariant child = call("Child", InvokeKind::Method, {OleVariant(std::string("sayfa"))});
+    const auto* sheet = child.get<std::shared_ptr<AutomationObject>>();
+    ASSERT_NE(sheet, nullptr);
+    (*sheet)->call("Turkish", InvokeKind::MethodOrPropertyGet, {});
+    EXPECT_EQ(as<std::string>((*sheet)->call("locales", InvokeKind::Method, {})), "names 1033 call 1033");
 }
 
 TEST_F(AutomationTest, TheObjectsExceptionIsTheErrorText) {

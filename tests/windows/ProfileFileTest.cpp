@@ -151,7 +151,9 @@ TEST(ProfileFileTest, AMissingFileReadsEmptyAndIsCreatedBySave) {
 }
 
 // A folder where the file should be is refused by name on reading and on
-// saving; a path through a file cannot be saved; nothing is written over.
+// saving; a path through a file cannot be saved; nothing is written over. The
+// name is as Windows writes it, also when it came with Qt's forward slashes
+// (a full disk is told by the same words).
 TEST(ProfileFileTest, FailuresNameTheFile) {
     TempFolder dir;
     const auto folder = dir / L"klasör.ini";
@@ -161,8 +163,11 @@ TEST(ProfileFileTest, FailuresNameTheFile) {
         ProfileFile ini(folder);
         EXPECT_EQ(ini.readError(), "normal bir dosya değil (klasör)");
     }
-    for (const auto& path : {folder, dir / L"düz" / L"alt.ini"}) {
-        ProfileFile ini(path);
+    const std::filesystem::path forwardSlashes(folder.generic_wstring());
+    ASSERT_NE(forwardSlashes.native(), folder.native());
+    for (const auto& given : {folder, dir / L"düz" / L"alt.ini", forwardSlashes}) {
+        const std::filesystem::path path = std::filesystem::path(given).make_preferred();
+        ProfileFile ini(given);
         ini.writeInteger("READERS", "count", 1);
         const std::u8string name = path.u8string();
         try {

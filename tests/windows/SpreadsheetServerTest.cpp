@@ -6,6 +6,7 @@
 #include "TempFolder.h"
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
+#include "platform/win/ComObject.h"
 #include "platform/win/WinText.h"
 
 #include <functional>
@@ -156,6 +157,48 @@ TEST_F(SpreadsheetServerTest, ANulByteIsNamedAtItsLine) {
             failureOf([&] { call(*books, "Open", InvokeKind::Method, {OleVariant(win::pathText(file))}); }),
             "3. satırda NUL karakteri var: bir metin dosyası değil");
     }
+}
+
+// The server answers in US English alone, as the application does under a
+// regional setting it has no language for: a name looked up or a member
+// called in any other locale is refused with the type library's error. The
+// other tests, through the control host, pass only because every call the
+// program makes carries 1033.
+TEST_F(SpreadsheetServerTest, AnotherLocaleIsRefusedAsTheApplicationRefusesIt) {
+    auto* com = dynamic_cast<win::ComObject*>(application.get());
+    ASSERT_NE(com, nullptr);
+    IDispatch* d = com->dispatch();
+    std::wstring member = L"Workbooks";
+    LPOLESTR names[] = {member.data()};
+    constexpr LCID UsEnglish = 1033;
+    DISPID id = DISPID_UNKNOWN;
+    ASSERT_EQ(d->GetIDsOfNames(IID_NULL, names, 1, UsEnglish, &id), S_OK);
+    const auto propertyGet = [&](LCID locale, VARIANT& result) {
+        DISPPARAMS none{};
+        return d->Invoke(id, IID_NULL, locale, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr);
+    };
+    const LCID others[] = {
+        LOCALE_USER_DEFAULT,
+        LOCALE_SYSTEM_DEFAULT,
+        LOCALE_NEUTRAL,
+        LOCALE_INVARIANT,
+        MAKELCID(MAKELANGID(LANG_TURKISH, SUBLANG_TURKISH_TURKEY), SORT_DEFAULT),
+        MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_UK), SORT_DEFAULT),
+    };
+    for (const LCID locale : others) {
+        SCOPED_TRACE(locale);
+        DISPID other = DISPID_UNKNOWN;
+        EXPECT_EQ(d->GetIDsOfNames(IID_NULL, names, 1, locale, &other), TYPE_E_INVDATAREAD);
+        VARIANT result;
+        VariantInit(&result);
+        EXPECT_EQ(propertyGet(locale, result), TYPE_E_INVDATAREAD);
+        EXPECT_EQ(result.vt, VT_EMPTY);
+    }
+    VARIANT result;
+    VariantInit(&result);
+    EXPECT_EQ(propertyGet(UsEnglish, result), S_OK);
+    EXPECT_EQ(result.vt, VT_DISPATCH);
+    VariantClear(&result);
 }
 
 TEST_F(SpreadsheetServerTest, AnEmptyTextIsOneEmptyCell) {

@@ -53,6 +53,15 @@ namespace {
 bool reconnectForEnrol(TSBXPC& c, const TReader& r) {
     return c.ConnectNetwork(r.cihazId, r.IP.toStdString(), r.Port, r.sifre);
 }
+
+// The template goes to or from a terminal that would not be taken out of
+// operation all the same, but the operator is told: it is no clean success.
+void disableOrTell(EnrolSequence<TSBXPC>& s) {
+    if (s.disable())
+        return;
+    const std::string text = s.c().failureText();
+    s.note("terminali devre dışı bırakma başarısız" + (text.empty() ? std::string() : ": " + text));
+}
 } // namespace
 
 void ReadEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
@@ -62,7 +71,7 @@ void ReadEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
         // tried even when it was not.
         if (s.step("bağlantı",
                    s.c().ConnectNetwork(s.dev(), s.r().IP.toStdString(), s.r().Port, s.r().sifre)))
-            s.disable();
+            disableOrTell(s);
         const std::int32_t person = strToInt(panel.personText());
         const std::int32_t finger = strToInt(panel.fingerText());
         s.download(panel, person, finger, 6916);
@@ -75,7 +84,7 @@ void WriteEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
     s.run("şablon yazılamadı", [&] {
         if (s.step("bağlantı",
                    s.c().ConnectNetwork(s.dev(), s.r().IP.toStdString(), s.r().Port, s.r().sifre)))
-            s.disable();
+            disableOrTell(s);
         s.upload(panel);
         return true;
     });

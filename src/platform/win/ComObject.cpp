@@ -11,6 +11,13 @@ namespace yoklama::platform::win {
 
 namespace {
 
+// Objects called by name (the spreadsheet application) are asked in US
+// English, as script hosts ask them: under another regional setting such a
+// server may not find its English member names, or read its arguments in the
+// local language. The makers' controls, called by id, get the user's default.
+constexpr LCID AutomationLocale = MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT);
+static_assert(AutomationLocale == 1033);
+
 std::string hresultText(HRESULT hr) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
@@ -238,13 +245,13 @@ OleVariant ComObject::call(std::string_view member, InvokeKind kind, std::span<O
         id = found->second;
     } else {
         LPOLESTR names[] = {const_cast<LPOLESTR>(wideName.c_str())};
-        const HRESULT hr = m_object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+        const HRESULT hr = m_object->GetIDsOfNames(IID_NULL, names, 1, AutomationLocale, &id);
         if (FAILED(hr))
             throw DispatchError("Bilinmeyen ad: " + name);
         m_ids.emplace(key, id);
     }
     // The kinds carry automation's own flag values.
-    return invokeAs(id, static_cast<WORD>(kind), args, name, LOCALE_USER_DEFAULT);
+    return invokeAs(id, static_cast<WORD>(kind), args, name, AutomationLocale);
 }
 
 OleVariant ComObject::invokeAs(DISPID id, WORD flags, std::span<OleVariant> args, const std::string& what,

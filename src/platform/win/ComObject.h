@@ -38,6 +38,8 @@ public:
     IDispatch* dispatch() const { return m_object; }
 
 private:
+    // locale: the one the call is made in (that of the name's look-up, for a
+    // member called by name).
     OleVariant invokeAs(DISPID id, WORD flags, std::span<OleVariant> args, const std::string& what,
                         LCID locale);
     // The thread's error object after a call, taken (which clears it).

@@ -72,8 +72,11 @@ bool readAll(HANDLE file, std::string& out) {
     }
 }
 
+// The path as Windows writes it: the settings layer hands over Qt's names,
+// with forward slashes.
 [[noreturn]] void failSave(const std::filesystem::path& path, const std::string& reason) {
-    throw IoError("Ayar dosyası yazılamadı: " + win::pathText(path) + " (" + reason + ")");
+    throw IoError("Ayar dosyası yazılamadı: " + win::pathText(std::filesystem::path(path).make_preferred()) +
+                  " (" + reason + ")");
 }
 
 bool writeWhole(HANDLE file, const std::string& bytes) {

@@ -243,6 +243,64 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"doorNotConnected", "door", "ConnectNetwork", ExitTerminalFailed}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// A Nideka terminal's clock passes two sequences; a failed M1 step under the
+// last "Ok." is a warning, counted and exited as any other.
+struct TwoStepCase {
+    const char* name;
+    const char* failingCall; // the whole call answered false once a run; empty: none
+    int exitCode;
+    const char* outcome;
+    const char* status;
+    const char* reasonHas; // empty: no reason
+    const char* summary;   // the summary line's counts
+};
+void PrintTo(const TwoStepCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliNidekaClockTest : public CliRunTest, public ::testing::WithParamInterface<TwoStepCase> {};
+
+TEST_P(CliNidekaClockTest, CountsAFailedStepUnderTheLastOk) {
+    const TwoStepCase& c = GetParam();
+    writeIni("[READERS]\ncount=1\n[READER_1]\nsiraNo=7\nIP=127.0.0.1\nPort=4370\ncihazId=1\nsifre=0\n"
+             "model=Nideka X 659 U\n");
+    const auto failOnce = [&] {
+        controls.script.failCalls.clear();
+        if (*c.failingCall != '\0')
+            controls.script.failCalls[c.failingCall] = 1;
+    };
+    failOnce();
+    CliResult r = cli({"clock", "--settings", ini});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out.data() << r.err.data();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Nideka X 659 U  %1\n").arg(c.status).toUtf8()))
+        << r.out.data();
+    EXPECT_TRUE(r.out.contains(QByteArray("Özet: 1 terminal, ") + c.summary)) << r.out.data();
+    EXPECT_TRUE(r.err.contains(c.reasonHas)) << r.err.data();
+
+    failOnce();
+    r = cli({"clock", "--settings", ini, "--json"});
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    const QJsonObject doc = QJsonDocument::fromJson(r.out).object();
+    EXPECT_EQ(doc["exitCode"].toInt(-1), c.exitCode);
+    const QJsonObject t = doc["terminals"].toArray().at(0).toObject();
+    EXPECT_EQ(t["status"].toString(), c.status);
+    EXPECT_EQ(t["outcome"].toString(), c.outcome) << r.out.data();
+    if (*c.reasonHas == '\0')
+        EXPECT_TRUE(t["reason"].isNull()) << r.out.data();
+    else
+        EXPECT_TRUE(t["reason"].toString().contains(QString::fromUtf8(c.reasonHas))) << r.out.data();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliNidekaClockTest,
+    ::testing::Values(TwoStepCase{"bothSet", "", ExitOk, "ok", "Ok.", "", "1 Ok. (0 uyarılı), 0 Fail."},
+                      TwoStepCase{"m1StepFails", "ConnectNetwork(1,&127.0.0.1,4370,0)", ExitTerminalFailed,
+                                  "warning", "Ok.", "M1 (SBXPC) denetimiyle saat ayarı: bağlantı başarısız",
+                                  "1 Ok. (1 uyarılı), 0 Fail."},
+                      TwoStepCase{"ownStepFails", "ConnectNetwork(127.0.0.1,4370,0)", ExitTerminalFailed,
+                                  "failed", "Fail.", "bağlantı başarısız", "0 Ok. (0 uyarılı), 1 Fail."}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 // A protection that opens none of its values and says why, as the Windows one
 // does for the values of another Windows user.
 class OtherUsersProtection final : public platform::DataProtection {

@@ -77,6 +77,25 @@ TEST_F(EnrolTest, M1ReadAfterAFailedConnectionStillDownloadsAndEnables) {
     EXPECT_EQ(detail(0), "şablon okunamadı: bağlantı başarısız");
 }
 
+// A terminal the M1 sequences could not take out of operation gets its
+// template read or written all the same, as before; the outcome is a warning
+// that names the step, never a clean success.
+TEST_F(EnrolTest, M1TemplateOnATerminalThatWouldNotBeDisabledIsWarned) {
+    factory.script.failCalls = {{"SetTerminalEnabled(3,0)", 2}};
+    factory.script.failureText = "Terminal meşgul";
+    factory.script.enrol = values(6917);
+    runReadEnrolData(host, panel, 1);
+    EXPECT_EQ(panel.memo.size(), 6917u);
+    EXPECT_EQ(host.results[0].outcome, Outcome::Warning);
+    EXPECT_EQ(detail(0), "terminali devre dışı bırakma başarısız: Terminal meşgul");
+
+    runWriteEnrolData(host, panel, 1);
+    EXPECT_THAT(events, ::testing::Contains(::testing::StartsWith("UploadEnrolData(3,1,3,0,0,")));
+    EXPECT_EQ(host.results[0].outcome, Outcome::Warning);
+    EXPECT_EQ(detail(0), "terminali devre dışı bırakma başarısız: Terminal meşgul");
+    EXPECT_EQ(test::liveSdkObjects(factory), 0);
+}
+
 // An invalid field or a short array ends the read with an error for the
 // operator, but the terminal is back in operation and released first.
 TEST_F(EnrolTest, M1ReadErrorsReleaseTheTerminalFirst) {
