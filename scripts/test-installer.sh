@@ -11,7 +11,9 @@
 #      build/windows-i686-gui/bin, copied into the program's folder as a user
 #      puts the maker's library there), with the settings and record files in
 #      %APPDATA%\Yoklama as the program keeps them;
-#   4. silent uninstall (Uninstall.exe /S, as the control panel's
+#   4. an uninstall without a nightly task ends with 0, saying nothing of
+#      one; installed again;
+#   5. silent uninstall (Uninstall.exe /S, as the control panel's
 #      QuietUninstallString runs it): the programs, the documents, the
 #      shortcuts, the uninstall entry and the nightly task (registered from
 #      the installed yoklama-gece.xml as docs/windows.md says) gone; the
@@ -21,8 +23,8 @@
 # pages are our own Turkish, none of the installer tool's misspelt ones
 # (tests/e2e/installer_texts.sh).
 # Every step's time is printed. 32-bit programs start slowly here (Wine's
-# 32-bit loader under qemu-i386): the test starts five (the installer twice,
-# yoklama-cli.exe twice, the uninstaller).
+# 32-bit loader under qemu-i386): the test starts eight (the installer three
+# times, yoklama-cli.exe twice, the uninstaller three times).
 #
 #   scripts/test-installer.sh INSTALLER [--keep]
 #     --keep  leave the prefix (build/installer-test/prefix) for a look
@@ -342,6 +344,36 @@ uninstaller_texts() {
 }
 step "uninstaller texts" uninstaller_texts
 
+# Run in place (`_?=`: it does not copy itself away and end at once), the
+# uninstaller's exit code is its own; `_?=` must come last and unquoted,
+# blanks and all: Wine would quote an argument with blanks, a batch file's
+# line is passed as it stands. Prints the exit code.
+uninstall_in_place() {
+    local name=$1 rc=0
+    printf '@"%s\\Uninstall.exe" /S _?=%s\r\n@exit /b %%errorlevel%%\r\n' "$instdir_win" "$instdir_win" \
+        >"$work/$name.bat"
+    scripts/wine32 'C:\windows\syswow64\cmd.exe' /c "Z:${work//\//\\}\\$name.bat" </dev/null \
+        >"$work/$name.log" 2>&1 || rc=$?
+    echo "$rc"
+}
+
+# Without a nightly task the uninstaller says nothing of one: it ends with 0
+# (a refused deletion would end it with 3). Wine's schtasks answers /Query
+# with 0 for a task it does not have, so this takes the uninstaller's second
+# look, at the Task Scheduler's store. Installed again afterwards.
+uninstall_without_task() {
+    [ ! -e "$WINEPREFIX/drive_c/windows/system32/tasks/Yoklama/GeceToplama" ] || die "a nightly task is already there"
+    local rc
+    rc=$(uninstall_in_place uninstall-no-task)
+    [ "$rc" -eq 0 ] || fail "the uninstaller ended with $rc without a nightly task (expected 0)"
+    [ ! -e "$instdir/yoklama-cli.exe" ] || fail "the uninstaller without a nightly task left yoklama-cli.exe"
+    rc=0
+    scripts/wine32 "$installer" /S </dev/null >"$work/install-again.log" 2>&1 || rc=$?
+    [ "$rc" -eq 0 ] || die "the installer ended with $rc when run after the uninstall"
+    [ -s "$instdir/yoklama-cli.exe" ] || die "installed again, but no yoklama-cli.exe"
+}
+step "uninstall without a nightly task" uninstall_without_task
+
 # The nightly task, created as docs/windows.md tells the user (from the
 # installed file, under its name), stands in the Task Scheduler's store until
 # the uninstaller removes it.
@@ -359,8 +391,6 @@ step "nightly task created (schtasks)" create_task
 # A program file in use (a running window or nightly task holds it; here a
 # small program of the test holds it sharing nothing, as Windows holds a
 # running program's file) stops the uninstaller before it removes anything.
-# `_?=` runs the uninstaller in place (it does not copy itself away and end at
-# once), so its exit code is its own.
 holder_pid=
 refused_in_use() {
     local holder=$work/hold-file.exe ready=$work/held.ready rc=0
@@ -375,12 +405,7 @@ refused_in_use() {
         sleep 0.2
     done
     [ -e "$ready" ] || die "hold-file.exe did not hold yoklama-cli.exe in time"
-    # `_?=` must come last and unquoted, blanks and all: Wine would quote an
-    # argument with blanks, a batch file's line is passed as it stands.
-    printf '@"%s\\Uninstall.exe" /S _?=%s\r\n@exit /b %%errorlevel%%\r\n' "$instdir_win" "$instdir_win" \
-        >"$work/uninstall-in-use.bat"
-    scripts/wine32 'C:\windows\syswow64\cmd.exe' /c "Z:${work//\//\\}\\uninstall-in-use.bat" </dev/null \
-        >"$work/uninstall-in-use.log" 2>&1 || rc=$?
+    rc=$(uninstall_in_place uninstall-in-use)
     kill "$holder_pid" 2>/dev/null || true
     wait "$holder_pid" 2>/dev/null || true
     holder_pid=

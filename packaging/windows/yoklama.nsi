@@ -208,7 +208,9 @@ FunctionEnd
 ; The nightly task, when there is one: asked first, so that a computer without
 ; it gets no error. A refused deletion is told only while the task's file is
 ; still in the Task Scheduler's store (System32\Tasks, seen past the 32-bit
-; redirection): Wine's schtasks answers /Query with 0 for any name.
+; redirection): Wine's schtasks answers /Query with 0 for any name. Told, it
+; also ends the uninstaller with exit code 3 (all else removed), for a script
+; that ran it silently.
 Function un.RemoveTask
     nsExec::ExecToStack '"$SYSDIR\schtasks.exe" /Query /TN "${TASK}"'
     Pop $0
@@ -236,6 +238,7 @@ Function un.RemoveTask
         Return
     ${EndIf}
     DetailPrint "Gece toplama görevi (${TASK}) silinemedi ($0): $1"
+    SetErrorLevel 3
     MessageBox MB_ICONEXCLAMATION "Gece toplama görevi (${TASK}) silinemedi. Görev Zamanlayıcı'dan silin; yoksa Windows her gece kaldırılmış programı başlatmaya çalışır." /SD IDOK
 FunctionEnd
 
