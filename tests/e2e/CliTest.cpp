@@ -144,26 +144,30 @@ TEST_F(CliTest, DroppedConnectionWritesNothingAndDeliversAgainLater) {
     EXPECT_TRUE(s["enabled"].toBool());
 }
 
-// A terminal that refuses, one that never answers and an address beyond this
-// machine each fail with their own reason; the others are still collected.
+// A terminal that refuses, one that answers too late, one that takes the
+// connection and never answers, and an address beyond this machine each fail
+// with their own reason; the others are still collected.
 TEST_F(CliTest, UnreachableTerminalsFailEachWithItsOwnReason) {
     QJsonObject refusing = terminal("SBXPC", 1, 1);
     refusing["faults"] = QJsonObject{{"refuse", true}};
     QJsonObject silent = terminal("FP_CLOCK", 1, 1);
     silent["faults"] = QJsonObject{{"delayMs", 5000}};
-    Termsim sim({refusing, silent, terminal("SB100DSPC", 1, 2)});
+    QJsonObject blackhole = terminal("FK524PXN", 1, 1);
+    blackhole["faults"] = QJsonObject{{"blackhole", true}};
+    Termsim sim({refusing, silent, terminal("SB100DSPC", 1, 2), blackhole});
     ASSERT_TRUE(sim.started());
     writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0},
                         {2, "Quorvex", 1, 1},
                         {3, "M2 (SB100DSP)", 1, 2},
                         {4, "FaceID HanVon", 1, 2},
-                        {5, "M1 (SBXPC)", 1, 2}});
+                        {5, "M1 (SBXPC)", 1, 2},
+                        {6, "Nideka X 659 U", 1, 3}});
     editSettings(
         QStringLiteral("[READER_5]\nsiraNo=5\nIP=%1\nPort=%2").arg(sim.at(2).host).arg(sim.at(2).port),
         "[READER_5]\nsiraNo=5\nIP=192.0.2.1\nPort=5005");
     const CliRun r = collect({}, {"YOKLAMA_TERMINAL_TIMEOUT_MS=400"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out.count("  Fail.\n"), 3) << r.out.toStdString();
+    EXPECT_EQ(r.out.count("  Fail.\n"), 4) << r.out.toStdString();
     EXPECT_EQ(r.out.count("  Ok.\n"), 1);
     EXPECT_TRUE(r.out.contains("atlandı")) << "the model without collection is skipped";
     EXPECT_EQ(file("data.txt").count("\r\n"), 2);
@@ -181,6 +185,9 @@ TEST_F(CliTest, UnreachableTerminalsFailEachWithItsOwnReason) {
     EXPECT_TRUE(silentReason.contains("yanıt vermedi (400 ms)")) << silentReason.toStdString();
     const QString remote = reason(5);
     EXPECT_TRUE(remote.contains("192.0.2.1 bu makinenin dışında")) << remote.toStdString();
+    const QString hung = reason(6);
+    EXPECT_TRUE(hung.contains("yanıt vermedi (400 ms)")) << hung.toStdString();
+    EXPECT_EQ(sim.state(3)["recordCount"].toInt(), 1) << "the hung terminal keeps its records";
     EXPECT_EQ(reason(3), "") << "the reachable terminal has no reason line";
 }
 

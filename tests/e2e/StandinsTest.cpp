@@ -465,5 +465,29 @@ TEST_F(StandinsTest, AnArgumentOfAnotherKindIsRefusedByName) {
     EXPECT_EQ(sim.state(0)["enabled"].toBool(), true) << "nothing refused reached the terminal";
 }
 
+// One termsim serves a site's many terminals, each on its own port with its
+// own answer delay; each one answers its own device number and records.
+TEST_F(StandinsTest, TermsimServesTwoHundredTerminalsEachWithItsOwn) {
+    QJsonArray terminals;
+    for (int i = 0; i < 200; ++i) {
+        QJsonObject t = terminal("SBXPC", 1 + i % 7, 1 + i % 5, i + 1);
+        t["faults"] = QJsonObject{{"delayMs", i % 4}};
+        terminals.append(t);
+    }
+    Termsim sim(terminals);
+    ASSERT_TRUE(sim.started());
+    ASSERT_EQ(sim.size(), 200u);
+    Control c = make(M1);
+    std::string ip("127.0.0.1");
+    for (int i = 0; i < 200; ++i) {
+        const std::int32_t device = 1 + i % 7;
+        std::int32_t count = -1;
+        ASSERT_TRUE(c(51, device, &ip, sim.at(static_cast<std::size_t>(i)).port, 0)) << i;
+        EXPECT_TRUE(c(19, device, 6, &count)) << i;
+        EXPECT_EQ(count, 1 + i % 5) << i;
+        c.close(55);
+    }
+}
+
 } // namespace
 } // namespace yoklama

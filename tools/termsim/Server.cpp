@@ -105,6 +105,11 @@ void TerminalServer::onReadyRead(QTcpSocket* s) {
         const QByteArray payload = s->read(len);
         auto access = static_cast<Access>(s->property("access").toInt());
         const auto firstOp = static_cast<wire::Op>(static_cast<unsigned char>(payload[0]));
+        // A terminal that hangs, or a link that swallows everything on its
+        // way: the connection stands and no answer ever comes, until the
+        // client gives up on its own timeout. Its state is still told.
+        if (m_terminal.config().faults.blackhole && firstOp != wire::Op::State)
+            continue;
         if (firstOp == wire::Op::Hello && m_active != nullptr && m_active != s) {
             const std::string busy = "terminal başka bir bağlantıya hizmet veriyor";
             Reply r;

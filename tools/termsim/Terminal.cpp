@@ -150,6 +150,7 @@ TerminalConfig parseTerminal(const QJsonObject& o) {
     c.faults.dropAfter = f.value("dropAfter").toInteger(-1);
     c.faults.delayMs = f.value("delayMs").toInt(0);
     c.faults.oversize = f.value("oversize").toBool(false);
+    c.faults.blackhole = f.value("blackhole").toBool(false);
     return c;
 }
 
