@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
 
 namespace yoklama::cli {
 namespace {
@@ -56,9 +57,18 @@ std::string where(const ComponentCheck& c) {
     return " (" + c.file + (c.bitness.empty() ? "" : ", " + c.bitness) + ")";
 }
 
-void printReport(std::FILE* out, const ControlCheckReport& report) {
+bool passed(const ComponentCheck& c) {
+    return c.verdict == Verdict::Matches || c.verdict == Verdict::NotCheckable;
+}
+
+// One line a model and one a difference; failuresOnly leaves out the models
+// whose components are all as the program calls them, and the closing line.
+void printReport(std::FILE* out, const ControlCheckReport& report, bool failuresOnly) {
     std::vector<bool> told(report.components.size(), false);
     for (const ModelCheck& m : report.models) {
+        if (failuresOnly && std::all_of(m.components.begin(), m.components.end(),
+                                        [&](std::size_t i) { return passed(report.components[i]); }))
+            continue;
         std::string line = m.model + ":";
         if (m.components.empty())
             line += " denetim ya da kütüphane kullanmıyor";
@@ -77,8 +87,10 @@ void printReport(std::FILE* out, const ControlCheckReport& report) {
                 std::fprintf(out, "  %s: %s\n", report.components[index].name.c_str(), d.c_str());
         }
     }
-    std::fprintf(out, report.passed() ? "Her denetim programın çağırdığı gibi.\n"
-                                      : "Farklı ya da eksik denetimler var: yukarıdaki satırlara bakın.\n");
+    if (!failuresOnly)
+        std::fprintf(out, report.passed()
+                              ? "Her denetim programın çağırdığı gibi.\n"
+                              : "Farklı ya da eksik denetimler var: yukarıdaki satırlara bakın.\n");
 }
 
 QJsonObject reportJson(const ControlCheckReport& report, int exitCode) {
@@ -102,7 +114,7 @@ QJsonObject reportJson(const ControlCheckReport& report, int exitCode) {
         for (std::size_t index : m.components) {
             const ComponentCheck& c = report.components[index];
             names.append(q(c.name));
-            ok = ok && (c.verdict == Verdict::Matches || c.verdict == Verdict::NotCheckable);
+            ok = ok && passed(c);
         }
         models.append(QJsonObject{{"model", q(m.model)}, {"components", names}, {"ok", ok}});
     }
@@ -116,7 +128,8 @@ QJsonObject reportJson(const ControlCheckReport& report, int exitCode) {
 } // namespace
 
 int runCheckControls(platform::ControlHost& host, const std::filesystem::path& libraryFolder,
-                     const std::optional<QString>& model, bool json, std::FILE* out, std::FILE* err) {
+                     const std::optional<QString>& model, ConsoleHost::Output output, std::FILE* out,
+                     std::FILE* err) {
     const std::string modelText = model ? model->toStdString() : std::string();
     const auto report =
         checkControls(host, libraryFolder, model ? std::optional<std::string_view>(modelText) : std::nullopt);
@@ -127,10 +140,12 @@ int runCheckControls(platform::ControlHost& host, const std::filesystem::path& l
         return usageError(err, "--model: bilinmeyen model \"" + modelText + "\" (modeller: " + known + ")");
     }
     const int code = report->passed() ? ExitOk : ExitTerminalFailed;
-    if (json)
+    if (output == ConsoleHost::Output::Json)
         printJson(out, reportJson(*report, code));
+    else if (output == ConsoleHost::Output::Quiet)
+        printReport(err, *report, true);
     else
-        printReport(out, *report);
+        printReport(out, *report, false);
     return code;
 }
 

@@ -161,7 +161,7 @@ int runCli(const QStringList& arguments, const CliEnvironment& env) {
     if (options.command == CommandName::CheckControls) {
         const auto host = env.controlHost();
         return runCheckControls(*host, toPath(env.libraryFolder.isEmpty() ? env.exeDir : env.libraryFolder),
-                                options.model, options.output == ConsoleHost::Output::Json, env.out, env.err);
+                                options.model, options.output, env.out, env.err);
     }
     // The window's settings file, where the window finds it; a file named on the
     // command line takes the record folders' default from beside the program.

@@ -1,4 +1,5 @@
 #include "cli/CheckControlsCommand.h"
+#include "cli/ConsoleHost.h"
 #include "commands/ControlCheck.h"
 #include "platform/Dispatch.h"
 #include "qtconvert/QtConvert.h"
@@ -106,20 +107,27 @@ TEST_F(CheckControlsTest, WhatIsNotThereIsNamed) {
 
 // The command's output: one line a model, one a difference, the exit code.
 TEST_F(CheckControlsTest, CommandPrintsAModelLineAndADifferenceLineAndExitsByTheResult) {
-    const auto run = [](platform::ControlHost& host, const std::filesystem::path& libs,
-                        std::optional<QString> model, bool json, int* code) {
+    using Output = ConsoleHost::Output;
+    std::string errors;
+    const auto run = [&errors](platform::ControlHost& host, const std::filesystem::path& libs,
+                               std::optional<QString> model, Output output, int* code) {
         char* text = nullptr;
-        std::size_t size = 0;
+        char* errText = nullptr;
+        std::size_t size = 0, errSize = 0;
         std::FILE* out = open_memstream(&text, &size);
-        *code = cli::runCheckControls(host, libs, model, json, out, stderr);
+        std::FILE* err = open_memstream(&errText, &errSize);
+        *code = cli::runCheckControls(host, libs, model, output, out, err);
         std::fclose(out);
+        std::fclose(err);
         std::string s(text, size);
+        errors.assign(errText, errSize);
         std::free(text);
+        std::free(errText);
         return s;
     };
     int code = -1;
     platform::ControlHost standins(binFolder() / "controls.reg");
-    const std::string one = run(standins, binFolder(), QString("Quorvex"), false, &code);
+    const std::string one = run(standins, binFolder(), QString("Quorvex"), Output::Normal, &code);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(one,
               "Quorvex: FP_CLOCK {87733EE1-D095-442B-A200-6DE90C5C8318} uyuyor: 15 işlemin hepsi programın "
@@ -129,7 +137,7 @@ TEST_F(CheckControlsTest, CommandPrintsAModelLineAndADifferenceLineAndExitsByThe
 
     platform::ControlHost differing(
         registry(every(QString::fromStdString((binFolder() / "libdiffering_controls.so").string()))));
-    const std::string m2 = run(differing, binFolder(), QString("M2 (SB100DSP)"), false, &code);
+    const std::string m2 = run(differing, binFolder(), QString("M2 (SB100DSP)"), Output::Normal, &code);
     EXPECT_EQ(code, 1);
     EXPECT_NE(
         m2.find("M2 (SB100DSP): SB100DSPC {15DB6EAF-4D11-4ECF-A342-2A446B85A58B} FARKLI: 1 fark (11 işlem)"),
@@ -145,10 +153,20 @@ TEST_F(CheckControlsTest, CommandPrintsAModelLineAndADifferenceLineAndExitsByThe
               std::string::npos)
         << m2;
 
-    const std::string json = run(differing, binFolder(), QString("Nideka X 659 U"), true, &code);
+    const std::string json = run(differing, binFolder(), QString("Nideka X 659 U"), Output::Json, &code);
     EXPECT_EQ(code, 1) << "its M1 control differs";
     EXPECT_NE(json.find("\"verdict\": \"notCheckable\""), std::string::npos) << json;
     EXPECT_NE(json.find("\"ok\": false"), std::string::npos) << json;
+
+    // Quiet: nothing when all is well; the models that are not, on standard error.
+    EXPECT_EQ(run(standins, binFolder(), std::nullopt, Output::Quiet, &code), "");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(run(differing, binFolder(), std::nullopt, Output::Quiet, &code), "");
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(errors.find("M1 (SBXPC): SBXPC"), 0u) << errors;
+    EXPECT_EQ(errors.find("Finger Keeper 01:"), std::string::npos) << "its library is as called" << errors;
+    EXPECT_NE(errors.find("\n  SBXPC: ConnectNetwork (51)"), std::string::npos) << errors;
 }
 
 } // namespace
