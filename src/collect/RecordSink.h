@@ -50,6 +50,10 @@ public:
     void writeBuffered(std::string_view line);
     void flush();
     bool isOpen() const { return m_data.isOpen(); }
+    // The open files, for the journal of unfinished reads: where this
+    // terminal's lines begin and what an earlier read left in them.
+    platform::SharedAppendFile& dataFile() { return m_data; }
+    platform::SharedAppendFile& backupFile() { return m_backup; }
     // Lines in both files since Open: those of the backup file, which never
     // takes a line before the data file holds it.
     std::size_t linesWritten() const { return m_backupLines; }

@@ -30,6 +30,7 @@ auto offered(Sequence ModelEntry::*command) {
 } // namespace
 
 void runTransfer(CommandHost& host) {
+    host.forgetTold();
     bool collects = false;
     for (const TReader& r : host.terminalTable()) {
         const ModelEntry* m = findModel(r.model);

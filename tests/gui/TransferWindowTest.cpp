@@ -1,6 +1,8 @@
 #include "app/ErrorReport.h"
 #include "app/LogPanel.h"
 #include "app/ReaderGrid.h"
+#include "collect/ReadJournal.h"
+#include "qtconvert/QtConvert.h"
 #include "support/FingerKeeperTerminals.h"
 #include "support/GuiHelpers.h"
 #include "support/MainWindowFixture.h"
@@ -151,7 +153,14 @@ TEST_P(WindowModeTest, CollectsWithTheBoxesAndFoldersItShows) {
     };
     EXPECT_EQ(bytes("veri/veri.txt"), c.lines);
     EXPECT_EQ(bytes("yedek/yedek.txt"), c.lines);
-    EXPECT_EQ(QDir(dir.filePath("veri")).entryList(QDir::Files), QStringList{"veri.txt"});
+    // Beside the data file only the journal of unfinished reads, with no
+    // entry left once the terminal is back in operation.
+    EXPECT_EQ(QDir(dir.filePath("veri")).entryList(QDir::Files),
+              (QStringList{"veri.txt", QString::fromUtf8(JournalFileName)}));
+    JournalContent journal;
+    EXPECT_EQ(JournalFile::read(toPath(dir.filePath("veri/") + JournalFileName), journal),
+              JournalFile::State::Read);
+    EXPECT_TRUE(journal.entries.empty());
     EXPECT_EQ(QDir(dir.filePath("yedek")).entryList(QDir::Files), QStringList{"yedek.txt"});
     const QJsonObject s = sim.state(0);
     EXPECT_EQ(s["recordCount"].toInt(), c.recordsAfter);

@@ -17,6 +17,7 @@ struct Faults {
     long long dropAfter = -1;   // close after this many records of a bulk answer
     int delayMs = 0;            // delay of every answer
     bool oversize = false;      // a bulk answer announces more than a client takes
+    bool markAtFetch = false;   // the new-records mark moves past every record a fetch hands out
 };
 
 // One emulated terminal: its configuration and everything a client can change.

@@ -1,3 +1,4 @@
+#include "collect/ReadJournal.h"
 #include "commands/CommandRuns.h"
 #include "platform/Errors.h"
 #include "support/FakeCommandHost.h"
@@ -135,9 +136,11 @@ TEST_F(FrameTest, RecordFilesReachTheDiskBeforeTheTerminalIsCleared) {
     const auto clear = std::find(events.begin(), events.end(), "ClearRecordStore(1)");
     ASSERT_NE(clear, events.end());
     ASSERT_LT(lastFetch - events.begin(), clear - events.begin());
-    EXPECT_EQ(Events(lastFetch, clear),
-              (Events{"fdatasync(data.txt)", "fsync(" + QDir(dir.path()).dirName().toStdString() + ")",
-                      "fdatasync(backup.txt)", "fsync(yedek)"}));
+    // The journal says the read is complete only once both files are on disk.
+    EXPECT_EQ(
+        Events(lastFetch, clear),
+        (Events{"fdatasync(data.txt)", "fsync(" + QDir(dir.path()).dirName().toStdString() + ")",
+                "fdatasync(backup.txt)", "fsync(yedek)", "fdatasync(" + std::string(JournalFileName) + ")"}));
     EXPECT_EQ(host.status(0), "Ok.");
 }
 
@@ -880,6 +883,9 @@ TEST_F(FrameTest, ReasonNamesTheFailedStep) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each case begins afresh: a read an earlier case cut short would be
+        // matched against what it wrote.
+        QFile::remove(dir.filePath(JournalFileName));
         events.clear();
         host.details.clear();
         host.stopAfterLines = 0;
