@@ -1,6 +1,7 @@
 #include "collect/ReadJournal.h"
 #include "commands/CommandRuns.h"
 #include "platform/Errors.h"
+#include "qtconvert/QtConvert.h"
 #include "support/FakeCommandHost.h"
 #include "support/RecordingControl.h"
 #include "support/SyncProbe.h"
@@ -1259,6 +1260,87 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{"notConnected", "M1 (SBXPC)", "ConnectNetwork", false, {}},
                       CountCase{"countRefused", "M1 (SBXPC)", "ReadStatusValue", true, {}}),
     [](const auto& p) { return std::string(p.param.name); });
+
+} // namespace
+} // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+// A read stopped after any number of lines, then run again into the same files:
+// every record is in each file once, two equal punches in a row included (the
+// files held the first of them once, so the second is written), and the reason
+// says how many were there already. In both read modes, with the terminal's
+// records handed out again from the start as a terminal does whose mark did
+// not move.
+TEST_F(FrameTest, StoppedReadRunAgainWritesEveryRecordOnce) {
+    const std::vector<std::vector<std::int32_t>> records = {{1, 4711, 1, 0, 2021, 11, 10, 8, 5, 7},
+                                                            {1, 4711, 1, 0, 2021, 11, 10, 8, 5, 7},
+                                                            {1, 12, 1, 1, 2021, 11, 10, 17, 30, 0},
+                                                            {1, 13, 1, 1, 2021, 11, 10, 17, 31, 0}};
+    const QByteArray all = "007,004711,07,2021/11/10,08:05:07\r\n007,004711,07,2021/11/10,08:05:07\r\n"
+                           "007,000012,07,2021/11/10,17:30:00\r\n007,000013,07,2021/11/10,17:31:00\r\n";
+    const auto backup = [this] {
+        QFile f(dir.filePath("backup.txt"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    for (const bool allMode : {false, true}) {
+        for (std::size_t stopAt = 1; stopAt <= records.size(); ++stopAt) {
+            SCOPED_TRACE((allMode ? "all, stop after " : "new, stop after ") + std::to_string(stopAt));
+            for (const char* name : {"data.txt", "backup.txt", JournalFileName})
+                QFile::remove(dir.filePath(name));
+            host.all = allMode;
+            host.fresh = !allMode;
+            factory.script = {};
+            factory.script.count = static_cast<std::int32_t>(records.size());
+            factory.script.records = records;
+            host.details.clear();
+            host.log.clear();
+            host.stopAfterLines = stopAt;
+            runTransfer(host);
+            ASSERT_EQ(host.status(0), "Fail.");
+            ASSERT_EQ(data().count("\r\n"), static_cast<qsizetype>(stopAt));
+
+            factory.script.records = records;
+            host.stopAfterLines = 0;
+            host.details.clear();
+            host.log.clear();
+            runTransfer(host);
+            EXPECT_EQ(host.status(0), "Ok.");
+            EXPECT_EQ(data(), all);
+            EXPECT_EQ(backup(), all);
+            EXPECT_EQ(host.log.size(), records.size() - stopAt) << "only the lines written now are logged";
+            EXPECT_NE(
+                host.details[0].indexOf(QStringLiteral("önceki yarım aktarımın %1 kaydı zaten dosyalardaydı; "
+                                                       "yeniden yazılmadı")
+                                            .arg(stopAt)),
+                -1)
+                << host.details[0].toStdString();
+            JournalContent journal;
+            ASSERT_EQ(JournalFile::read(toPath(dir.filePath(JournalFileName)), journal),
+                      JournalFile::State::Read);
+            EXPECT_TRUE(journal.entries.empty()) << "the read ended: its entry went";
+        }
+    }
+}
+
+// Records that differ from what the stopped read wrote (the terminal was
+// cleared and punched again, or its mark moved) are all written: a record is
+// left out only where it is the same line in the same place.
+TEST_F(FrameTest, DifferentRecordsAfterAStoppedReadAreAllWritten) {
+    twoM1Records();
+    host.stopAfterLines = 1;
+    runTransfer(host);
+    ASSERT_EQ(data(), "007,004711,07,2021/11/10,08:05:07\r\n");
+    factory.script.records = {{1, 12, 1, 1, 2021, 11, 10, 17, 30, 0}, {1, 4711, 1, 0, 2021, 11, 10, 8, 5, 7}};
+    host.stopAfterLines = 0;
+    host.details.clear();
+    runTransfer(host);
+    EXPECT_EQ(host.status(0), "Ok.");
+    EXPECT_EQ(data(), "007,004711,07,2021/11/10,08:05:07\r\n007,000012,07,2021/11/10,17:30:00\r\n"
+                      "007,004711,07,2021/11/10,08:05:07\r\n");
+    EXPECT_NE(host.details[0].indexOf("hiçbirini yeniden vermedi"), -1) << host.details[0].toStdString();
+}
 
 } // namespace
 } // namespace yoklama
