@@ -33,7 +33,8 @@ public:
     // Why the data or the backup file as the host names them can take no lines
     // (one exists and is no regular file: a device, a FIFO, a folder): "veri
     // dosyası /dev/null: normal bir dosya değil (karakter aygıtı)"; empty when
-    // both can, or do not exist yet.
+    // both can, or do not exist yet; or that the folder of one is not there
+    // ("veri dosyası /yok/data.txt: klasörü /yok yok").
     static std::string refusal(const CommandHost& host);
     // The line and CR LF to the data file, then to the backup file, then the line
     // to the log panel. Each file takes the whole line or none of it, and both

@@ -359,3 +359,67 @@ TEST_F(JournalTest, DamagedOrForeignJournalLeavesNothingOut) {
 
 } // namespace
 } // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+// The data folder on a nearly full disk, twice, then on a free one: each run
+// that failed for the disk left its lines and its entry, and the next one goes
+// on after them, so the files end with each record once (before, each retry
+// wrote the lines of the failed runs again: 818 lines for 350 records).
+TEST_F(JournalTest, FullDiskRetriedWritesEachRecordOnce) {
+    Termsim sim({terminal("SBXPC", 1, 2000)});
+    ASSERT_TRUE(sim.started());
+    const QByteArray all = reference(sim, "M1 (SBXPC)");
+    const QString folder = dir.filePath("veri");
+    const QString kept = dir.filePath("kept");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(kept));
+    const auto onDisk = [&](const QString& size) {
+        // What the run before left in the folder goes onto the small disk,
+        // and what this run leaves comes back from it.
+        const QString script =
+            QStringLiteral("folder=$1 size=$2 kept=$3; shift 3\n"
+                           "mount -t tmpfs -o size=$size yoklama-test \"$folder\" || exit 77\n"
+                           "cp \"$kept\"/* \"$folder\"/ 2>/dev/null\n"
+                           "\"$@\"; rc=$?\n"
+                           "rm -f \"$kept\"/*; cp \"$folder\"/* \"$kept\"/ 2>/dev/null\n"
+                           "exit $rc\n");
+        writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+        editSettings("path=" + dir.path() + "/", "path=" + folder + "/");
+        return run("unshare", {"--mount", "--propagation", "private", "sh", "-c", script, "sh", folder, size,
+                               kept, cliPath(), "collect", "--settings", ini, "--new", "--delete"});
+    };
+    qsizetype before = 0;
+    for (const char* size : {"80k", "88k"}) {
+        SCOPED_TRACE(size);
+        const CliRun r = onDisk(size);
+        if (r.exitCode == 77)
+            GTEST_SKIP() << r.err.toStdString();
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        QFile f(kept + "/data.txt");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray data = f.readAll();
+        EXPECT_TRUE(all.startsWith(data)) << "each record once, in order, so far";
+        EXPECT_GT(data.size(), before) << "the retry went on after the lines it found";
+        EXPECT_EQ(file("backup.txt"), data);
+        before = data.size();
+        EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 2000) << "nothing cleared";
+    }
+    // On a free disk: the files are where the settings name them.
+    for (const QString& name : QDir(kept).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(kept + "/" + name, folder + "/" + name));
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+    editSettings("path=" + dir.path() + "/", "path=" + folder + "/");
+    const CliRun last = collect({"--new", "--delete"});
+    EXPECT_EQ(last.exitCode, 1) << last.err.toStdString();
+    EXPECT_TRUE(last.err.contains("zaten dosyalardaydı")) << last.err.toStdString();
+    QFile f(folder + "/data.txt");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll() == all) << "each record once";
+    EXPECT_TRUE(file("backup.txt") == all) << "each record once";
+    EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 0);
+}
+
+} // namespace
+} // namespace yoklama

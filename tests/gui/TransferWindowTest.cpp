@@ -258,6 +258,10 @@ TEST_F(TransferWindowTest, FingerKeeperTerminalsShowTheirOwnStatusTexts) {
 TEST_F(TransferWindowTest, AFileErrorAtAFingerKeeperTerminalLeavesNoStageText) {
     Termsim sim({test::fkTerminal(1, {test::rec(4711, "2021-03-05T08:07:09")})});
     ASSERT_TRUE(sim.started());
+    // A folder that is a file: the open fails, once the terminal is reached.
+    QFile plain(dir.filePath("eksik"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
     writeIni(
         QStringLiteral("[READERS]\ncount=1\n[OUTPUT]\npath=%1/eksik/\nbackup=%1/\n"
                        "[READER_1]\nsiraNo=1\nIP=127.0.0.1\nPort=%2\ncihazId=1\nmodel=Finger Keeper 01\n")

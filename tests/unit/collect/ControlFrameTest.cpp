@@ -1004,7 +1004,11 @@ TEST_F(FrameTest, UnopenableFileFailsTheTerminalWithoutStoppingTheRun) {
     twoM1Records();
     host.table.push_back(host.table[0]);
     host.table[1].siraNo = 8;
-    host.folder = dir.path() + "/missing/";
+    // A folder that is a file: no path check refuses it, the open does.
+    QFile plain(dir.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    host.folder = dir.path() + "/plain/";
     host.del = true;
     runTransfer(host);
     EXPECT_EQ(host.status(0), "Fail.");
@@ -1024,12 +1028,20 @@ TEST_F(FrameTest, RecordFileThatIsNoFileTouchesNoTerminal) {
     const struct {
         bool backup;
         QString folder, file;
-        const char* why;
+        std::string why;
     } cases[] = {
         {false, "/dev/", "null", "veri dosyası /dev/null: normal bir dosya değil (karakter aygıtı)"},
         {true, "/dev/", "zero", "yedek dosyası /dev/zero: normal bir dosya değil (karakter aygıtı)"},
         {true, dir.path() + "/", "folder", "normal bir dosya değil (klasör)"},
+        {false, dir.path() + "/missing/", "data.txt",
+         "veri dosyası " + dir.path().toStdString() + "/missing/data.txt: klasörü " +
+             dir.path().toStdString() + "/missing yok"},
+        {true, dir.path() + "/gone/", "backup.txt",
+         "yedek dosyası " + dir.path().toStdString() + "/gone/backup.txt: klasörü " +
+             dir.path().toStdString() + "/gone yok"},
     };
+    // The last row collects nothing: the rows before it still do.
+    host.table.push_back(TReader{9, "127.0.0.1", 1, 1, 0, "FaceID HanVon"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         events.clear();
