@@ -282,6 +282,21 @@ private:
 
 } // namespace
 
+bool enableOnly(FrameSteps& steps) {
+    steps.create();
+    bool ok = false;
+    try {
+        ok = steps.reconnectAndEnable();
+    } catch (...) {
+        if (steps.hasInstance())
+            steps.disconnectAndFree();
+        throw;
+    }
+    if (steps.hasInstance())
+        steps.disconnectAndFree();
+    return ok;
+}
+
 void runControlFrame(CommandHost& host, int index, FrameSteps& steps) {
     ControlCollection(host, index, steps).run();
 }

@@ -589,4 +589,54 @@ void TerminalJournal::backInOperation(bool enabled) {
     });
 }
 
+std::vector<JournalEntry> terminalsLeftDisabled(const QString& dataFolder) {
+    JournalContent c;
+    try {
+        if (JournalFile::read(toPath(dataFolder + QString::fromUtf8(JournalFileName)), c) !=
+            JournalFile::State::Read)
+            return {};
+    } catch (const std::exception&) {
+        return {};
+    }
+    std::vector<JournalEntry> out;
+    for (const JournalEntry& e : c.entries)
+        if (leftDisabled(e))
+            out.push_back(e);
+    return out;
+}
+
+std::string leftDisabledText(const JournalEntry& e) {
+    return std::to_string(e.siraNo) + ". terminal " + e.ip + ":" + std::to_string(e.port) + " (" + e.model +
+           ") " + e.since +
+           " tarihinden beri devre dışı olabilir: onu devre dışı bırakan çalışma yarıda kaldı; ona ulaşan "
+           "ilk "
+           "komut onu önce yeniden etkinleştirir";
+}
+
+std::optional<JournalEntry> leftDisabledEntry(CommandHost& host, int index) {
+    const TReader& r = host.terminalTable()[static_cast<std::size_t>(index)];
+    for (const JournalEntry& e : terminalsLeftDisabled(host.dataFolder()))
+        if (e.siraNo == r.siraNo && e.ip == r.IP.toStdString() && e.port == r.Port && e.device == r.cihazId &&
+            e.model == r.model)
+            return e;
+    return std::nullopt;
+}
+
+bool markBackInOperation(CommandHost& host, const JournalEntry& entry) {
+    try {
+        JournalFile::update(toPath(host.dataFolder() + QString::fromUtf8(JournalFileName)),
+                            [&entry](JournalContent& c, JournalFile::State) {
+                                for (JournalEntry& e : c.entries)
+                                    if (e.sameTerminal(entry) && e.sameFiles(entry))
+                                        e.stage = JournalStage::BackInOperation;
+                                std::erase_if(c.entries, [](const JournalEntry& e) {
+                                    return e.stage == JournalStage::BackInOperation && !unfinished(e);
+                                });
+                            });
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
 } // namespace yoklama

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace yoklama {
 class CommandHost;
@@ -95,5 +96,17 @@ public:
     TerminalJournal(const TerminalJournal&) = delete;
     TerminalJournal& operator=(const TerminalJournal&) = delete;
 };
+
+// The entries of terminals that runs which have gone left out of operation,
+// in the journal beside the data folder; none when it cannot be read.
+std::vector<JournalEntry> terminalsLeftDisabled(const QString& dataFolder);
+// What the operator is told of one: which terminal, since when.
+std::string leftDisabledText(const JournalEntry& entry);
+// The entry of the terminal at a table index when a run that has gone left it
+// out of operation.
+std::optional<JournalEntry> leftDisabledEntry(CommandHost& host, int index);
+// The terminal of the entry is back in operation: the entry keeps only the
+// lines of its unfinished read. False when the journal could not say so.
+bool markBackInOperation(CommandHost& host, const JournalEntry& entry);
 
 } // namespace yoklama

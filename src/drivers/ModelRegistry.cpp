@@ -26,12 +26,16 @@ void acceptAndDoNothing(CommandHost&, int) {}
 const ModelEntry Registry[] = {
     {.model = m1::Model,           .collectRecords = m1::CollectRecords,           .setClock = m1::SetClock,           .openDoor = m1::OpenDoor,
      .readEnrolData = m1::ReadEnrolData, .writeEnrolData = m1::WriteEnrolData,
-     .enrolReadTakesPerson = true},
-    {.model = m2::Model,           .collectRecords = m2::CollectRecords,           .setClock = m1::SetClock,           .openDoor = m2::OpenDoor},
+     .enrolReadTakesPerson = true, .enableTerminal = m1::EnableTerminal},
+    {.model = m2::Model,           .collectRecords = m2::CollectRecords,           .setClock = m1::SetClock,           .openDoor = m2::OpenDoor,
+     .enableTerminal = m2::EnableTerminal},
     {.model = quorvex::Model,      .collectRecords = quorvex::CollectRecords,      .setClock = quorvex::SetClock,      .openDoor = quorvex::OpenDoor,
-     .deleteAdministrators = quorvex::DeleteAdministrators, .readEnrolData = quorvex::ReadEnrolData, .writeEnrolData = quorvex::WriteEnrolData},
-    {.model = fingerkeeper::Model, .collectRecords = fingerkeeper::CollectRecords, .setClock = fingerkeeper::SetClock},
-    {.model = nideka::Model,       .collectRecords = nideka::CollectRecords,       .setClock = nidekaSetClock},
+     .deleteAdministrators = quorvex::DeleteAdministrators, .readEnrolData = quorvex::ReadEnrolData, .writeEnrolData = quorvex::WriteEnrolData,
+     .enableTerminal = quorvex::EnableTerminal},
+    {.model = fingerkeeper::Model, .collectRecords = fingerkeeper::CollectRecords, .setClock = fingerkeeper::SetClock,
+     .enableTerminal = fingerkeeper::EnableTerminal},
+    {.model = nideka::Model,       .collectRecords = nideka::CollectRecords,       .setClock = nidekaSetClock,
+     .enableTerminal = nideka::EnableTerminal},
     {.model = "FaceID HanVon",                                                     .setClock = m1::SetClock,           .openDoor = acceptAndDoNothing},
 };
 // clang-format on

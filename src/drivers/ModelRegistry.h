@@ -25,6 +25,9 @@ struct ModelEntry {
     // Whether the read takes the person and finger of the panel's fields; a
     // model without it reads a template of its own choosing.
     bool enrolReadTakesPerson = false;
+    // Puts the terminal back into operation and nothing else: before another
+    // command reaches a terminal a run that has gone left out of operation.
+    bool (*enableTerminal)(CommandHost& host, int index) = nullptr;
 };
 
 // Every model, in the order the commands compare the model strings and the

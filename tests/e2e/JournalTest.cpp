@@ -423,3 +423,70 @@ TEST_F(JournalTest, FullDiskRetriedWritesEachRecordOnce) {
 
 } // namespace
 } // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+// A run killed while a terminal was out of operation leaves it disabled:
+// the next yoklama-cli run says which terminal and since when, and the next
+// command that reaches it, whatever the command, puts it back into operation
+// first. Its entry keeps the lines of the unfinished read, so a collection
+// afterwards still writes each record once.
+TEST_F(JournalTest, TerminalLeftDisabledIsToldAndEnabledByTheNextCommand) {
+    QJsonObject quorvex = terminal("FP_CLOCK", 2, Records, 3);
+    quorvex["admins"] = QJsonArray{1, 2};
+    Termsim sim({terminal("SBXPC", 1, 10), quorvex});
+    ASSERT_TRUE(sim.started());
+    const auto table = [&] { writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}, {2, "Quorvex", 2, 1}}); };
+    QByteArray all;
+    {
+        const QString folder = dir.filePath("ref");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        writeSettings(sim, {{2, "Quorvex", 2, 1}});
+        editSettings("path=" + dir.path() + "/", "path=" + folder + "/");
+        editSettings("backup=" + dir.path() + "/", "backup=" + folder + "/");
+        ASSERT_EQ(collect({"--all", "--no-delete"}).exitCode, 0);
+        QFile f(folder + "/data.txt");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        all = f.readAll();
+    }
+    table();
+    ASSERT_TRUE(killMidway({"--new", "--delete"}, 1'000'000));
+    ASSERT_FALSE(sim.state(1)["enabled"].toBool()) << "the kill left it disabled";
+    const QByteArray first = file("data.txt");
+
+    // admins of the second row: told, enabled first, then its administrators
+    // go.
+    const CliRun admins = cli({"admins", "--settings", ini, "--terminal", "2", "--json"});
+    EXPECT_EQ(admins.exitCode, 0) << admins.err.toStdString();
+    const QString told = QStringLiteral("yoklama-cli: uyarı: 2. terminal %1:%2 (Quorvex) ")
+                             .arg(sim.at(1).host)
+                             .arg(sim.at(1).port);
+    EXPECT_TRUE(admins.err.contains(told)) << admins.err.toStdString();
+    EXPECT_TRUE(admins.err.contains("tarihinden beri devre dışı olabilir")) << admins.err.toStdString();
+    EXPECT_TRUE(admins.err.contains("devre dışı bıraktığı terminal yeniden etkinleştirildi"))
+        << admins.err.toStdString();
+    const QJsonObject after = sim.state(1);
+    EXPECT_TRUE(after["enabled"].toBool());
+    EXPECT_EQ(after["adminCount"].toInt(), 0);
+    EXPECT_EQ(after["recordCount"].toInt(), Records);
+    // Told once: the terminal is back in operation.
+    const CliRun door = cli({"open-door", "--settings", ini});
+    EXPECT_FALSE(door.err.contains("devre dışı")) << door.err.toStdString();
+
+    // The killed read's lines are still left out.
+    const CliRun healthy = collect({"--new", "--delete"});
+    EXPECT_EQ(healthy.exitCode, 1) << healthy.err.toStdString();
+    EXPECT_TRUE(healthy.err.contains("zaten dosyalardaydı")) << healthy.err.toStdString();
+    EXPECT_FALSE(healthy.err.contains("devre dışı")) << healthy.err.toStdString();
+    const QByteArray data = file("data.txt");
+    EXPECT_EQ(data, file("backup.txt"));
+    // The first terminal's ten lines (it was cleared by the killed run), then
+    // the Quorvex terminal's, once each.
+    ASSERT_EQ(first.indexOf("002,"), first.split('\n').mid(0, 10).join('\n').size() + 1);
+    EXPECT_TRUE(data.mid(data.indexOf("002,")) == all) << "each record once";
+    EXPECT_EQ(data.count('\n'), 10 + Records);
+}
+
+} // namespace
+} // namespace yoklama

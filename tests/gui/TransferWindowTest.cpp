@@ -9,6 +9,9 @@
 #include "support/RecordingControl.h"
 #include "support/Termsim.h"
 #include "widgets/TqvzEdit.h"
+#include <QCoreApplication>
+#include <QSysInfo>
+#include <unistd.h>
 
 #include <QDir>
 #include <QMessageBox>
@@ -382,6 +385,50 @@ TEST_F(TransferWindowTest, ClockAndDoorButtonsReachTheTerminals) {
     QTest::mouseClick(w->langSbYoneticiSil, Qt::LeftButton);
     EXPECT_EQ(sim.state(2)["adminCount"].toInt(), 0);
     EXPECT_EQ(test::liveSdkObjects(*counted), 0);
+}
+
+} // namespace
+} // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+// The window killed in the middle of a collection left a terminal out of
+// operation: the window says so when it starts, naming the terminal and since
+// when; a run still at work (a process that runs: here the one that started
+// this test) or another computer's is not taken for one that has gone.
+TEST_F(TransferWindowTest, ATerminalLeftDisabledIsToldWhenTheWindowStarts) {
+    writeTerminals({{4370, 1, "M1 (SBXPC)"}, {4371, 1, "Quorvex"}, {4372, 1, "Nideka X 659 U"}});
+    const auto entry = [&](int siraNo, int port, const char* model, std::int64_t pid,
+                           const std::string& host) {
+        JournalEntry e;
+        e.siraNo = siraNo;
+        e.ip = "127.0.0.1";
+        e.port = port;
+        e.device = 1;
+        e.model = model;
+        e.dataPath = (dir.path() + "/data.txt").toStdString();
+        e.backupPath = (dir.path() + "/backup.txt").toStdString();
+        e.stage = JournalStage::Writing;
+        e.pid = pid;
+        e.host = host;
+        e.since = "2027-01-04 10:11:12";
+        return e;
+    };
+    // A process number no process has: the run has gone.
+    const std::string here = QSysInfo::machineHostName().toStdString();
+    JournalFile::update(toPath(dir.filePath(JournalFileName)), [&](JournalContent& c, JournalFile::State) {
+        c.entries = {entry(1, 4370, "M1 (SBXPC)", 0x7ffffff0, here),
+                     entry(2, 4371, "Quorvex", ::getppid(), here),
+                     entry(3, 4372, "Nideka X 659 U", 0x7ffffff0, "another-computer")};
+    });
+    auto w = makeWindow();
+    ASSERT_EQ(w->mLog->lineCount(), 1);
+    EXPECT_EQ(
+        w->mLog->line(0).toStdString(),
+        "Terminal : 127.0.0.1:4370, Hata : 1. terminal 127.0.0.1:4370 (M1 (SBXPC)) 2027-01-04 10:11:12 "
+        "tarihinden beri devre dışı olabilir: onu devre dışı bırakan çalışma yarıda kaldı; ona ulaşan ilk "
+        "komut onu önce yeniden etkinleştirir");
 }
 
 } // namespace
