@@ -654,3 +654,27 @@ TEST_F(FingerKeeperFrameTest, StoppedReadRunAgainDoublesNoLineInAnyFile) {
 
 } // namespace
 } // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+// A rejected-records file whose flush to disk fails, with the delete box
+// ticked: its lines may not outlive a power cut, so the terminal keeps its
+// copy; the reason names the file, and the terminal is put back into
+// operation.
+TEST_F(FingerKeeperFrameTest, ARejectedRecordsFileThatCannotBeSyncedKeepsTheTerminalsCopy) {
+    test::SyncProbe probe(events);
+    probe.failSyncOf("reddedilen.txt", EIO);
+    steps.records = {{2, 0, 0, at(2021, 3, 5, 8, 7, 9)}, {1, 0, 0, at(1999, 6, 15, 12, 0, 0)}};
+    host.del = true;
+    run();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "clear"), 0);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "fdatasync(reddedilen.txt)"), 1);
+    EXPECT_EQ(host.status(0), " Bağlantı YOK.");
+    EXPECT_THAT(detail(), HasSubstr(dir.filePath("reddedilen.txt").toStdString()));
+    EXPECT_EQ(file("reddedilen.txt"), "007,0000000001,7,1999/06/15,12:00:00,0,0\r\n");
+    EXPECT_THAT(events, ::testing::IsSupersetOf({std::string("enable"), std::string("disconnectAndFree")}));
+}
+
+} // namespace
+} // namespace yoklama
