@@ -5,6 +5,8 @@
 #include "app/ReaderGrid.h"
 #include "app/SettingsWarningBoxes.h"
 #include "app/TfrmInsertEditReader.h"
+#include "collect/ControlFrame.h"
+#include "collect/TerminalJournal.h"
 #include "commands/CommandRuns.h"
 #include "convert/Conversion.h"
 #include "host/EnrolPanel.h"
@@ -65,6 +67,11 @@ TfrmMain::TfrmMain(MainWindowOptions options, QWidget* parent)
     // FormCreate
     m_hasWebAddress = !WebAddress.isEmpty();
     LoadSettings();
+    // A terminal a run that has gone left out of operation (the window killed
+    // in the middle of a collection): nobody can clock in on it until a
+    // command reaches it.
+    for (const JournalEntry& e : terminalsLeftDisabled(dataFolder()))
+        logErrorLine(errorLine(QString::fromStdString(e.ip), e.port, leftDisabledText(e)));
 }
 
 TfrmMain::~TfrmMain() = default;

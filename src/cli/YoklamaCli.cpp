@@ -9,6 +9,7 @@
 #include "cli/RunLog.h"
 #include "cli/TemplateFile.h"
 #include "cli/TerminalChoice.h"
+#include "collect/TerminalJournal.h"
 #include "platform/DataProtection.h"
 #include "platform/Dispatch.h"
 #include "platform/Process.h"
@@ -137,9 +138,19 @@ int runCommand(const CliOptions& options, const SettingsPlace& place, const CliE
                      env.err);
     if (showsProgress(options.output, env))
         host.showProgress();
+    // A terminal a run that has gone left out of operation is told first:
+    // nobody can clock in on it until a command reaches it.
+    QJsonArray leftDisabled;
+    for (const JournalEntry& e : terminalsLeftDisabled(host.dataFolder())) {
+        const std::string text = leftDisabledText(e);
+        std::fprintf(env.err, "yoklama-cli: uyarı: %s\n", text.c_str());
+        leftDisabled.append(QString::fromStdString(text));
+    }
     const std::unique_ptr<Command> command = makeCommand(options.command);
     const int code = command->run(host, context);
     report = command->report();
+    if (!leftDisabled.isEmpty())
+        report["leftDisabled"] = leftDisabled;
     // A scheduled run's standard error is seen by no one: its history line
     // keeps the settings' warnings too (passwords that did not open, and why).
     if (!loaded.warnings.isEmpty()) {

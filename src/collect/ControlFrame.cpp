@@ -2,6 +2,7 @@
 
 #include "collect/FrameReason.h"
 #include "collect/RecordSink.h"
+#include "collect/TerminalJournal.h"
 #include "host/CommandHost.h"
 #include "platform/Errors.h"
 
@@ -17,8 +18,8 @@ namespace {
 
 // Copies the records of one read into the files; returns false when an error
 // ended it (the error line is then in the log panel).
-bool copyRecords(CommandHost& host, const TReader& r, FrameSteps& steps, RecordSink& sink, FrameReason& why,
-                 std::int64_t& delivered) {
+bool copyRecords(CommandHost& host, const TReader& r, FrameSteps& steps, RecordSink& sink,
+                 TerminalJournal& journal, FrameReason& why, std::int64_t& delivered) {
     // No message is processed inside the loop, so the boxes cannot change here.
     const bool all = host.allRecordsChecked();
     const bool fresh = host.newRecordsChecked();
@@ -29,7 +30,10 @@ bool copyRecords(CommandHost& host, const TReader& r, FrameSteps& steps, RecordS
         while (more) {
             // Each line is in both files before the next fetch: the terminal may
             // count a record as delivered at any fetch.
-            sink.Write(std::string_view(line, steps.formatRecord(line)));
+            // A line an unfinished earlier read of this terminal wrote is there.
+            const std::string_view text(line, steps.formatRecord(line));
+            if (!journal.alreadyWritten(text))
+                sink.Write(text);
             ++delivered;
             if (host.stopRequested())
                 throw StopRequested(StoppedMidTerminal);
@@ -48,6 +52,7 @@ bool copyRecords(CommandHost& host, const TReader& r, FrameSteps& steps, RecordS
         why.set(e.what());
         ok = false;
     }
+    journal.linesEnded(sink, -1);
     try {
         if (ok)
             sink.Close(host.deleteChecked());
@@ -58,6 +63,8 @@ bool copyRecords(CommandHost& host, const TReader& r, FrameSteps& steps, RecordS
         why.set(e.what());
         ok = false;
     }
+    if (ok)
+        journal.readComplete();
     return ok;
 }
 
@@ -108,7 +115,7 @@ class ControlCollection {
 public:
     ControlCollection(CommandHost& host, int index, FrameSteps& steps)
         : m_host(host), m_index(index), m_r(host.terminalTable()[static_cast<std::size_t>(index)]),
-          m_steps(steps), m_sink(host) {}
+          m_steps(steps), m_sink(host), m_journal(host, index) {}
 
     void run() {
         bool ok = false;
@@ -142,6 +149,8 @@ private:
     // Creates a fresh control and runs the connection steps, which read the
     // record count; false when one of them failed.
     bool connect() {
+        // Before the terminal is taken out of operation, the journal knows.
+        m_journal.outOfOperation();
         try {
             m_steps.create();
         } catch (const std::exception& e) {
@@ -178,10 +187,14 @@ private:
             m_sink.Open();
             m_opened = true;
             m_why.note(m_sink.repairNote());
-            if (!copyRecords(m_host, m_r, m_steps, m_sink, m_why, m_delivered))
+            m_journal.writingFrom(m_sink);
+            if (!copyRecords(m_host, m_r, m_steps, m_sink, m_journal, m_why, m_delivered))
                 ok = false;
-        } else if (m_steps.enableWhenNoFirstRecord()) {
-            m_steps.enableDevice();
+        } else {
+            if (ok)
+                m_journal.nothingCame();
+            if (m_steps.enableWhenNoFirstRecord())
+                m_steps.enableDevice();
         }
         return ok;
     }
@@ -208,6 +221,8 @@ private:
         ok = m_steps.clearRecords();
         if (!ok)
             m_why.set(m_steps.failure());
+        else
+            m_journal.cleared();
         return ok;
     }
 
@@ -219,18 +234,27 @@ private:
         const QString text = ok ? QStringLiteral("Ok.") : QStringLiteral("Fail.");
         m_host.setStatus(m_index, text);
         std::string afterwards;
+        bool enabled = true;
         try {
-            if (ok)
+            if (ok) {
                 afterwards = enableAfterCollection(m_host, m_r, m_steps);
+                enabled = afterwards.empty();
+            }
             // Put a terminal that was reached back into operation, so that
             // nobody is locked out of clocking in until it is restarted.
-            else if (m_steps.hasInstance() && m_steps.connected())
+            else if (m_steps.hasInstance() && m_steps.connected()) {
                 afterwards = enableAfterCollection(m_host, m_r, m_steps, true);
+                enabled = afterwards.empty();
+            } else {
+                enabled = !m_steps.disableTried();
+            }
         } catch (...) {
             // The error ends the run; the terminal ended as it was shown.
             report(ok, text, m_why.detail(!ok));
             throw;
         }
+        m_journal.backInOperation(enabled);
+        m_why.note(m_journal.takeNotes());
         std::string detail = m_why.detail(!ok);
         if (!afterwards.empty())
             detail += (detail.empty() ? "" : "; ") + afterwards;
@@ -249,6 +273,7 @@ private:
     const TReader m_r;
     FrameSteps& m_steps;
     RecordSink m_sink;
+    TerminalJournal m_journal;
     bool m_opened = false;
     FrameReason m_why;
     std::int32_t m_count = 0;
@@ -256,6 +281,21 @@ private:
 };
 
 } // namespace
+
+bool enableOnly(FrameSteps& steps) {
+    steps.create();
+    bool ok = false;
+    try {
+        ok = steps.reconnectAndEnable();
+    } catch (...) {
+        if (steps.hasInstance())
+            steps.disconnectAndFree();
+        throw;
+    }
+    if (steps.hasInstance())
+        steps.disconnectAndFree();
+    return ok;
+}
 
 void runControlFrame(CommandHost& host, int index, FrameSteps& steps) {
     ControlCollection(host, index, steps).run();

@@ -66,6 +66,11 @@ public:
 // record files, clear on success, status "Ok." or "Fail.", disconnect.
 void runControlFrame(CommandHost& host, int index, FrameSteps& steps);
 
+// Puts the terminal back into operation over a control and a connection of
+// its own, and frees them: for a terminal a run that has gone left out of
+// operation. True when the terminal took it.
+bool enableOnly(FrameSteps& steps);
+
 // "Terminal : <IP>:<Port>, Hata : <message>".
 std::string errorLine(const QString& ip, int port, std::string_view message);
 

@@ -4,6 +4,7 @@
 #include "collect/OleDateTime.h"
 #include "collect/RecordLine.h"
 #include "collect/RecordSink.h"
+#include "collect/TerminalJournal.h"
 #include "host/CommandHost.h"
 #include "platform/Errors.h"
 #include "platform/RegionalSettings.h"
@@ -27,7 +28,7 @@ QString text(const char* utf8) {
 // file is opened at the first such record, so a clean terminal leaves none.
 class RejectedRecords {
 public:
-    explicit RejectedRecords(CommandHost& host) : m_host(host) {}
+    RejectedRecords(CommandHost& host, TerminalJournal& journal) : m_host(host), m_journal(journal) {}
     ~RejectedRecords() { m_file.abandon(); }
     RejectedRecords(const RejectedRecords&) = delete;
     RejectedRecords& operator=(const RejectedRecords&) = delete;
@@ -37,6 +38,7 @@ public:
         if (!m_file.isOpen()) {
             m_path = m_host.dataFolder() + text(RejectedFileName);
             m_file.open(toPath(m_path));
+            m_journal.rejectedFrom(m_path, m_file.size());
         }
         char whole[MaxRecordLine + 2];
         std::memcpy(whole, line.data(), line.size());
@@ -60,11 +62,14 @@ public:
     }
     void abandon() { m_file.abandon(); }
     std::size_t written() const { return m_written; }
+    // The file's length, or -1 when no record went there.
+    std::int64_t end() const { return m_file.isOpen() ? m_file.size() : -1; }
     // Empty until the first record came.
     const QString& path() const { return m_path; }
 
 private:
     CommandHost& m_host;
+    TerminalJournal& m_journal;
     platform::SharedAppendFile m_file;
     QString m_path;
     std::size_t m_written = 0;
@@ -80,7 +85,8 @@ struct LoopResult {
 };
 
 LoopResult copyRecords(CommandHost& host, const TReader& r, FingerKeeperSteps& steps, RecordSink& sink,
-                       RejectedRecords& rejected, FingerKeeperFetch& fetched, FrameReason& why) {
+                       RejectedRecords& rejected, TerminalJournal& journal, FingerKeeperFetch& fetched,
+                       FrameReason& why) {
     LoopResult result;
     const platform::RegionalSettings& regional = host.regionalSettings();
     const RegionalSeparators sep =
@@ -95,11 +101,15 @@ LoopResult copyRecords(CommandHost& host, const TReader& r, FingerKeeperSteps& s
             const FingerKeeperRecord values{r.siraNo, fetched.person, fetched.second, fetched.third};
             const std::size_t n = formatRecordLineFK(line, values, when, sep);
             ++result.delivered;
+            // A line an unfinished earlier read of this terminal wrote is there.
+            const std::string_view text(line, n);
             if (laterThanYear2000(when)) {
-                sink.Write(std::string_view(line, n));
+                if (!journal.alreadyWritten(text))
+                    sink.Write(text);
             } else {
                 ++result.skipped;
-                rejected.write(std::string_view(line, n));
+                if (!journal.alreadyWritten(text, TerminalJournal::Stream::Rejected))
+                    rejected.write(text);
             }
             if (host.stopRequested())
                 throw StopRequested(StoppedMidTerminal);
@@ -143,7 +153,7 @@ class FingerKeeperCollection {
 public:
     FingerKeeperCollection(CommandHost& host, int index, FingerKeeperSteps& steps)
         : m_host(host), m_index(index), m_r(host.terminalTable()[static_cast<std::size_t>(index)]),
-          m_steps(steps) {}
+          m_steps(steps), m_journal(host, index) {}
 
     void run() {
         show(Stage::Connecting);
@@ -185,6 +195,8 @@ private:
     // its record count.
     void connect() {
         if (m_ok) {
+            // Before the terminal is taken out of operation, the journal knows.
+            m_journal.outOfOperation();
             m_ok = m_steps.connect() && m_steps.disable();
             if (m_ok) {
                 m_host.pumpMessages();
@@ -210,8 +222,9 @@ private:
         }
         RecordSink sink(m_host);
         sink.Open();
-        RejectedRecords rejected(m_host);
+        RejectedRecords rejected(m_host, m_journal);
         m_why.note(sink.repairNote());
+        m_journal.writingFrom(sink);
         if (m_host.newRecordsChecked())
             m_ok = m_steps.beginRead(true);
         if (m_host.allRecordsChecked())
@@ -222,7 +235,8 @@ private:
         if (m_steps.readNext(fetched)) {
             show(Stage::Copying);
             m_host.pumpMessages();
-            const LoopResult loop = copyRecords(m_host, m_r, m_steps, sink, rejected, fetched, m_why);
+            const LoopResult loop =
+                copyRecords(m_host, m_r, m_steps, sink, rejected, m_journal, fetched, m_why);
             m_skipped = loop.skipped;
             m_delivered = loop.delivered;
             if (!loop.ok)
@@ -230,6 +244,7 @@ private:
         } else {
             show(Stage::NoRecords);
         }
+        m_journal.linesEnded(sink, rejected.end());
         // A rejected-records file that fails to keep its lines fails the
         // terminal: it must not be cleared.
         if (m_ok) {
@@ -245,10 +260,12 @@ private:
         m_rejectedPath = rejected.path();
         m_rejectedLines = rejected.written();
         m_host.setRecordLines(m_index, sink.dataLines(), sink.backupLines());
-        if (m_ok)
+        if (m_ok) {
             sink.Close(m_host.deleteChecked());
-        else
+            m_journal.readComplete();
+        } else {
             sink.abandon();
+        }
     }
 
     // Clears the terminal when the delete box asks for it and every record it
@@ -271,6 +288,8 @@ private:
                 m_host.pumpMessages();
                 m_ok = m_steps.clearRecords();
                 m_cleared = m_ok;
+                if (m_ok)
+                    m_journal.cleared();
                 if (!m_ok)
                     m_why.set(m_steps.failure());
                 m_host.pumpMessages();
@@ -303,12 +322,16 @@ private:
         }
         const bool failed = !m_ok || (m_stage == Stage::NoRecords && !m_connectionOk);
         std::string detail = m_why.detail(failed);
-        if (m_steps.hasInstance()) {
-            const std::string afterwards = enableAfterCollection(m_host, m_r, m_steps);
-            if (!afterwards.empty())
-                detail += (detail.empty() ? "" : "; ") + afterwards;
+        std::string afterwards;
+        if (m_steps.hasInstance())
+            afterwards = enableAfterCollection(m_host, m_r, m_steps);
+        m_journal.backInOperation(afterwards.empty());
+        if (const std::string notes = m_journal.takeNotes(); !notes.empty())
+            detail = notes + (detail.empty() ? "" : "; ") + detail;
+        if (!afterwards.empty())
+            detail += (detail.empty() ? "" : "; ") + afterwards;
+        if (m_steps.hasInstance())
             m_steps.disconnectAndFree();
-        }
         const QString reason = QString::fromStdString(detail);
         Outcome outcome = failed ? Outcome::Failed : okOrWarning(reason);
         // Nothing to collect is a success only when nothing else was to be
@@ -325,12 +348,15 @@ private:
     // ends with the failure text, and the reason says what happened.
     void releaseAfter(const std::exception& e) {
         m_why.set(e.what());
+        std::string afterwards;
         if (m_steps.hasInstance()) {
-            std::string afterwards = enableAfterCollection(m_host, m_r, m_steps, true);
+            afterwards = enableAfterCollection(m_host, m_r, m_steps, true);
             m_steps.disconnectAndFree();
-            if (!afterwards.empty())
-                m_why.note(afterwards);
         }
+        m_journal.backInOperation(afterwards.empty());
+        m_why.note(m_journal.takeNotes());
+        if (!afterwards.empty())
+            m_why.note(afterwards);
         m_stage = Stage::NoConnection;
         m_host.reportResult(m_index, {Outcome::Failed, text(stageText(m_stage)),
                                       QString::fromStdString(m_why.detail(true)), m_skippedTold});
@@ -340,6 +366,7 @@ private:
     const int m_index;
     const TReader m_r;
     FingerKeeperSteps& m_steps;
+    TerminalJournal m_journal;
     FrameReason m_why;
     Stage m_stage = Stage::Connecting;
     bool m_ok = false;

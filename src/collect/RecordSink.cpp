@@ -87,6 +87,13 @@ std::string RecordSink::refusal(const CommandHost& host) {
             continue;
         if (const std::string why = platform::SharedAppendFile::refusal(toPath(path)); !why.empty())
             return std::string(role) + " " + path.toStdString() + ": " + why;
+        // A folder that is not there takes no file: every terminal would be
+        // connected, taken out of operation and counted for nothing.
+        const std::filesystem::path folder = toPath(path).parent_path();
+        std::error_code ec;
+        if (!folder.empty() && !std::filesystem::is_directory(folder, ec) &&
+            !std::filesystem::exists(folder, ec))
+            return std::string(role) + " " + path.toStdString() + ": klasörü " + pathText(folder) + " yok";
     }
     return {};
 }

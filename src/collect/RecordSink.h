@@ -33,7 +33,8 @@ public:
     // Why the data or the backup file as the host names them can take no lines
     // (one exists and is no regular file: a device, a FIFO, a folder): "veri
     // dosyası /dev/null: normal bir dosya değil (karakter aygıtı)"; empty when
-    // both can, or do not exist yet.
+    // both can, or do not exist yet; or that the folder of one is not there
+    // ("veri dosyası /yok/data.txt: klasörü /yok yok").
     static std::string refusal(const CommandHost& host);
     // The line and CR LF to the data file, then to the backup file, then the line
     // to the log panel. Each file takes the whole line or none of it, and both
@@ -50,6 +51,10 @@ public:
     void writeBuffered(std::string_view line);
     void flush();
     bool isOpen() const { return m_data.isOpen(); }
+    // The open files, for the journal of unfinished reads: where this
+    // terminal's lines begin and what an earlier read left in them.
+    platform::SharedAppendFile& dataFile() { return m_data; }
+    platform::SharedAppendFile& backupFile() { return m_backup; }
     // Lines in both files since Open: those of the backup file, which never
     // takes a line before the data file holds it.
     std::size_t linesWritten() const { return m_backupLines; }

@@ -1,6 +1,8 @@
 #include "commands/CommandRuns.h"
 
+#include "collect/ControlFrame.h"
 #include "collect/RecordSink.h"
+#include "collect/TerminalJournal.h"
 #include "drivers/ModelRegistry.h"
 #include "host/CommandHost.h"
 #include "platform/Errors.h"
@@ -8,14 +10,47 @@
 namespace yoklama {
 namespace {
 
+// A terminal that a run which has gone left out of operation is put back into
+// operation before another command reaches it, whatever the command, and the
+// operator is told. A collection needs none of it: it takes the terminal out
+// of operation itself and back at its end.
+void enableFirst(CommandHost& host, int index) {
+    const TReader& r = host.terminalTable()[static_cast<std::size_t>(index)];
+    const ModelEntry* e = findModel(r.model);
+    if (e == nullptr || e->enableTerminal == nullptr)
+        return;
+    const std::optional<JournalEntry> left = leftDisabledEntry(host, index);
+    if (!left)
+        return;
+    const std::string what =
+        "önceki bir çalışmanın " + left->since + " tarihinden beri devre dışı bıraktığı terminal";
+    std::string why;
+    bool ok = false;
+    try {
+        ok = e->enableTerminal(host, index);
+    } catch (const std::exception& ex) {
+        why = std::string(" (") + ex.what() + ")";
+    }
+    if (ok && markBackInOperation(host, *left))
+        host.logErrorLine(errorLine(r.IP, r.Port, what + " yeniden etkinleştirildi"));
+    else if (ok)
+        host.logErrorLine(errorLine(
+            r.IP, r.Port, what + " yeniden etkinleştirildi; " + JournalFileName + " bunu kaydedemedi"));
+    else
+        host.logErrorLine(errorLine(r.IP, r.Port, what + " yeniden etkinleştirilemedi" + why));
+}
+
 // Walks the table once, the terminal count taken at the start; a stop asked
 // from outside ends the walk between terminals.
-template <class Pick> void walk(CommandHost& host, Pick pick) {
+template <class Pick> void walk(CommandHost& host, Pick pick, bool enableLeftFirst = true) {
     const auto n = static_cast<int>(host.terminalTable().size());
     for (int i = 0; i < n && !host.stopRequested(); ++i) {
         host.setCurrentRow(i + 1);
-        if (const Sequence s = pick(host.terminalTable()[static_cast<std::size_t>(i)].model))
+        if (const Sequence s = pick(host.terminalTable()[static_cast<std::size_t>(i)].model)) {
+            if (enableLeftFirst)
+                enableFirst(host, i);
             s(host, i);
+        }
     }
 }
 
@@ -30,6 +65,7 @@ auto offered(Sequence ModelEntry::*command) {
 } // namespace
 
 void runTransfer(CommandHost& host) {
+    host.forgetTold();
     bool collects = false;
     for (const TReader& r : host.terminalTable()) {
         const ModelEntry* m = findModel(r.model);
@@ -44,7 +80,7 @@ void runTransfer(CommandHost& host) {
         if (const std::string why = RecordSink::refusal(host); !why.empty())
             throw IoError(why + "; aktarım başlatılmadı, hiçbir terminale dokunulmadı");
     }
-    walk(host, offered(&ModelEntry::collectRecords));
+    walk(host, offered(&ModelEntry::collectRecords), false);
 }
 
 void runSetClock(CommandHost& host) {
@@ -72,22 +108,28 @@ const ModelEntry* selected(CommandHost& host, int currentGridRow, int& index) {
 void runDeleteAdministrators(CommandHost& host, int currentGridRow) {
     int index = 0;
     const ModelEntry* e = selected(host, currentGridRow, index);
-    if (e != nullptr && e->deleteAdministrators != nullptr)
+    if (e != nullptr && e->deleteAdministrators != nullptr) {
+        enableFirst(host, index);
         e->deleteAdministrators(host, index);
+    }
 }
 
 void runReadEnrolData(CommandHost& host, EnrolPanel& panel, int currentGridRow) {
     int index = 0;
     const ModelEntry* e = selected(host, currentGridRow, index);
-    if (e != nullptr && e->readEnrolData != nullptr)
+    if (e != nullptr && e->readEnrolData != nullptr) {
+        enableFirst(host, index);
         e->readEnrolData(host, panel, index);
+    }
 }
 
 void runWriteEnrolData(CommandHost& host, EnrolPanel& panel, int currentGridRow) {
     int index = 0;
     const ModelEntry* e = selected(host, currentGridRow, index);
-    if (e != nullptr && e->writeEnrolData != nullptr)
+    if (e != nullptr && e->writeEnrolData != nullptr) {
+        enableFirst(host, index);
         e->writeEnrolData(host, panel, index);
+    }
 }
 
 } // namespace yoklama

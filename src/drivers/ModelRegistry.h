@@ -38,6 +38,9 @@ struct ModelEntry {
     // Whether the read takes the person and finger of the panel's fields; a
     // model without it reads a template of its own choosing.
     bool enrolReadTakesPerson = false;
+    // Puts the terminal back into operation and nothing else: before another
+    // command reaches a terminal a run that has gone left out of operation.
+    bool (*enableTerminal)(CommandHost& host, int index) = nullptr;
     // The components its sequences call, its own first (the M1 control sets
     // the clocks of other models too); none for a model that calls nothing.
     std::array<const ProgramComponent*, 2> components{};

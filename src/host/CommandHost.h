@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <string>
 #include <string_view>
 
 namespace yoklama {
@@ -83,7 +85,15 @@ public:
     // Not called when those steps failed.
     virtual void recordCountRead(int /*index*/, std::int64_t /*count*/) {}
 
+    // Whether a notice that concerns the whole run (a journal that could not
+    // be read) is told for the first time since the run began: it goes beside
+    // one terminal, not beside each.
+    bool firstTelling(const std::string& notice) { return m_told.insert(notice).second; }
+    // A new run: every notice is new again.
+    void forgetTold() { m_told.clear(); }
+
 private:
+    std::set<std::string> m_told;
     std::unique_ptr<platform::DebugOutput> m_debugOutput;
     std::unique_ptr<platform::RegionalSettings> m_regional;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -57,5 +58,12 @@ std::string userSettingsFolder();
 // not waited for. False where this system has no such shell: the caller opens
 // the target its own way.
 bool openWithFileBrowser(const std::string& target);
+
+// This process's number, as the system shows it.
+std::int64_t currentProcessId();
+
+// Whether a process with that number runs on this computer now: a run that
+// left a record behind and has gone is told apart from one still at work.
+bool processRunning(std::int64_t pid);
 
 } // namespace yoklama::platform

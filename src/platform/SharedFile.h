@@ -49,6 +49,8 @@ public:
     bool readable() const;
     // Its last n bytes, fewer when it is shorter.
     std::string readTail(std::size_t n);
+    // n bytes from offset, fewer when the file ends before.
+    std::string readAt(std::int64_t offset, std::size_t n);
     // Cuts the file back to length (not beyond its end): an unfinished line of
     // an earlier run that no other file holds whole.
     void cutTo(std::int64_t length);

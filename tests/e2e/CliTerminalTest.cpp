@@ -208,10 +208,18 @@ TEST_F(CliTerminalTest, HistoryLineCutByTheFileSizeLimitIsTakenBack) {
     const QString limit = QString::number(before.size() + lineLength * 2 / 3);
     const CliRun r =
         run("prlimit", {"--fsize=" + limit, cliPath(), "collect", "--settings", ini, "--log", log});
-    EXPECT_EQ(r.exitCode, 6) << r.err.toStdString();
+    // The limit keeps the journal of unfinished reads from its second slot
+    // too: the terminal ends with that warning, which outranks the history's
+    // exit code.
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("yarım aktarım günlüğü yazılamadı")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("çalışma günlüğüne satır yazılamadı")) << r.err.toStdString();
     EXPECT_EQ(file("gecmis.log"), before);
-    EXPECT_EQ(collect({"--log", log}).exitCode, 0);
+    // The limited run could not record that the terminal went back into
+    // operation, so the next one tells that it may have been left disabled.
+    const CliRun next = collect({"--log", log});
+    EXPECT_EQ(next.exitCode, 1) << next.err.toStdString();
+    EXPECT_TRUE(next.err.contains("devre dışı bırakmıştı")) << next.err.toStdString();
     const QList<QByteArray> lines = file("gecmis.log").split('\n');
     ASSERT_EQ(lines.size(), 4);
     for (int i = 0; i < 3; ++i)

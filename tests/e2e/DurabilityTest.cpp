@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QSet>
 #include <csignal>
 #include <functional>
@@ -187,13 +188,20 @@ TEST_P(StopTest, SignalStopsAtARecordBoundaryAndTheNextRunCompletes) {
 
     writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
     const CliRun healthy = collect({"--new", "--delete"});
-    EXPECT_EQ(healthy.exitCode, 0) << healthy.err.toStdString();
+    // What the stopped run wrote is told, not written again.
+    EXPECT_EQ(healthy.exitCode, 1) << healthy.err.toStdString();
+    EXPECT_TRUE(healthy.err.contains(QStringLiteral("önceki yarım aktarımın %1 kaydı zaten dosyalardaydı; "
+                                                    "yeniden yazılmadı")
+                                         .arg(QLocale(QLocale::Turkish).toString(firstLines.size()))))
+        << healthy.err.toStdString();
     EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 0);
-    // Records are unique lines (one a second at least); a stopped run's lines
-    // may come again, none may be missing.
-    const auto lines = wholeLines(file("data.txt"), "data.txt");
+    // Records are unique lines (one a second at least): each is in the files
+    // once.
+    const QByteArray healed = file("data.txt");
+    EXPECT_EQ(healed, file("backup.txt"));
+    const auto lines = wholeLines(healed, "data.txt");
     EXPECT_EQ(QSet<QByteArray>(lines.begin(), lines.end()).size(), Records);
-    EXPECT_EQ(lines.size(), firstLines.size() + Records);
+    EXPECT_EQ(lines.size(), Records);
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, StopTest,

@@ -1,12 +1,17 @@
 #include "app/ErrorReport.h"
 #include "app/LogPanel.h"
 #include "app/ReaderGrid.h"
+#include "collect/ReadJournal.h"
+#include "qtconvert/QtConvert.h"
 #include "support/FingerKeeperTerminals.h"
 #include "support/GuiHelpers.h"
 #include "support/MainWindowFixture.h"
 #include "support/RecordingControl.h"
 #include "support/Termsim.h"
 #include "widgets/TqvzEdit.h"
+#include <QCoreApplication>
+#include <QSysInfo>
+#include <unistd.h>
 
 #include <QDir>
 #include <QMessageBox>
@@ -151,7 +156,14 @@ TEST_P(WindowModeTest, CollectsWithTheBoxesAndFoldersItShows) {
     };
     EXPECT_EQ(bytes("veri/veri.txt"), c.lines);
     EXPECT_EQ(bytes("yedek/yedek.txt"), c.lines);
-    EXPECT_EQ(QDir(dir.filePath("veri")).entryList(QDir::Files), QStringList{"veri.txt"});
+    // Beside the data file only the journal of unfinished reads, with no
+    // entry left once the terminal is back in operation.
+    EXPECT_EQ(QDir(dir.filePath("veri")).entryList(QDir::Files),
+              (QStringList{"veri.txt", QString::fromUtf8(JournalFileName)}));
+    JournalContent journal;
+    EXPECT_EQ(JournalFile::read(toPath(dir.filePath("veri/") + JournalFileName), journal),
+              JournalFile::State::Read);
+    EXPECT_TRUE(journal.entries.empty());
     EXPECT_EQ(QDir(dir.filePath("yedek")).entryList(QDir::Files), QStringList{"yedek.txt"});
     const QJsonObject s = sim.state(0);
     EXPECT_EQ(s["recordCount"].toInt(), c.recordsAfter);
@@ -249,6 +261,10 @@ TEST_F(TransferWindowTest, FingerKeeperTerminalsShowTheirOwnStatusTexts) {
 TEST_F(TransferWindowTest, AFileErrorAtAFingerKeeperTerminalLeavesNoStageText) {
     Termsim sim({test::fkTerminal(1, {test::rec(4711, "2021-03-05T08:07:09")})});
     ASSERT_TRUE(sim.started());
+    // A folder that is a file: the open fails, once the terminal is reached.
+    QFile plain(dir.filePath("eksik"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
     writeIni(
         QStringLiteral("[READERS]\ncount=1\n[OUTPUT]\npath=%1/eksik/\nbackup=%1/\n"
                        "[READER_1]\nsiraNo=1\nIP=127.0.0.1\nPort=%2\ncihazId=1\nmodel=Finger Keeper 01\n")
@@ -369,6 +385,50 @@ TEST_F(TransferWindowTest, ClockAndDoorButtonsReachTheTerminals) {
     QTest::mouseClick(w->langSbYoneticiSil, Qt::LeftButton);
     EXPECT_EQ(sim.state(2)["adminCount"].toInt(), 0);
     EXPECT_EQ(test::liveSdkObjects(*counted), 0);
+}
+
+} // namespace
+} // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+// The window killed in the middle of a collection left a terminal out of
+// operation: the window says so when it starts, naming the terminal and since
+// when; a run still at work (a process that runs: here the one that started
+// this test) or another computer's is not taken for one that has gone.
+TEST_F(TransferWindowTest, ATerminalLeftDisabledIsToldWhenTheWindowStarts) {
+    writeTerminals({{4370, 1, "M1 (SBXPC)"}, {4371, 1, "Quorvex"}, {4372, 1, "Nideka X 659 U"}});
+    const auto entry = [&](int siraNo, int port, const char* model, std::int64_t pid,
+                           const std::string& host) {
+        JournalEntry e;
+        e.siraNo = siraNo;
+        e.ip = "127.0.0.1";
+        e.port = port;
+        e.device = 1;
+        e.model = model;
+        e.dataPath = (dir.path() + "/data.txt").toStdString();
+        e.backupPath = (dir.path() + "/backup.txt").toStdString();
+        e.stage = JournalStage::Writing;
+        e.pid = pid;
+        e.host = host;
+        e.since = "2027-01-04 10:11:12";
+        return e;
+    };
+    // A process number no process has: the run has gone.
+    const std::string here = QSysInfo::machineHostName().toStdString();
+    JournalFile::update(toPath(dir.filePath(JournalFileName)), [&](JournalContent& c, JournalFile::State) {
+        c.entries = {entry(1, 4370, "M1 (SBXPC)", 0x7ffffff0, here),
+                     entry(2, 4371, "Quorvex", ::getppid(), here),
+                     entry(3, 4372, "Nideka X 659 U", 0x7ffffff0, "another-computer")};
+    });
+    auto w = makeWindow();
+    ASSERT_EQ(w->mLog->lineCount(), 1);
+    EXPECT_EQ(
+        w->mLog->line(0).toStdString(),
+        "Terminal : 127.0.0.1:4370, Hata : 1. terminal 127.0.0.1:4370 (M1 (SBXPC)) 2027-01-04 10:11:12 "
+        "tarihinden beri devre dışı olabilir: onu devre dışı bırakan çalışma yarıda kaldı; ona ulaşan ilk "
+        "komut onu önce yeniden etkinleştirir");
 }
 
 } // namespace

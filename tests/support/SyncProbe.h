@@ -16,6 +16,10 @@ public:
     ~SyncProbe();
     SyncProbe(const SyncProbe&) = delete;
     SyncProbe& operator=(const SyncProbe&) = delete;
+
+    // From now on, the syncs of a file whose name is name fail with error
+    // (noted all the same): a disk that reports its failure only at the flush.
+    void failSyncOf(const std::string& name, int error);
 };
 
 } // namespace yoklama::test

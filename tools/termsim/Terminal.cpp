@@ -151,6 +151,7 @@ TerminalConfig parseTerminal(const QJsonObject& o) {
     c.faults.delayMs = f.value("delayMs").toInt(0);
     c.faults.oversize = f.value("oversize").toBool(false);
     c.faults.blackhole = f.value("blackhole").toBool(false);
+    c.faults.markAtFetch = f.value("markAtFetch").toBool(false);
     return c;
 }
 
@@ -304,6 +305,10 @@ Reply Terminal::handle(const unsigned char* payload, std::size_t n, Access& acce
         for (std::size_t i = from; i < m_cfg.records.size(); ++i)
             out.record(m_cfg.records[i]);
         Reply r = answer(Answer::Ok, body);
+        // Such a terminal counts a record as delivered once it has sent it,
+        // whether or not the client got it or finished the read.
+        if (newOnly && m_cfg.faults.markAtFetch)
+            m_cfg.readMark = static_cast<std::uint32_t>(m_cfg.records.size());
         if (m_cfg.faults.oversize) {
             // Only the length prefix goes out: it announces more than any
             // client accepts, then the connection is closed.

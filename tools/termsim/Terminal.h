@@ -18,6 +18,7 @@ struct Faults {
     int delayMs = 0;            // delay of every answer
     bool oversize = false;      // a bulk answer announces more than a client takes
     bool blackhole = false;     // takes connections and requests, answers nothing
+    bool markAtFetch = false;   // the new-records mark moves past every record a fetch hands out
 };
 
 // One emulated terminal: its configuration and everything a client can change.

@@ -104,6 +104,19 @@ void CollectRecords(CommandHost& host, int index) {
     runFingerKeeperFrame(host, index, steps);
 }
 
+bool EnableTerminal(CommandHost& host, int index) {
+    Steps steps(host, index);
+    bool ok = false;
+    try {
+        ok = steps.create() && steps.connect() && steps.enableDevice();
+    } catch (...) {
+        steps.disconnectAndFree();
+        throw;
+    }
+    steps.disconnectAndFree();
+    return ok;
+}
+
 void SetClock(CommandHost& host, int index) {
     host.setStatus(index, QString::fromUtf8(fkstatus::Connecting));
     Steps steps(host, index);

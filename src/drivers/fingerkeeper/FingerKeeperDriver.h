@@ -19,6 +19,8 @@ inline constexpr std::int32_t ConnectArg5 = 0;
 inline constexpr std::int32_t ConnectArg7 = 1261;
 
 void CollectRecords(CommandHost& host, int index);
+// Puts the terminal back into operation and nothing else; true when it took it.
+bool EnableTerminal(CommandHost& host, int index);
 // Sets the terminal's clock to the computer's; status " Saat & Tarih Ayarlandı."
 // or " Bağlantı YOK.".
 void SetClock(CommandHost& host, int index);

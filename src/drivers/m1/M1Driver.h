@@ -12,6 +12,8 @@ namespace m1 {
 inline constexpr std::string_view Model = "M1 (SBXPC)";
 
 void CollectRecords(CommandHost& host, int index);
+// Puts the terminal back into operation and nothing else; true when it took it.
+bool EnableTerminal(CommandHost& host, int index);
 void SetClock(CommandHost& host, int index);
 void OpenDoor(CommandHost& host, int index);
 // Reads the template of the person and finger of the panel's fields into its

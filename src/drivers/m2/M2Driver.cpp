@@ -19,6 +19,11 @@ void CollectRecords(CommandHost& host, int index) {
     runControlFrame(host, index, steps);
 }
 
+bool EnableTerminal(CommandHost& host, int index) {
+    Steps steps(host, index);
+    return enableOnly(steps);
+}
+
 void OpenDoor(CommandHost& host, int index) {
     openDoorOneThenFour<TSB100DSPC>(host, index);
 }

@@ -11,6 +11,8 @@ namespace m2 {
 inline constexpr std::string_view Model = "M2 (SB100DSP)";
 
 void CollectRecords(CommandHost& host, int index);
+// Puts the terminal back into operation and nothing else; true when it took it.
+bool EnableTerminal(CommandHost& host, int index);
 void OpenDoor(CommandHost& host, int index);
 } // namespace m2
 

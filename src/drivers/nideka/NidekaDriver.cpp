@@ -35,6 +35,11 @@ void CollectRecords(CommandHost& host, int index) {
     runControlFrame(host, index, steps);
 }
 
+bool EnableTerminal(CommandHost& host, int index) {
+    Steps steps(host, index);
+    return enableOnly(steps);
+}
+
 void SetClock(CommandHost& host, int index) {
     runCommandSequence<TFK524PXN>(host, index, [](TFK524PXN& c, const TReader& r, StepNotes& s) {
         c.CloseConnection();

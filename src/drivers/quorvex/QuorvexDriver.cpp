@@ -35,6 +35,11 @@ void CollectRecords(CommandHost& host, int index) {
     runControlFrame(host, index, steps);
 }
 
+bool EnableTerminal(CommandHost& host, int index) {
+    Steps steps(host, index);
+    return enableOnly(steps);
+}
+
 void SetClock(CommandHost& host, int index) {
     runCommandSequence<TFP_CLOCK>(host, index, [](TFP_CLOCK& c, const TReader& r, StepNotes& s) {
         return s("bağlantı", c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&

@@ -12,6 +12,8 @@ namespace quorvex {
 inline constexpr std::string_view Model = "Quorvex";
 
 void CollectRecords(CommandHost& host, int index);
+// Puts the terminal back into operation and nothing else; true when it took it.
+bool EnableTerminal(CommandHost& host, int index);
 void SetClock(CommandHost& host, int index);
 void OpenDoor(CommandHost& host, int index);
 void DeleteAdministrators(CommandHost& host, int index);

@@ -1,5 +1,6 @@
 #include "platform/Process.h"
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -69,6 +70,17 @@ std::string userSettingsFolder() {
 
 bool openWithFileBrowser(const std::string&) {
     return false;
+}
+
+std::int64_t currentProcessId() {
+    return static_cast<std::int64_t>(::getpid());
+}
+
+bool processRunning(std::int64_t pid) {
+    if (pid <= 0 || pid != static_cast<pid_t>(pid))
+        return false;
+    // EPERM: it runs, under another user.
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 } // namespace yoklama::platform

@@ -128,19 +128,28 @@ void SharedAppendFile::openFile() {
 
 std::string SharedAppendFile::readTail(std::size_t n) {
     const std::int64_t want = std::min<std::int64_t>(m_size, static_cast<std::int64_t>(n));
+    std::string out = readAt(m_size - want, static_cast<std::size_t>(want));
+    if (static_cast<std::int64_t>(out.size()) < want) // cut shorter by someone else meanwhile
+        fail("okunamadı", EIO);
+    return out;
+}
+
+std::string SharedAppendFile::readAt(std::int64_t offset, std::size_t n) {
+    const std::int64_t want = std::clamp<std::int64_t>(m_size - offset, 0, static_cast<std::int64_t>(n));
     std::string out(static_cast<std::size_t>(want), '\0');
     std::size_t got = 0;
     while (got < out.size()) {
-        const ssize_t r = ::pread(m_impl->fd, out.data() + got, out.size() - got,
-                                  m_size - want + static_cast<std::int64_t>(got));
+        const ssize_t r =
+            ::pread(m_impl->fd, out.data() + got, out.size() - got, offset + static_cast<std::int64_t>(got));
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0)
             fail("okunamadı", errno);
-        if (r == 0) // cut shorter by someone else meanwhile
-            fail("okunamadı", EIO);
+        if (r == 0)
+            break;
         got += static_cast<std::size_t>(r);
     }
+    out.resize(got);
     return out;
 }
 

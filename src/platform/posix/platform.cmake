@@ -8,6 +8,7 @@ set(YOKLAMA_PLATFORM_SOURCES
     platform/posix/SharedFile.cpp
     platform/posix/Process.cpp
     platform/posix/RunLock.cpp
+    platform/posix/LockedFile.cpp
     platform/posix/SodiumProtection.cpp
     platform/posix/Library.cpp
     platform/posix/RegionalSettings.cpp

@@ -141,4 +141,20 @@ bool openWithFileBrowser(const std::string& target) {
     return true;
 }
 
+std::int64_t currentProcessId() {
+    return static_cast<std::int64_t>(GetCurrentProcessId());
+}
+
+bool processRunning(std::int64_t pid) {
+    if (pid <= 0 || pid > 0xFFFFFFFFll)
+        return false;
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (h == nullptr)
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+    CloseHandle(h);
+    return running;
+}
+
 } // namespace yoklama::platform

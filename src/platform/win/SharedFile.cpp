@@ -131,20 +131,31 @@ void SharedAppendFile::openFile() {
 
 std::string SharedAppendFile::readTail(std::size_t n) {
     const std::int64_t want = std::min<std::int64_t>(m_size, static_cast<std::int64_t>(n));
+    std::string out = readAt(m_size - want, static_cast<std::size_t>(want));
+    if (static_cast<std::int64_t>(out.size()) < want) // cut shorter by someone else meanwhile
+        fail("okunamadı", ERROR_READ_FAULT);
+    return out;
+}
+
+std::string SharedAppendFile::readAt(std::int64_t offset, std::size_t n) {
+    const std::int64_t want = std::clamp<std::int64_t>(m_size - offset, 0, static_cast<std::int64_t>(n));
     std::string out(static_cast<std::size_t>(want), '\0');
     std::size_t got = 0;
     while (got < out.size()) {
-        OVERLAPPED o = at(m_size - want + static_cast<std::int64_t>(got));
+        OVERLAPPED o = at(offset + static_cast<std::int64_t>(got));
         DWORD r = 0;
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(out.size() - got, 1u << 30));
         if (!ReadFile(m_impl->file, out.data() + got, chunk, &r, &o)) {
             const DWORD e = GetLastError();
-            fail("okunamadı", static_cast<int>(e == ERROR_HANDLE_EOF ? ERROR_READ_FAULT : e));
+            if (e == ERROR_HANDLE_EOF)
+                break;
+            fail("okunamadı", static_cast<int>(e));
         }
-        if (r == 0) // cut shorter by someone else meanwhile
-            fail("okunamadı", ERROR_READ_FAULT);
+        if (r == 0)
+            break;
         got += r;
     }
+    out.resize(got);
     return out;
 }
 

@@ -9,6 +9,7 @@ set(YOKLAMA_PLATFORM_SOURCES
     platform/win/SharedFile.cpp
     platform/win/Process.cpp
     platform/win/RunLock.cpp
+    platform/win/LockedFile.cpp
     platform/win/DataProtection.cpp
     platform/win/Library.cpp
     platform/win/RegionalSettings.cpp

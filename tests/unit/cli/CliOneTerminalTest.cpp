@@ -375,3 +375,34 @@ TEST_F(CliOneTerminalTest, HistoryThatCannotTakeItsLineTurnsOnlyASuccessIntoSix)
 
 } // namespace
 } // namespace yoklama::cli
+
+namespace yoklama::cli {
+namespace {
+
+// The history's mend in a file far larger than the part of its end that is
+// read: megabytes of earlier runs stay byte for byte, the torn line goes, and
+// the new line follows the last whole one.
+TEST_F(CliOneTerminalTest, HistoryMendInAFileOfSeveralMegabytesKeepsItsStart) {
+    const QString log = dir.filePath("gecmis.log");
+    EXPECT_EQ(cli({"admins", "--terminal", "1", "--log", log}).exitCode, ExitOk);
+    const QByteArray one = file("gecmis.log");
+    ASSERT_TRUE(one.endsWith("\r\n"));
+    QByteArray many;
+    while (many.size() < (6 << 20))
+        many += one;
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(many + QByteArray(RunLog::LineStart) + "collect\",\"end\":\"2026");
+    f.close();
+    const CliResult r = cli({"clock", "--log", log});
+    EXPECT_TRUE(r.err.contains("son satır yarım kalmıştı")) << r.err.data();
+    const QByteArray after = file("gecmis.log");
+    ASSERT_TRUE(after.startsWith(many));
+    const QByteArray added = after.mid(many.size());
+    EXPECT_EQ(added.count('\n'), 1) << added.data();
+    EXPECT_TRUE(added.startsWith(RunLog::LineStart)) << added.data();
+    EXPECT_FALSE(QJsonDocument::fromJson(added.trimmed()).isNull()) << added.data();
+}
+
+} // namespace
+} // namespace yoklama::cli

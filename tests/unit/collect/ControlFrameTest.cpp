@@ -1,5 +1,7 @@
+#include "collect/ReadJournal.h"
 #include "commands/CommandRuns.h"
 #include "platform/Errors.h"
+#include "qtconvert/QtConvert.h"
 #include "support/FakeCommandHost.h"
 #include "support/RecordingControl.h"
 #include "support/SyncProbe.h"
@@ -135,9 +137,11 @@ TEST_F(FrameTest, RecordFilesReachTheDiskBeforeTheTerminalIsCleared) {
     const auto clear = std::find(events.begin(), events.end(), "ClearRecordStore(1)");
     ASSERT_NE(clear, events.end());
     ASSERT_LT(lastFetch - events.begin(), clear - events.begin());
-    EXPECT_EQ(Events(lastFetch, clear),
-              (Events{"fdatasync(data.txt)", "fsync(" + QDir(dir.path()).dirName().toStdString() + ")",
-                      "fdatasync(backup.txt)", "fsync(yedek)"}));
+    // The journal says the read is complete only once both files are on disk.
+    EXPECT_EQ(
+        Events(lastFetch, clear),
+        (Events{"fdatasync(data.txt)", "fsync(" + QDir(dir.path()).dirName().toStdString() + ")",
+                "fdatasync(backup.txt)", "fsync(yedek)", "fdatasync(" + std::string(JournalFileName) + ")"}));
     EXPECT_EQ(host.status(0), "Ok.");
 }
 
@@ -880,6 +884,9 @@ TEST_F(FrameTest, ReasonNamesTheFailedStep) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Each case begins afresh: a read an earlier case cut short would be
+        // matched against what it wrote.
+        QFile::remove(dir.filePath(JournalFileName));
         events.clear();
         host.details.clear();
         host.stopAfterLines = 0;
@@ -997,7 +1004,11 @@ TEST_F(FrameTest, UnopenableFileFailsTheTerminalWithoutStoppingTheRun) {
     twoM1Records();
     host.table.push_back(host.table[0]);
     host.table[1].siraNo = 8;
-    host.folder = dir.path() + "/missing/";
+    // A folder that is a file: no path check refuses it, the open does.
+    QFile plain(dir.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    host.folder = dir.path() + "/plain/";
     host.del = true;
     runTransfer(host);
     EXPECT_EQ(host.status(0), "Fail.");
@@ -1017,12 +1028,20 @@ TEST_F(FrameTest, RecordFileThatIsNoFileTouchesNoTerminal) {
     const struct {
         bool backup;
         QString folder, file;
-        const char* why;
+        std::string why;
     } cases[] = {
         {false, "/dev/", "null", "veri dosyası /dev/null: normal bir dosya değil (karakter aygıtı)"},
         {true, "/dev/", "zero", "yedek dosyası /dev/zero: normal bir dosya değil (karakter aygıtı)"},
         {true, dir.path() + "/", "folder", "normal bir dosya değil (klasör)"},
+        {false, dir.path() + "/missing/", "data.txt",
+         "veri dosyası " + dir.path().toStdString() + "/missing/data.txt: klasörü " +
+             dir.path().toStdString() + "/missing yok"},
+        {true, dir.path() + "/gone/", "backup.txt",
+         "yedek dosyası " + dir.path().toStdString() + "/gone/backup.txt: klasörü " +
+             dir.path().toStdString() + "/gone yok"},
     };
+    // The last row collects nothing: the rows before it still do.
+    host.table.push_back(TReader{9, "127.0.0.1", 1, 1, 0, "FaceID HanVon"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         events.clear();
@@ -1253,6 +1272,87 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{"notConnected", "M1 (SBXPC)", "ConnectNetwork", false, {}},
                       CountCase{"countRefused", "M1 (SBXPC)", "ReadStatusValue", true, {}}),
     [](const auto& p) { return std::string(p.param.name); });
+
+} // namespace
+} // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+// A read stopped after any number of lines, then run again into the same files:
+// every record is in each file once, two equal punches in a row included (the
+// files held the first of them once, so the second is written), and the reason
+// says how many were there already. In both read modes, with the terminal's
+// records handed out again from the start as a terminal does whose mark did
+// not move.
+TEST_F(FrameTest, StoppedReadRunAgainWritesEveryRecordOnce) {
+    const std::vector<std::vector<std::int32_t>> records = {{1, 4711, 1, 0, 2021, 11, 10, 8, 5, 7},
+                                                            {1, 4711, 1, 0, 2021, 11, 10, 8, 5, 7},
+                                                            {1, 12, 1, 1, 2021, 11, 10, 17, 30, 0},
+                                                            {1, 13, 1, 1, 2021, 11, 10, 17, 31, 0}};
+    const QByteArray all = "007,004711,07,2021/11/10,08:05:07\r\n007,004711,07,2021/11/10,08:05:07\r\n"
+                           "007,000012,07,2021/11/10,17:30:00\r\n007,000013,07,2021/11/10,17:31:00\r\n";
+    const auto backup = [this] {
+        QFile f(dir.filePath("backup.txt"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    for (const bool allMode : {false, true}) {
+        for (std::size_t stopAt = 1; stopAt <= records.size(); ++stopAt) {
+            SCOPED_TRACE((allMode ? "all, stop after " : "new, stop after ") + std::to_string(stopAt));
+            for (const char* name : {"data.txt", "backup.txt", JournalFileName})
+                QFile::remove(dir.filePath(name));
+            host.all = allMode;
+            host.fresh = !allMode;
+            factory.script = {};
+            factory.script.count = static_cast<std::int32_t>(records.size());
+            factory.script.records = records;
+            host.details.clear();
+            host.log.clear();
+            host.stopAfterLines = stopAt;
+            runTransfer(host);
+            ASSERT_EQ(host.status(0), "Fail.");
+            ASSERT_EQ(data().count("\r\n"), static_cast<qsizetype>(stopAt));
+
+            factory.script.records = records;
+            host.stopAfterLines = 0;
+            host.details.clear();
+            host.log.clear();
+            runTransfer(host);
+            EXPECT_EQ(host.status(0), "Ok.");
+            EXPECT_EQ(data(), all);
+            EXPECT_EQ(backup(), all);
+            EXPECT_EQ(host.log.size(), records.size() - stopAt) << "only the lines written now are logged";
+            EXPECT_NE(
+                host.details[0].indexOf(QStringLiteral("önceki yarım aktarımın %1 kaydı zaten dosyalardaydı; "
+                                                       "yeniden yazılmadı")
+                                            .arg(stopAt)),
+                -1)
+                << host.details[0].toStdString();
+            JournalContent journal;
+            ASSERT_EQ(JournalFile::read(toPath(dir.filePath(JournalFileName)), journal),
+                      JournalFile::State::Read);
+            EXPECT_TRUE(journal.entries.empty()) << "the read ended: its entry went";
+        }
+    }
+}
+
+// Records that differ from what the stopped read wrote (the terminal was
+// cleared and punched again, or its mark moved) are all written: a record is
+// left out only where it is the same line in the same place.
+TEST_F(FrameTest, DifferentRecordsAfterAStoppedReadAreAllWritten) {
+    twoM1Records();
+    host.stopAfterLines = 1;
+    runTransfer(host);
+    ASSERT_EQ(data(), "007,004711,07,2021/11/10,08:05:07\r\n");
+    factory.script.records = {{1, 12, 1, 1, 2021, 11, 10, 17, 30, 0}, {1, 4711, 1, 0, 2021, 11, 10, 8, 5, 7}};
+    host.stopAfterLines = 0;
+    host.details.clear();
+    runTransfer(host);
+    EXPECT_EQ(host.status(0), "Ok.");
+    EXPECT_EQ(data(), "007,004711,07,2021/11/10,08:05:07\r\n007,000012,07,2021/11/10,17:30:00\r\n"
+                      "007,004711,07,2021/11/10,08:05:07\r\n");
+    EXPECT_NE(host.details[0].indexOf("hiçbirini yeniden vermedi"), -1) << host.details[0].toStdString();
+}
 
 } // namespace
 } // namespace yoklama

@@ -1,5 +1,6 @@
 #include "collect/FingerKeeperFrame.h"
 #include "collect/OleDateTime.h"
+#include "collect/ReadJournal.h"
 #include "platform/Errors.h"
 #include "support/FakeCommandHost.h"
 #include "support/RecordingControl.h"
@@ -596,6 +597,83 @@ TEST_F(FingerKeeperFrameTest, TheCountReachesTheHostBeforeAnyRecord) {
         EXPECT_TRUE(host.countsRead.empty()) << failing;
         EXPECT_EQ(host.log.size(), 2u) << failing << ": read all the same";
     }
+}
+
+} // namespace
+} // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+// A Finger Keeper read stopped after any record, then run again into the same
+// files: the record files and the rejected-records file each hold every one of
+// their lines once, equal punches included, in both read modes.
+TEST_F(FingerKeeperFrameTest, StoppedReadRunAgainDoublesNoLineInAnyFile) {
+    const std::vector<FingerKeeperFetch> records = {
+        {1, 0, 0, at(1999, 6, 15, 12, 0, 0)}, {2, 0, 0, at(2021, 3, 5, 8, 7, 9)},
+        {1, 0, 0, at(1999, 6, 15, 12, 0, 0)}, {3, 0, 0, at(2021, 3, 5, 9, 0, 0)},
+        {3, 0, 0, at(2021, 3, 5, 9, 0, 0)},   {4, 0, 0, at(1980, 1, 1, 0, 0, 0)}};
+    const QByteArray lines =
+        "007,0000000002,7,2021/03/05,08:07:09,0,0\r\n007,0000000003,7,2021/03/05,09:00:00,0,0\r\n"
+        "007,0000000003,7,2021/03/05,09:00:00,0,0\r\n";
+    const QByteArray rejected =
+        "007,0000000001,7,1999/06/15,12:00:00,0,0\r\n007,0000000001,7,1999/06/15,12:00:00,0,0\r\n"
+        "007,0000000004,7,1980/01/01,00:00:00,0,0\r\n";
+    for (const bool all : {false, true}) {
+        for (std::size_t stopAt = 1; stopAt <= records.size(); ++stopAt) {
+            SCOPED_TRACE((all ? "all, stop after " : "new, stop after ") + std::to_string(stopAt));
+            for (const char* name : {"data.txt", "backup.txt", "reddedilen.txt", JournalFileName})
+                QFile::remove(dir.filePath(name));
+            host.all = all;
+            host.fresh = !all;
+            host.details.clear();
+            std::size_t handed = 0;
+            FakeSteps first(events);
+            first.records = records;
+            first.count = static_cast<std::int32_t>(records.size());
+            first.beforeFetch = [&] { ++handed; };
+            host.stopWhen = [&] { return handed >= stopAt; };
+            runFingerKeeperFrame(host, 0, first);
+            ASSERT_EQ(host.status(0), " Bağlantı YOK.");
+
+            host.stopWhen = nullptr;
+            host.details.clear();
+            FakeSteps again(events);
+            again.records = records;
+            again.count = static_cast<std::int32_t>(records.size());
+            runFingerKeeperFrame(host, 0, again);
+            EXPECT_EQ(host.status(0), " Kayıtlar AKTARILDI.");
+            EXPECT_EQ(file("data.txt"), lines);
+            EXPECT_EQ(file("backup.txt"), lines);
+            EXPECT_EQ(file("reddedilen.txt"), rejected);
+            EXPECT_THAT(detail(), HasSubstr("önceki yarım aktarımın " + std::to_string(stopAt) +
+                                            " kaydı zaten dosyalardaydı; yeniden yazılmadı"));
+        }
+    }
+}
+
+} // namespace
+} // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+// A rejected-records file whose flush to disk fails, with the delete box
+// ticked: its lines may not outlive a power cut, so the terminal keeps its
+// copy; the reason names the file, and the terminal is put back into
+// operation.
+TEST_F(FingerKeeperFrameTest, ARejectedRecordsFileThatCannotBeSyncedKeepsTheTerminalsCopy) {
+    test::SyncProbe probe(events);
+    probe.failSyncOf("reddedilen.txt", EIO);
+    steps.records = {{2, 0, 0, at(2021, 3, 5, 8, 7, 9)}, {1, 0, 0, at(1999, 6, 15, 12, 0, 0)}};
+    host.del = true;
+    run();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "clear"), 0);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "fdatasync(reddedilen.txt)"), 1);
+    EXPECT_EQ(host.status(0), " Bağlantı YOK.");
+    EXPECT_THAT(detail(), HasSubstr(dir.filePath("reddedilen.txt").toStdString()));
+    EXPECT_EQ(file("reddedilen.txt"), "007,0000000001,7,1999/06/15,12:00:00,0,0\r\n");
+    EXPECT_THAT(events, ::testing::IsSupersetOf({std::string("enable"), std::string("disconnectAndFree")}));
 }
 
 } // namespace

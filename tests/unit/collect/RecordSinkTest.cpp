@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -582,6 +583,56 @@ TEST_F(RecordSinkTest, KillBetweenTheWritesOfABlockIsMendedAtTheNextOpen) {
                                      " satır veri dosyasından eklendi"),
               std::string::npos)
         << sink.repairNote();
+}
+
+} // namespace
+} // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+// The same mends in files far larger than the part of their ends the repair
+// reads (a glance of 4 KiB, a comparison window of a block and a few lines):
+// several megabytes of history before the cut record, which the repair must
+// leave as it is.
+TEST_F(RecordSinkTest, RecordCutIsMendedInFilesFarLargerThanTheEndRead) {
+    std::string history;
+    for (int i = 0; history.size() < (6u << 20); ++i) {
+        char line[40];
+        std::snprintf(line, sizeof line, "001,%06d,01,2021/11/10,08:%02d:%02d\r\n", i % 1000000, i / 60 % 60,
+                      i % 60);
+        history += line;
+    }
+    const std::string record = "001,000014,01,2021/11/10,08:07:00\r\n";
+    const std::string next = "001,000015,01,2021/11/10,08:08:00";
+    enum Cut { DataCutBackupWithout, BackupCutDataWhole, DataCutBackupWhole };
+    for (const Cut cut : {DataCutBackupWithout, BackupCutDataWhole, DataCutBackupWhole}) {
+        for (const std::size_t i : {std::size_t{1}, std::size_t{11}, record.size() - 2, record.size() - 1}) {
+            const std::string part = record.substr(0, i);
+            std::string data = history, backup = history;
+            (cut == DataCutBackupWithout || cut == DataCutBackupWhole ? data : backup) += part;
+            if (cut == BackupCutDataWhole)
+                data += record;
+            if (cut == DataCutBackupWhole)
+                backup += record;
+            SCOPED_TRACE("case " + std::to_string(cut) + ", " + std::to_string(i) + " bytes");
+            for (const auto& [name, text] :
+                 {std::pair{"data.txt", &data}, std::pair{"backup.txt", &backup}}) {
+                QFile f(dir.filePath(name));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write(text->data(), static_cast<qint64>(text->size()));
+            }
+            const bool kept = cut != DataCutBackupWithout || i >= record.size() - 1;
+            const std::string expected = history + (kept ? record : "") + next + "\r\n";
+            RecordSink sink(host);
+            sink.Open();
+            sink.Write(next);
+            sink.Close();
+            EXPECT_TRUE(contents(dir.filePath("data.txt")).toStdString() == expected);
+            EXPECT_TRUE(contents(dir.filePath("backup.txt")).toStdString() == expected);
+            EXPECT_NE(sink.repairNote(), "");
+        }
+    }
 }
 
 } // namespace

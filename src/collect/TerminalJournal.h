@@ -1,0 +1,112 @@
+#pragma once
+
+#include "collect/ReadJournal.h"
+#include "settings/TReader.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace yoklama {
+class CommandHost;
+class RecordSink;
+
+// One terminal's entry in the journal of unfinished reads, kept by its
+// collection frame through the stages of its read, and the match of the
+// records the terminal hands out against the lines an earlier read of it
+// wrote into the same files and did not finish. A journal that cannot be read
+// or written never fails the terminal: nothing is left out then, and the
+// operator is told once.
+class TerminalJournal {
+public:
+    TerminalJournal(CommandHost& host, int index);
+
+    // Before the connection steps take the terminal out of operation.
+    void outOfOperation();
+    // Once the record files are open and mended: the lines of this read begin
+    // at their ends, and an earlier unfinished read of the terminal into the
+    // same files is what its first records are matched against.
+    void writingFrom(RecordSink& sink);
+
+    enum class Stream { Records, Rejected };
+    // Whether the line is, byte for byte, the next line the earlier read
+    // wrote (into both record files, or into the rejected-records file): then
+    // it is there already and is not written again. The first line that is
+    // not ends the match for good.
+    bool alreadyWritten(std::string_view line, Stream stream = Stream::Records);
+    // The rejected-records file was opened for this terminal's first line
+    // there; size is its length then.
+    void rejectedFrom(const QString& path, std::int64_t size);
+    // The read began and handed out no record, with no record file opened.
+    void nothingCame();
+    // The read is over and the record files are still open: where they end.
+    void linesEnded(RecordSink& sink, std::int64_t rejectedEnd);
+    // Every record read and the files closed (synced when the terminal is to be
+    // cleared).
+    void readComplete();
+    void cleared();
+    // The terminal's collection is over; enabled is whether it is back in
+    // operation. The entry goes, unless the read was cut short with lines
+    // written (the next read is matched against them) or the terminal may
+    // still be disabled (the next run tells so).
+    void backInOperation(bool enabled);
+
+    // The count of records that were not written again.
+    std::int64_t skipped() const { return m_skipped; }
+    // What the operator is to be told, once: the notes since the last call.
+    std::string takeNotes();
+
+private:
+    struct Match;
+
+    std::filesystem::path journalPath() const;
+    JournalEntry key() const;
+    // Applies change to this terminal's entry (creating it) under the lock;
+    // a failure is told once and ends the journal's use for this terminal.
+    void update(const std::function<void(JournalContent&)>& change);
+    void saveStage(JournalStage stage);
+    void stopMatch();
+    void note(const std::string& text);
+    void noteOnce(const std::string& key, const std::string& text);
+    std::string fileText() const;
+
+    CommandHost& m_host;
+    const TReader m_r;
+    JournalEntry m_entry;
+    bool m_usable = true;
+    bool m_missing = false;                // no journal when the collection began
+    bool m_damaged = false;                // a journal this program cannot read
+    std::optional<JournalEntry> m_earlier; // an unfinished read of this terminal into these files
+    std::unique_ptr<Match> m_match;
+    std::int64_t m_skipped = 0;
+    std::int64_t m_earlierLines = 0; // lines the earlier read had written
+    std::string m_notes;
+    // Where this read's lines began and the files ended after it.
+    std::int64_t m_dataLine = 0;
+    std::int64_t m_backupLine = 0;
+    std::int64_t m_rejectedLine = 0;
+    std::vector<JournalPoint> m_ends;
+
+public:
+    ~TerminalJournal();
+    TerminalJournal(const TerminalJournal&) = delete;
+    TerminalJournal& operator=(const TerminalJournal&) = delete;
+};
+
+// The entries of terminals that runs which have gone left out of operation,
+// in the journal beside the data folder; none when it cannot be read.
+std::vector<JournalEntry> terminalsLeftDisabled(const QString& dataFolder);
+// What the operator is told of one: which terminal, since when.
+std::string leftDisabledText(const JournalEntry& entry);
+// The entry of the terminal at a table index when a run that has gone left it
+// out of operation.
+std::optional<JournalEntry> leftDisabledEntry(CommandHost& host, int index);
+// The terminal of the entry is back in operation: the entry keeps only the
+// lines of its unfinished read. False when the journal could not say so.
+bool markBackInOperation(CommandHost& host, const JournalEntry& entry);
+
+} // namespace yoklama

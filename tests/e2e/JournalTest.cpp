@@ -1,0 +1,492 @@
+// A collection killed in the middle of a terminal's read, then run again into
+// the same files: the journal of unfinished reads tells the second run which
+// lines the first one wrote, so that every record is in each file exactly
+// once, for every model and layout, in both read modes.
+#include "collect/ReadJournal.h"
+#include "qtconvert/QtConvert.h"
+#include "support/CliFixture.h"
+#include "support/FileGrowth.h"
+#include "support/Termsim.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QSet>
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace yoklama {
+namespace {
+
+using test::CliRun;
+using test::terminal;
+using test::Termsim;
+
+constexpr int Records = 200'000;
+
+// The lines of a file; fails the test for a file that does not end with CR LF
+// or a line without its CR.
+QList<QByteArray> linesOf(const QByteArray& content, const char* name) {
+    QList<QByteArray> lines;
+    if (content.isEmpty() || content == "<missing>")
+        return lines;
+    EXPECT_TRUE(content.endsWith("\r\n")) << name << " ends in half a line";
+    lines = content.split('\n');
+    lines.removeLast();
+    for (auto& l : lines) {
+        EXPECT_TRUE(l.endsWith('\r')) << name << ": " << l.toStdString();
+        l.chop(1);
+    }
+    return lines;
+}
+
+struct KillCase {
+    const char* family;
+    const char* model;
+    bool all;
+};
+
+void PrintTo(const KillCase& c, std::ostream* os) {
+    *os << c.model << (c.all ? ", all" : ", new");
+}
+
+class JournalTest : public test::CliFixture {
+protected:
+    QString journal() const { return dir.filePath(JournalFileName); }
+    QStringList mode(bool all) const { return {all ? "--all" : "--new"}; }
+
+    // Starts a collection of the table with the delete option and kills it
+    // once the data file holds the given bytes; false when it ended first.
+    bool killMidway(const QStringList& args, qint64 bytes) {
+        QProcess p;
+        start(p, cliPath(), QStringList{"collect", "--settings", ini} + args, {"LC_ALL=C"});
+        if (!p.waitForStarted())
+            return false;
+        const bool reached = test::waitUntilFileHolds(dir.filePath("data.txt"), bytes, p);
+        const bool running = p.state() == QProcess::Running;
+        if (running)
+            ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+        p.waitForFinished(30000);
+        return reached && running;
+    }
+
+    // What one complete read of all records of the terminal writes, into a
+    // folder of its own: the lines every run below must end with, once each.
+    QByteArray reference(const Termsim& sim, const char* model) {
+        const QString folder = dir.filePath("ref");
+        EXPECT_TRUE(QDir().mkpath(folder));
+        writeSettings(sim, {{1, model, 1, 0}});
+        editSettings("path=" + dir.path() + "/", "path=" + folder + "/");
+        editSettings("backup=" + dir.path() + "/", "backup=" + folder + "/");
+        const CliRun r = collect({"--all", "--no-delete"}, {"LC_ALL=C"});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        QFile f(folder + "/data.txt");
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        writeSettings(sim, {{1, model, 1, 0}});
+        return f.readAll();
+    }
+
+    // Every record the terminal held once in each file, in the order it
+    // handed them out.
+    void expectEachRecordOnce(const QByteArray& reference, const QByteArray& before = {}) {
+        const QByteArray data = file("data.txt");
+        EXPECT_EQ(data, file("backup.txt")) << "both files hold the same lines";
+        EXPECT_EQ(data.size(), before.size() + reference.size());
+        EXPECT_TRUE(data == before + reference) << "each record once, in order";
+    }
+
+    // Whole lines in the data file: what a killed run left once the next run
+    // has mended the files' ends.
+    qsizetype wholeDataLines() const { return file("data.txt").count('\n'); }
+
+    JournalContent journalContent() {
+        JournalContent c;
+        EXPECT_EQ(JournalFile::read(toPath(journal()), c), JournalFile::State::Read);
+        return c;
+    }
+};
+
+class KillTest : public JournalTest, public ::testing::WithParamInterface<KillCase> {};
+
+// SIGKILL in the middle of the record loop leaves the terminal disabled and
+// its records where they were; the next run tells that, enables it, leaves out
+// what the killed run wrote and clears the terminal after the complete read.
+TEST_P(KillTest, KilledReadThenHealthyRunWritesEachRecordOnce) {
+    const KillCase c = GetParam();
+    Termsim sim({terminal(c.family, 1, Records)});
+    ASSERT_TRUE(sim.started());
+    const QByteArray all = reference(sim, c.model);
+    ASSERT_TRUE(killMidway(mode(c.all) + QStringList{"--delete"}, 1'000'000))
+        << "the run ended before the kill";
+    const QJsonObject killed = sim.state(0);
+    EXPECT_EQ(killed["recordCount"].toInt(), Records) << "nothing cleared";
+    EXPECT_EQ(killed["readMark"].toInt(), 0) << "nothing counted as delivered";
+    const qsizetype written = linesOf(file("backup.txt"), "backup.txt").size();
+    ASSERT_GT(written, 0);
+    ASSERT_LT(written, Records);
+    const JournalContent left = journalContent();
+    ASSERT_EQ(left.entries.size(), 1u);
+    EXPECT_EQ(left.entries[0].stage, JournalStage::Writing);
+    EXPECT_EQ(left.entries[0].allRecords, c.all);
+
+    const CliRun healthy = [&] {
+        writeSettings(sim, {{1, c.model, 1, 0}});
+        return collect(mode(c.all) + QStringList{"--delete"}, {"LC_ALL=C"});
+    }();
+    EXPECT_EQ(healthy.exitCode, 1) << "told what was left out: a warning";
+    EXPECT_TRUE(healthy.err.contains("zaten dosyalardaydı; yeniden yazılmadı")) << healthy.err.toStdString();
+    EXPECT_TRUE(healthy.err.contains("tarihinden beri devre dışı bırakmıştı")) << healthy.err.toStdString();
+    expectEachRecordOnce(all);
+    const QJsonObject after = sim.state(0);
+    EXPECT_EQ(after["recordCount"].toInt(), 0) << "cleared after the complete read";
+    EXPECT_TRUE(after["enabled"].toBool());
+    EXPECT_TRUE(journalContent().entries.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, KillTest,
+    ::testing::Values(KillCase{"SBXPC", "M1 (SBXPC)", false}, KillCase{"SBXPC", "M1 (SBXPC)", true},
+                      KillCase{"SB100DSPC", "M2 (SB100DSP)", false},
+                      KillCase{"SB100DSPC", "M2 (SB100DSP)", true}, KillCase{"FP_CLOCK", "Quorvex", false},
+                      KillCase{"FP_CLOCK", "Quorvex", true}, KillCase{"FK524PXN", "Nideka X 659 U", false},
+                      KillCase{"FK524PXN", "Nideka X 659 U", true},
+                      KillCase{"FKAttend", "Finger Keeper 01", false},
+                      KillCase{"FKAttend", "Finger Keeper 01", true}),
+    [](const auto& p) { return std::string(p.param.family) + (p.param.all ? "_all" : "_new"); });
+
+class CutTest : public JournalTest, public ::testing::WithParamInterface<KillCase> {};
+
+// What a kill at another place of the same read leaves: the files end at an
+// earlier record boundary (the first, the second, halfway, one short), or one
+// file inside a line the other holds whole or not at all, with the same
+// journal entry. After each, a read of all records writes every record once;
+// the torn line is mended first.
+TEST_P(CutTest, KillAtEveryKindOfPlaceThenHealthyRun) {
+    const KillCase c = GetParam();
+    Termsim sim({terminal(c.family, 1, Records)});
+    ASSERT_TRUE(sim.started());
+    const QByteArray all = reference(sim, c.model);
+    ASSERT_TRUE(killMidway({"--all", "--no-delete"}, 1'000'000)) << "the run ended before the kill";
+    // The snapshot of the killed run's files, cut at a whole line of both.
+    QByteArray data = file("data.txt");
+    QByteArray backup = file("backup.txt");
+    const qsizetype whole = std::min(data.lastIndexOf('\n'), backup.lastIndexOf('\n')) + 1;
+    data.truncate(whole);
+    ASSERT_TRUE(backup.startsWith(data) || data.startsWith(backup.left(whole)));
+    QFile j(journal());
+    ASSERT_TRUE(j.open(QIODevice::ReadOnly));
+    const QByteArray journalBytes = j.readAll();
+    j.close();
+    QList<qsizetype> ends; // where each line ends
+    for (qsizetype at = data.indexOf('\n'); at >= 0; at = data.indexOf('\n', at + 1))
+        ends.append(at + 1);
+    ASSERT_GT(ends.size(), 4);
+    const qsizetype half = ends[ends.size() / 2];
+    const struct {
+        const char* name;
+        qsizetype dataSize;
+        qsizetype backupSize;
+    } cuts[] = {
+        {"no line", 0, 0},
+        {"first line", ends[0], ends[0]},
+        {"two lines", ends[1], ends[1]},
+        {"halfway", half, half},
+        {"one short", ends[ends.size() - 2], ends[ends.size() - 2]},
+        {"data inside a line, backup without it", half + 7, ends[ends.size() / 2 - 1]},
+        {"backup inside the line the data file holds", half, half - 5},
+        {"data inside the line the backup file holds", half - 5, half},
+    };
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.name);
+        for (const auto& [name, bytes, size] :
+             {std::tuple{"data.txt", &data, cut.dataSize}, std::tuple{"backup.txt", &data, cut.backupSize}}) {
+            QFile f(dir.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes->left(size));
+        }
+        QFile jw(journal());
+        ASSERT_TRUE(jw.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        jw.write(journalBytes);
+        jw.close();
+        writeSettings(sim, {{1, c.model, 1, 0}});
+        const CliRun healthy = collect({"--all", "--no-delete"}, {"LC_ALL=C"});
+        EXPECT_EQ(healthy.exitCode, 1) << healthy.err.toStdString();
+        if (cut.dataSize > 0 && cut.backupSize > 0) {
+            EXPECT_TRUE(healthy.err.contains("zaten dosyalardaydı")) << healthy.err.toStdString();
+        }
+        expectEachRecordOnce(all);
+        EXPECT_EQ(sim.state(0)["recordCount"].toInt(), Records);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, CutTest,
+                         ::testing::Values(KillCase{"SBXPC", "M1 (SBXPC)", true},
+                                           KillCase{"SB100DSPC", "M2 (SB100DSP)", true},
+                                           KillCase{"FP_CLOCK", "Quorvex", true},
+                                           KillCase{"FK524PXN", "Nideka X 659 U", true},
+                                           KillCase{"FKAttend", "Finger Keeper 01", true}),
+                         [](const auto& p) { return std::string(p.param.family); });
+
+// SIGTERM stops at a record boundary and puts the terminal back into
+// operation; the entry stays for the lines written, and the next run leaves
+// them out without telling of a disabled terminal.
+TEST_F(JournalTest, StoppedRunThenHealthyRunWritesEachRecordOnce) {
+    Termsim sim({terminal("SBXPC", 1, Records)});
+    ASSERT_TRUE(sim.started());
+    const QByteArray all = reference(sim, "M1 (SBXPC)");
+    QProcess p;
+    start(p, cliPath(), {"collect", "--settings", ini, "--new", "--delete"});
+    ASSERT_TRUE(p.waitForStarted());
+    ASSERT_TRUE(test::waitUntilFileHolds(dir.filePath("data.txt"), 1'000'000, p));
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    const CliRun stopped = finish(p);
+    ASSERT_EQ(stopped.exitCode, 4) << stopped.err.toStdString();
+    EXPECT_TRUE(sim.state(0)["enabled"].toBool());
+    const qsizetype written = linesOf(file("data.txt"), "data.txt").size();
+    ASSERT_EQ(journalContent().entries.size(), 1u);
+    EXPECT_EQ(journalContent().entries[0].stage, JournalStage::BackInOperation);
+
+    const CliRun healthy = collect({"--new", "--delete"});
+    EXPECT_EQ(healthy.exitCode, 1);
+    EXPECT_TRUE(healthy.err.contains(QStringLiteral("önceki yarım aktarımın %1 kaydı zaten dosyalardaydı")
+                                         .arg(QLocale(QLocale::Turkish).toString(written))))
+        << healthy.err.toStdString();
+    EXPECT_FALSE(healthy.err.contains("devre dışı bırakmıştı")) << healthy.err.toStdString();
+    expectEachRecordOnce(all);
+    EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 0);
+}
+
+// A terminal whose new-records mark moves at every fetch hands none of the
+// killed run's records out again: nothing is left out and nothing doubled, and
+// the run warns how many the interrupted read wrote and that a read of all
+// records shows the rest.
+TEST_F(JournalTest, MarkThatMovesAtEveryFetchIsWarnedOf) {
+    QJsonObject t = terminal("SBXPC", 1, Records);
+    t["faults"] = QJsonObject{{"markAtFetch", true}};
+    Termsim sim({t});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+    ASSERT_TRUE(killMidway({"--new", "--no-delete"}, 1'000'000));
+    EXPECT_EQ(sim.state(0)["readMark"].toInt(), Records) << "the fetch moved the mark";
+    const QByteArray before = file("backup.txt");
+    const qsizetype written = wholeDataLines();
+
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+    const CliRun next = collect({"--new", "--no-delete"});
+    EXPECT_EQ(next.exitCode, 1) << next.err.toStdString();
+    EXPECT_TRUE(next.err.contains(QStringLiteral("önceki yarım kalan yeni kayıt okuması %1 kaydı dosyalara "
+                                                 "yazmıştı ve terminal bu okumada onlardan hiçbirini yeniden "
+                                                 "vermedi")
+                                      .arg(QLocale(QLocale::Turkish).toString(written))))
+        << next.err.toStdString();
+    EXPECT_TRUE(next.err.contains("tüm kayıtların okunması gösterir")) << next.err.toStdString();
+    EXPECT_TRUE(file("backup.txt").startsWith(before.left(before.lastIndexOf('\n') + 1)));
+    const auto lines = linesOf(file("data.txt"), "data.txt");
+    EXPECT_EQ(QSet<QByteArray>(lines.begin(), lines.end()).size(), lines.size()) << "no line twice";
+    EXPECT_TRUE(journalContent().entries.empty()) << "told once";
+    EXPECT_EQ(collect({"--new", "--no-delete"}).exitCode, 0);
+}
+
+// A journal that is damaged, or whose entry is for other files, leaves
+// nothing out: the killed run's lines are written again, and it is told once.
+TEST_F(JournalTest, DamagedOrForeignJournalLeavesNothingOut) {
+    enum Kind { Damaged, Foreign, Stale };
+    for (const Kind kind : {Damaged, Foreign, Stale}) {
+        SCOPED_TRACE(kind);
+        for (const char* name : {"data.txt", "backup.txt", "other.txt", JournalFileName})
+            QFile::remove(dir.filePath(name));
+        // Lines of an earlier collection before the killed read's.
+        const QByteArray earlier =
+            "001,000001,01,2020/01/01,00:00:01\r\n001,000002,01,2020/01/01,00:00:02\r\n"
+            "001,000003,01,2020/01/01,00:00:03\r\n";
+        for (const char* name : {"data.txt", "backup.txt"}) {
+            QFile f(dir.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(earlier);
+        }
+        Termsim sim({terminal("SBXPC", 1, Records)});
+        ASSERT_TRUE(sim.started());
+        writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+        ASSERT_TRUE(killMidway({"--all", "--no-delete"}, 1'000'000));
+        const qsizetype written = wholeDataLines() - 3;
+        const char* told = nullptr;
+        switch (kind) {
+        case Damaged: {
+            QFile j(journal());
+            ASSERT_TRUE(j.open(QIODevice::ReadWrite));
+            QByteArray bytes = j.readAll();
+            for (qsizetype at : {qsizetype(60), qsizetype(32 << 10) + 60})
+                if (at < bytes.size())
+                    bytes[at] = bytes[at] ^ 0x55;
+            j.seek(0);
+            j.write(bytes);
+            told = "bozuk; önceki yarım aktarımlar bilinmediği için hiçbir satır atlanmadı";
+            break;
+        }
+        case Foreign:
+            // The same terminal, collected into another data file.
+            ASSERT_TRUE(QFile::copy(dir.filePath("data.txt"), dir.filePath("other.txt")));
+            ASSERT_TRUE(QFile::remove(dir.filePath("data.txt")));
+            editSettings("pathFile=data.txt", "pathFile=other.txt");
+            told = "başka veri ve yedek dosyalarına yazılmış";
+            break;
+        case Stale: {
+            // The files were replaced since (payroll took them away and a
+            // conversion wrote new ones): the place is no longer there.
+            QByteArray data = file("data.txt");
+            data[earlier.size() - 3] = '9';
+            QFile f(dir.filePath("data.txt"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(data);
+            QFile b(dir.filePath("backup.txt"));
+            ASSERT_TRUE(b.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            b.write(data);
+            told = "önceki yarım aktarımının yeri dosyalarla uyuşmuyor";
+            break;
+        }
+        }
+        const CliRun r = collect({"--all", "--no-delete", "--json"});
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(told))) << r.out.toStdString();
+        EXPECT_EQ(r.err.count(QString::fromUtf8(told)), 1) << "told once";
+        const QString target = kind == Foreign ? "other.txt" : "data.txt";
+        const auto lines = linesOf(file(target), "data");
+        EXPECT_EQ(lines.size(), 3 + written + Records) << "nothing left out";
+        EXPECT_EQ(QSet<QByteArray>(lines.begin(), lines.end()).size(), 3 + Records) << "M1 lines are unique";
+    }
+}
+
+} // namespace
+} // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+// The data folder on a nearly full disk, twice, then on a free one: each run
+// that failed for the disk left its lines and its entry, and the next one goes
+// on after them, so the files end with each record once (before, each retry
+// wrote the lines of the failed runs again: 818 lines for 350 records).
+TEST_F(JournalTest, FullDiskRetriedWritesEachRecordOnce) {
+    Termsim sim({terminal("SBXPC", 1, 2000)});
+    ASSERT_TRUE(sim.started());
+    const QByteArray all = reference(sim, "M1 (SBXPC)");
+    const QString folder = dir.filePath("veri");
+    const QString kept = dir.filePath("kept");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(kept));
+    const auto onDisk = [&](const QString& size) {
+        // What the run before left in the folder goes onto the small disk,
+        // and what this run leaves comes back from it.
+        const QString script =
+            QStringLiteral("folder=$1 size=$2 kept=$3; shift 3\n"
+                           "mount -t tmpfs -o size=$size yoklama-test \"$folder\" || exit 77\n"
+                           "cp \"$kept\"/* \"$folder\"/ 2>/dev/null\n"
+                           "\"$@\"; rc=$?\n"
+                           "rm -f \"$kept\"/*; cp \"$folder\"/* \"$kept\"/ 2>/dev/null\n"
+                           "exit $rc\n");
+        writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+        editSettings("path=" + dir.path() + "/", "path=" + folder + "/");
+        return run("unshare", {"--mount", "--propagation", "private", "sh", "-c", script, "sh", folder, size,
+                               kept, cliPath(), "collect", "--settings", ini, "--new", "--delete"});
+    };
+    qsizetype before = 0;
+    for (const char* size : {"80k", "88k"}) {
+        SCOPED_TRACE(size);
+        const CliRun r = onDisk(size);
+        if (r.exitCode == 77)
+            GTEST_SKIP() << r.err.toStdString();
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        QFile f(kept + "/data.txt");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray data = f.readAll();
+        EXPECT_TRUE(all.startsWith(data)) << "each record once, in order, so far";
+        EXPECT_GT(data.size(), before) << "the retry went on after the lines it found";
+        EXPECT_EQ(file("backup.txt"), data);
+        before = data.size();
+        EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 2000) << "nothing cleared";
+    }
+    // On a free disk: the files are where the settings name them.
+    for (const QString& name : QDir(kept).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(kept + "/" + name, folder + "/" + name));
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+    editSettings("path=" + dir.path() + "/", "path=" + folder + "/");
+    const CliRun last = collect({"--new", "--delete"});
+    EXPECT_EQ(last.exitCode, 1) << last.err.toStdString();
+    EXPECT_TRUE(last.err.contains("zaten dosyalardaydı")) << last.err.toStdString();
+    QFile f(folder + "/data.txt");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll() == all) << "each record once";
+    EXPECT_TRUE(file("backup.txt") == all) << "each record once";
+    EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 0);
+}
+
+} // namespace
+} // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+// A run killed while a terminal was out of operation leaves it disabled:
+// the next yoklama-cli run says which terminal and since when, and the next
+// command that reaches it, whatever the command, puts it back into operation
+// first. Its entry keeps the lines of the unfinished read, so a collection
+// afterwards still writes each record once.
+TEST_F(JournalTest, TerminalLeftDisabledIsToldAndEnabledByTheNextCommand) {
+    QJsonObject quorvex = terminal("FP_CLOCK", 2, Records, 3);
+    quorvex["admins"] = QJsonArray{1, 2};
+    Termsim sim({terminal("SBXPC", 1, 10), quorvex});
+    ASSERT_TRUE(sim.started());
+    const auto table = [&] { writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}, {2, "Quorvex", 2, 1}}); };
+    QByteArray all;
+    {
+        const QString folder = dir.filePath("ref");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        writeSettings(sim, {{2, "Quorvex", 2, 1}});
+        editSettings("path=" + dir.path() + "/", "path=" + folder + "/");
+        editSettings("backup=" + dir.path() + "/", "backup=" + folder + "/");
+        ASSERT_EQ(collect({"--all", "--no-delete"}).exitCode, 0);
+        QFile f(folder + "/data.txt");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        all = f.readAll();
+    }
+    table();
+    ASSERT_TRUE(killMidway({"--new", "--delete"}, 1'000'000));
+    ASSERT_FALSE(sim.state(1)["enabled"].toBool()) << "the kill left it disabled";
+    const QByteArray first = file("data.txt");
+
+    // admins of the second row: told, enabled first, then its administrators
+    // go.
+    const CliRun admins = cli({"admins", "--settings", ini, "--terminal", "2", "--json"});
+    EXPECT_EQ(admins.exitCode, 0) << admins.err.toStdString();
+    const QString told = QStringLiteral("yoklama-cli: uyarı: 2. terminal %1:%2 (Quorvex) ")
+                             .arg(sim.at(1).host)
+                             .arg(sim.at(1).port);
+    EXPECT_TRUE(admins.err.contains(told)) << admins.err.toStdString();
+    EXPECT_TRUE(admins.err.contains("tarihinden beri devre dışı olabilir")) << admins.err.toStdString();
+    EXPECT_TRUE(admins.err.contains("devre dışı bıraktığı terminal yeniden etkinleştirildi"))
+        << admins.err.toStdString();
+    const QJsonObject after = sim.state(1);
+    EXPECT_TRUE(after["enabled"].toBool());
+    EXPECT_EQ(after["adminCount"].toInt(), 0);
+    EXPECT_EQ(after["recordCount"].toInt(), Records);
+    // Told once: the terminal is back in operation.
+    const CliRun door = cli({"open-door", "--settings", ini});
+    EXPECT_FALSE(door.err.contains("devre dışı")) << door.err.toStdString();
+
+    // The killed read's lines are still left out.
+    const CliRun healthy = collect({"--new", "--delete"});
+    EXPECT_EQ(healthy.exitCode, 1) << healthy.err.toStdString();
+    EXPECT_TRUE(healthy.err.contains("zaten dosyalardaydı")) << healthy.err.toStdString();
+    EXPECT_FALSE(healthy.err.contains("devre dışı")) << healthy.err.toStdString();
+    const QByteArray data = file("data.txt");
+    EXPECT_EQ(data, file("backup.txt"));
+    // The first terminal's ten lines (it was cleared by the killed run), then
+    // the Quorvex terminal's, once each.
+    ASSERT_EQ(first.indexOf("002,"), first.split('\n').mid(0, 10).join('\n').size() + 1);
+    EXPECT_TRUE(data.mid(data.indexOf("002,")) == all) << "each record once";
+    EXPECT_EQ(data.count('\n'), 10 + Records);
+}
+
+} // namespace
+} // namespace yoklama
