@@ -196,8 +196,9 @@ TEST(ControlRegistrationTest, ARegistrationForTheOtherBitnessIsNamedSo) {
 }
 
 TEST_F(ControlHostTest, CallsThatDoNotFitAreDispatchErrors) {
-    EXPECT_EQ(failureOf([&] { invoke(probe::Difference, {OleVariant(std::int32_t{1})}); }),
-              "Dağıtım kimliği 3: bağımsız değişken sayısı yanlış (1 verildi)");
+    EXPECT_EQ(
+        failureOf([&] { invoke(probe::Difference, {OleVariant(std::int32_t{1})}); }),
+        "Dağıtım kimliği 3: bağımsız değişken sayısı yanlış (1 verildi), DISP_E_BADPARAMCOUNT 0x8002000E");
     EXPECT_NE(failureOf([&] {
                   invoke(probe::Difference, {OleVariant(std::int32_t{1}), OleVariant(std::string("iki"))});
               }).find("Dağıtım kimliği 3: 2. bağımsız değişken uygun değil"),

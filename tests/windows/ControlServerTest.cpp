@@ -80,12 +80,17 @@ TEST_P(ControlServerTest, CollectsNewRecordsFromTermsim) {
     const std::int32_t device = termsimTerminals()[c.terminal].device;
     Control control{host.create(c.clsid)};
 
+    // The address goes as each control declares it: a BSTR by reference to
+    // all but FK524PXN, which takes it by value.
+    std::string ip = "127.0.0.1";
     if (c.connect == 51) {
-        // M1 takes the device first and the address as a variant by reference.
-        OleVariant ip(std::string("127.0.0.1"));
+        // M1 takes the device first.
         ASSERT_TRUE(control(c.connect, device, &ip, port, c.password)) << control.failure();
     } else {
-        ASSERT_TRUE(control(c.connect, std::string("127.0.0.1"), port, c.password)) << control.failure();
+        if (c.select == 40)
+            ASSERT_TRUE(control(c.connect, ip, port, c.password)) << control.failure();
+        else
+            ASSERT_TRUE(control(c.connect, &ip, port, c.password)) << control.failure();
         if (c.select == 40)
             ASSERT_TRUE(control(c.select, device, 3, 38400)) << control.failure();
         else
@@ -130,7 +135,7 @@ class ControlFailureTest : public ::testing::Test {
 protected:
     ControlHost host;
     Control m1{host.create(M1)};
-    OleVariant ip{std::string("127.0.0.1")};
+    std::string ip = "127.0.0.1";
 };
 
 // A failed operation's text reaches the program as the control's text of its
@@ -168,20 +173,26 @@ TEST_F(ControlFailureTest, TransportFailuresGiveTheClientsTexts) {
     EXPECT_EQ(m1.failure(), "terminal yanıt vermedi (300 ms)");
 
     for (const char* addr : {"192.168.1.224", "10.0.0.1", "example.com"}) {
-        OleVariant remote{std::string(addr)};
+        std::string remote = addr;
         EXPECT_FALSE(m1(51, 1, &remote, 5005, 0)) << addr;
         EXPECT_EQ(m1.failure().rfind(std::string(addr) + " bu makinenin dışında", 0), 0u) << m1.failure();
     }
 }
 
-// What the control raises comes as the exception's description, the same text
-// as on Linux.
+// A call the control's declaration does not allow is refused by the system's
+// type-library dispatch before the control sees it, and named as the host
+// names such refusals; what the control itself raises comes as the
+// exception's description, the same text as on Linux.
 TEST_F(ControlFailureTest, RaisedErrorsKeepTheirText) {
-    EXPECT_EQ(failureOf([&] { m1(51, 1, &ip, 4000); }),
-              "ConnectNetwork: 4 bağımsız değişken bekleniyor, 3 geldi");
-    EXPECT_EQ(failureOf([&] { m1(999); }), "Bilinmeyen dağıtım kimliği 999");
+    OleVariant notATemplate(std::int32_t{5});
+    EXPECT_EQ(failureOf([&] { m1(8, 1, 7, 1, 2, 0, &notATemplate, 354); }),
+              "UploadEnrolData: şablon bir dizi olmalı");
+    EXPECT_EQ(
+        failureOf([&] { m1(51, 1, &ip, 4000); }),
+        "Dağıtım kimliği 51: bağımsız değişken sayısı yanlış (3 verildi), DISP_E_BADPARAMCOUNT 0x8002000E");
+    EXPECT_EQ(failureOf([&] { m1(999); }), "Dağıtım kimliği 999: bu biçimde çağrılamaz (0x80020003)");
     EXPECT_EQ(failureOf([&] { m1(19, 1, 6, 0); }),
-              "ReadStatusValue: 3. bağımsız değişken tamsayı başvurusu olmalı");
+              "Dağıtım kimliği 19: 3. bağımsız değişken uygun değil, DISP_E_TYPEMISMATCH 0x80020005");
 }
 
 // A template comes back through a variant by reference as an array, and goes

@@ -213,7 +213,11 @@ std::optional<std::vector<MemberDeclaration>> ComObject::declarations() {
     for (UINT i = 0; i < attr->cFuncs; ++i) {
         FUNCDESC* f = nullptr;
         if (SUCCEEDED(info->GetFuncDesc(i, &f)) && f != nullptr) {
-            members.push_back(declarationOf(info, *f));
+            // The dispatch view of a dual interface lists IUnknown's and
+            // IDispatch's own functions too, restricted: no late-bound caller
+            // calls them by id.
+            if ((f->wFuncFlags & FUNCFLAG_FRESTRICTED) == 0)
+                members.push_back(declarationOf(info, *f));
             info->ReleaseFuncDesc(f);
         }
     }
