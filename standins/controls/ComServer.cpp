@@ -267,16 +267,37 @@ const InterfaceInfo& interfaceInfo(REFIID iid) {
     return *entry;
 }
 
+// The usual misc status of a control: it wants its client site before it is
+// initialised, draws itself inside out, activates when visible, is no link
+// source, recomposes on a resize.
+constexpr DWORD ControlMiscStatus = OLEMISC_SETCLIENTSITEFIRST | OLEMISC_ACTIVATEWHENVISIBLE |
+                                    OLEMISC_INSIDEOUT | OLEMISC_CANTLINKINSIDE | OLEMISC_RECOMPOSEONRESIZE;
+
+// What a control answers before it was initialised.
+constexpr const char* NotInitialisedText = "Denetim başlatılmadı (InitNew çağrılmadı)";
+
 // A control object: the control's dual interface (Itf) over the control
 // object behind it. The derived class of each control writes its vtable
 // methods as one line each, through call, callVoid, get and put.
-template <class Itf> class DualControl : public Itf, public ISupportErrorInfo {
+//
+// It behaves as the controls made with the usual frameworks do in a
+// container: it asks for its client site first (its misc status), refuses
+// InitNew before it has one, and refuses its methods and properties until it
+// was initialised (IPersistStreamInit::InitNew or Load). It is never shown:
+// what only a visible object does is not implemented.
+template <class Itf>
+class DualControl : public Itf, public ISupportErrorInfo, public IOleObject, public IPersistStreamInit {
 public:
-    DualControl(std::unique_ptr<DispatchObject> control, const char* name)
-        : m_control(std::move(control)), m_name(win::wide(name)) {
+    DualControl(std::unique_ptr<DispatchObject> control, const ControlClass& c)
+        : m_control(std::move(control)), m_name(win::wide(c.name)) {
+        CLSIDFromString(win::wide(c.clsid).c_str(), &m_clsid);
         com::objectCreated();
     }
-    virtual ~DualControl() { com::objectDestroyed(); }
+    virtual ~DualControl() {
+        if (m_site != nullptr)
+            m_site->Release();
+        com::objectDestroyed();
+    }
     DualControl(const DualControl&) = delete;
     DualControl& operator=(const DualControl&) = delete;
 
@@ -287,6 +308,10 @@ public:
             *out = static_cast<Itf*>(this);
         else if (IsEqualIID(iid, IID_ISupportErrorInfo))
             *out = static_cast<ISupportErrorInfo*>(this);
+        else if (IsEqualIID(iid, IID_IOleObject))
+            *out = static_cast<IOleObject*>(this);
+        else if (IsEqualIID(iid, IID_IPersistStreamInit) || IsEqualIID(iid, IID_IPersist))
+            *out = static_cast<IPersistStreamInit*>(this);
         else
             *out = nullptr;
         if (*out == nullptr)
@@ -364,6 +389,101 @@ public:
         return hr;
     }
 
+    // IOleObject, as far as a control that is never shown needs it.
+    HRESULT STDMETHODCALLTYPE SetClientSite(IOleClientSite* site) override {
+        if (site != nullptr)
+            site->AddRef();
+        if (m_site != nullptr)
+            m_site->Release();
+        m_site = site;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetClientSite(IOleClientSite** out) override {
+        if (out == nullptr)
+            return E_POINTER;
+        *out = m_site;
+        if (m_site != nullptr)
+            m_site->AddRef();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetHostNames(LPCOLESTR, LPCOLESTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Close(DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetMoniker(DWORD, IMoniker*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker** out) override {
+        if (out != nullptr)
+            *out = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE InitFromData(IDataObject*, BOOL, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetClipboardData(DWORD, IDataObject** out) override {
+        if (out != nullptr)
+            *out = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE DoVerb(LONG, LPMSG, IOleClientSite*, LONG, HWND, LPCRECT) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE EnumVerbs(IEnumOLEVERB** out) override {
+        if (out != nullptr)
+            *out = nullptr;
+        return OLEOBJ_E_NOVERBS;
+    }
+    HRESULT STDMETHODCALLTYPE Update() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE IsUpToDate() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetUserClassID(CLSID* out) override {
+        if (out == nullptr)
+            return E_POINTER;
+        *out = m_clsid;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetUserType(DWORD, LPOLESTR* out) override {
+        if (out != nullptr)
+            *out = nullptr;
+        return OLE_S_USEREG;
+    }
+    HRESULT STDMETHODCALLTYPE SetExtent(DWORD, SIZEL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetExtent(DWORD, SIZEL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Advise(IAdviseSink*, DWORD* connection) override {
+        if (connection != nullptr)
+            *connection = 0;
+        return OLE_E_ADVISENOTSUPPORTED;
+    }
+    HRESULT STDMETHODCALLTYPE Unadvise(DWORD) override { return OLE_E_NOCONNECTION; }
+    HRESULT STDMETHODCALLTYPE EnumAdvise(IEnumSTATDATA** out) override {
+        if (out != nullptr)
+            *out = nullptr;
+        return OLE_E_ADVISENOTSUPPORTED;
+    }
+    HRESULT STDMETHODCALLTYPE GetMiscStatus(DWORD aspect, DWORD* status) override {
+        if (status == nullptr)
+            return E_POINTER;
+        *status = aspect == DVASPECT_CONTENT ? ControlMiscStatus : 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetColorScheme(LOGPALETTE*) override { return E_NOTIMPL; }
+
+    // IPersistStreamInit: the properties take their defaults. Nothing of them
+    // is kept in a stream; what a container loads is read as nothing.
+    HRESULT STDMETHODCALLTYPE GetClassID(CLSID* out) override { return GetUserClassID(out); }
+    HRESULT STDMETHODCALLTYPE IsDirty() override { return S_FALSE; }
+    HRESULT STDMETHODCALLTYPE Load(LPSTREAM) override { return InitNew(); }
+    HRESULT STDMETHODCALLTYPE Save(LPSTREAM, BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetSizeMax(ULARGE_INTEGER* size) override {
+        if (size == nullptr)
+            return E_POINTER;
+        size->QuadPart = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE InitNew() override {
+        // It asked for its site first, and a second initialisation is the
+        // container's mistake.
+        if (m_site == nullptr || m_initialised)
+            return E_UNEXPECTED;
+        m_properties.clear();
+        m_initialised = true;
+        return S_OK;
+    }
+
 protected:
     // A method with the declared 16-bit boolean result.
     template <class... A> HRESULT call(int dispId, VARIANT_BOOL* result, A... args) {
@@ -385,24 +505,38 @@ protected:
     // The properties the wrappers publish: kept here, at their defaults until
     // set.
     HRESULT get(int dispId, LONG* out) {
+        if (!m_initialised)
+            return raise(NotInitialisedText);
         return out == nullptr ? E_POINTER : (*out = m_properties[dispId].integer, S_OK);
     }
     HRESULT get(int dispId, VARIANT_BOOL* out) {
+        if (!m_initialised)
+            return raise(NotInitialisedText);
         return out == nullptr ? E_POINTER
                               : (*out = m_properties[dispId].flag ? VARIANT_TRUE : VARIANT_FALSE, S_OK);
     }
     HRESULT get(int dispId, BSTR* out) {
+        if (!m_initialised)
+            return raise(NotInitialisedText);
         if (out == nullptr)
             return E_POINTER;
         const std::wstring& text = m_properties[dispId].text;
         *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
         return *out != nullptr ? S_OK : E_OUTOFMEMORY;
     }
-    HRESULT put(int dispId, LONG value) { return m_properties[dispId].integer = value, S_OK; }
+    HRESULT put(int dispId, LONG value) {
+        if (!m_initialised)
+            return raise(NotInitialisedText);
+        return m_properties[dispId].integer = value, S_OK;
+    }
     HRESULT put(int dispId, VARIANT_BOOL value) {
+        if (!m_initialised)
+            return raise(NotInitialisedText);
         return m_properties[dispId].flag = value != VARIANT_FALSE, S_OK;
     }
     HRESULT put(int dispId, BSTR value) {
+        if (!m_initialised)
+            return raise(NotInitialisedText);
         try {
             m_properties[dispId].text.assign(value == nullptr ? L"" : value, SysStringLen(value));
             return S_OK;
@@ -415,6 +549,8 @@ private:
     static const InterfaceInfo& info() { return interfaceInfo(__uuidof(Itf)); }
 
     template <class Out, class... A> HRESULT run(int dispId, Out out, A... args) {
+        if (!m_initialised)
+            return raise(NotInitialisedText);
         try {
             std::tuple<Argument<A>...> arguments(args...);
             std::array<OleVariant, sizeof...(A)> values = std::apply(
@@ -450,6 +586,9 @@ private:
     std::atomic<long> m_refs{1};
     std::unique_ptr<DispatchObject> m_control;
     std::wstring m_name;
+    CLSID m_clsid{};
+    IOleClientSite* m_site = nullptr;
+    bool m_initialised = false;
     std::map<int, Property> m_properties;
     // The text of the call that raised, while the system's dispatch returns.
     std::string m_raised;
@@ -572,7 +711,7 @@ template <class Object> IDispatch* make(const void* context) {
         auto control = createControl(c.clsid);
         if (!control)
             return nullptr;
-        auto* object = new Object(std::move(control), c.name);
+        auto* object = new Object(std::move(control), c);
         return object;
     } catch (...) {
         return nullptr;
@@ -586,12 +725,6 @@ com::ClassFactory g_factories[] = {
     {make<FK524PXNObject>, &ControlClasses[3]},
 };
 static_assert(std::size(g_factories) == ControlClasses.size());
-
-// The usual misc status of a windowless-capable control: it wants its client
-// site before it is initialised, draws itself inside out, activates when
-// visible, is no link source, recomposes on a resize.
-constexpr DWORD ControlMiscStatus = OLEMISC_SETCLIENTSITEFIRST | OLEMISC_ACTIVATEWHENVISIBLE |
-                                    OLEMISC_INSIDEOUT | OLEMISC_CANTLINKINSIDE | OLEMISC_RECOMPOSEONRESIZE;
 
 std::wstring libraryId() {
     wchar_t text[64];

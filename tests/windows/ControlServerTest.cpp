@@ -6,13 +6,22 @@
 #include "Termsim.h"
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
+#include "platform/win/ComObject.h"
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
+#include <cwchar>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#include <windows.h>
+
+#include <ocidl.h>
+#include <oleauto.h>
+#include <olectl.h>
 
 namespace yoklama::platform {
 namespace {
@@ -211,6 +220,140 @@ TEST_F(ControlFailureTest, TemplatesTravelAsArraysByReference) {
     EXPECT_TRUE(m1(8, 1, 7, 1, 2, 0, &upload, 354)) << m1.failure();
     m1.close(55);
     EXPECT_NE(termsimState(SbxpcTerminal).find(R"("person":7)"), std::string::npos);
+}
+
+// COM objects go by Release, never by delete through an interface pointer.
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+
+// A client site of the test's own, which answers nothing.
+class BareSite final : public IOleClientSite {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IOleClientSite)) {
+            *out = static_cast<IOleClientSite*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++m_refs); }
+    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--m_refs); }
+    HRESULT STDMETHODCALLTYPE SaveObject() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetContainer(IOleContainer**) override { return E_NOINTERFACE; }
+    HRESULT STDMETHODCALLTYPE ShowObject() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE OnShowWindow(BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE RequestNewObjectLayout() override { return E_NOTIMPL; }
+    long references() const { return m_refs; }
+
+private:
+    long m_refs = 1;
+};
+
+template <class I> I* interfaceOf(IUnknown* object, REFIID iid) {
+    I* out = nullptr;
+    if (FAILED(object->QueryInterface(iid, reinterpret_cast<void**>(&out))))
+        return nullptr;
+    return out;
+}
+
+// Each stand-in behaves as a control made with the usual frameworks does
+// outside a container: it asks for its client site first, refuses its
+// initialisation without one, and its methods and properties until it was
+// initialised; once sited and initialised it serves.
+TEST(StandinControlTest, MustBeSitedAndInitialisedBeforeItServes) {
+    const HRESULT apartment = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // A one-argument operation of each: a clock step or a device selection.
+    const struct {
+        const char* clsid;
+        int operation;
+    } controls[] = {{M1, 25}, {M2, 44}, {Quorvex, 44}, {Nideka, 16}};
+    for (const auto& [clsidText, operation] : controls) {
+        SCOPED_TRACE(clsidText);
+        CLSID clsid{};
+        std::wstring wide(clsidText, clsidText + std::strlen(clsidText));
+        ASSERT_TRUE(SUCCEEDED(CLSIDFromString(wide.c_str(), &clsid)));
+        IUnknown* object = nullptr;
+        ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                   reinterpret_cast<void**>(&object)),
+                  S_OK);
+        auto* ole = interfaceOf<IOleObject>(object, IID_IOleObject);
+        auto* persist = interfaceOf<IPersistStreamInit>(object, IID_IPersistStreamInit);
+        auto* dispatch = interfaceOf<IDispatch>(object, IID_IDispatch);
+        ASSERT_NE(ole, nullptr);
+        ASSERT_NE(persist, nullptr);
+        ASSERT_NE(dispatch, nullptr);
+        DWORD misc = 0;
+        EXPECT_EQ(ole->GetMiscStatus(DVASPECT_CONTENT, &misc), S_OK);
+        EXPECT_NE(misc & OLEMISC_SETCLIENTSITEFIRST, 0u);
+        {
+            win::ComObject control(dispatch);
+            std::vector<OleVariant> none;
+            std::vector<OleVariant> device{1};
+            EXPECT_EQ(failureOf([&] { control.invoke(operation, device); }),
+                      "Denetim başlatılmadı (InitNew çağrılmadı)");
+            EXPECT_EQ(failureOf([&] { control.invoke(1, none); }),
+                      "Denetim başlatılmadı (InitNew çağrılmadı)")
+                << "a property too";
+
+            EXPECT_EQ(persist->InitNew(), E_UNEXPECTED) << "before its site";
+            BareSite site;
+            EXPECT_EQ(ole->SetClientSite(&site), S_OK);
+            EXPECT_EQ(persist->InitNew(), S_OK);
+            EXPECT_EQ(persist->InitNew(), E_UNEXPECTED) << "a second time";
+            EXPECT_EQ(toInt32(control.invoke(1, none)), 0) << "CommPort at its default";
+            EXPECT_FALSE(toBool(control.invoke(operation, device))) << "served: no terminal yet";
+            EXPECT_EQ(ole->Close(OLECLOSE_NOSAVE), S_OK);
+            EXPECT_EQ(ole->SetClientSite(nullptr), S_OK);
+            EXPECT_EQ(site.references(), 1) << "the control let its site go";
+        }
+        dispatch->Release();
+        persist->Release();
+        ole->Release();
+        object->Release();
+    }
+    if (SUCCEEDED(apartment))
+        CoUninitialize();
+}
+
+// The text value of a registry key of the classes, empty when it is missing.
+std::wstring classesValue(const std::wstring& key, const wchar_t* name = nullptr) {
+    wchar_t text[1024];
+    DWORD bytes = sizeof text;
+    if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), name, RRF_RT_REG_SZ, nullptr, text, &bytes) !=
+        ERROR_SUCCESS)
+        return {};
+    return text;
+}
+
+// The server registers each class as a control, with its type library and
+// the misc status a container reads before it creates one, and the type
+// library itself as this server's.
+TEST(StandinControlTest, ClassesAreRegisteredAsControlsWithTheirTypeLibrary) {
+    const std::wstring library = L"{07FDFB5A-F804-4429-AB84-55A575F920B9}";
+    std::wstring server;
+    for (const char* clsidText : {M1, M2, Quorvex, Nideka}) {
+        SCOPED_TRACE(clsidText);
+        std::wstring key = L"CLSID\\" + std::wstring(clsidText, clsidText + std::strlen(clsidText));
+        CharUpperW(key.data());
+        EXPECT_EQ(classesValue(key + L"\\TypeLib"), library);
+        EXPECT_EQ(classesValue(key + L"\\Version"), L"1.0");
+        HKEY control = nullptr;
+        EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, (key + L"\\Control").c_str(), 0, KEY_READ, &control),
+                  ERROR_SUCCESS);
+        if (control != nullptr)
+            RegCloseKey(control);
+        const DWORD misc = std::wcstoul(classesValue(key + L"\\MiscStatus\\1").c_str(), nullptr, 10);
+        EXPECT_NE(misc & OLEMISC_SETCLIENTSITEFIRST, 0u);
+        server = classesValue(key + L"\\InprocServer32");
+    }
+    CLSID libraryId{};
+    ASSERT_TRUE(SUCCEEDED(CLSIDFromString(library.c_str(), &libraryId)));
+    BSTR path = nullptr;
+    ASSERT_EQ(QueryPathOfRegTypeLib(libraryId, 1, 0, 0, &path), S_OK);
+    EXPECT_EQ(lstrcmpiW(path, server.c_str()), 0);
+    SysFreeString(path);
 }
 
 } // namespace

@@ -99,6 +99,10 @@ const RefusedCall refusedCalls[] = {
      "DownloadEnrolData (4): 6. bağımsız değişken uygun değil, DISP_E_TYPEMISMATCH 0x80020005"},
 };
 
+void PrintTo(const RefusedCall& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class RefusedCallTest : public ::testing::TestWithParam<RefusedCall> {};
 
 TEST_P(RefusedCallTest, IsRefusedNamingTheArgument) {

@@ -171,7 +171,8 @@ std::wstring folded(std::wstring_view name) {
 
 } // namespace
 
-ComObject::ComObject(IDispatch* object) : m_object(object) {
+ComObject::ComObject(IDispatch* object, std::unique_ptr<Embedding> embedding)
+    : m_object(object), m_embedding(std::move(embedding)) {
     m_object->AddRef();
     ISupportErrorInfo* support = nullptr;
     if (SUCCEEDED(m_object->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support))) &&
@@ -182,6 +183,7 @@ ComObject::ComObject(IDispatch* object) : m_object(object) {
 }
 
 ComObject::~ComObject() {
+    m_embedding.reset();
     m_object->Release();
 }
 
