@@ -2,8 +2,9 @@
 # Installs the Debian packages the Windows build and its tests need: the
 # MinGW-w64 cross compilers for x86_64 and i686 (the posix thread model: the
 # win32 one has no std::mutex), 64-bit Wine, whose loader is
-# /usr/lib/wine/wine64, qemu-user, which runs Wine's 32-bit loader here, what
-# the window's tests under Wine use, and NSIS for the installer.
+# /usr/lib/wine/wine64, widl (wine64-tools), qemu-user, which runs Wine's
+# 32-bit loader here, what the window's tests under Wine use, and NSIS for the
+# installer.
 # Wine's i386 packages are not installed: wine32:i386 would make
 # /usr/bin/wine pick the 32-bit loader, which cannot run on these machines.
 # scripts/wine32 --setup downloads them instead and keeps their files in a
@@ -17,6 +18,8 @@ PACKAGES=(
     gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
     mingw-w64-i686-dev
     wine wine64 qemu-user gcc
+    # widl, which compiles the stand-in controls' IDL into their type library.
+    wine64-tools
     cmake ninja-build googletest
     # The window's tests under Wine: a virtual display, input and screenshots,
     # and Wine's own fonts, which the prefix gets a copy of (this Wine does

@@ -2,10 +2,18 @@
 
 #include "platform/win/WinText.h"
 
+#include <optional>
 #include <vector>
 
 #include <oleauto.h>
 #include <olectl.h>
+
+// The per-user registration of a type library (Windows Vista and later) is in
+// the system's import library, but MinGW-w64's oleauto.h does not declare it.
+extern "C" {
+HRESULT WINAPI RegisterTypeLibForUser(ITypeLib* library, OLECHAR* path, OLECHAR* helpFolder);
+HRESULT WINAPI UnRegisterTypeLibForUser(REFGUID id, WORD major, WORD minor, LCID locale, SYSKIND system);
+}
 
 namespace standins::com {
 namespace {
@@ -71,6 +79,15 @@ bool writeClass(HKEY root, const std::wstring& base, const ServerClass& c, const
     bool ok = setValue(root, key, nullptr, c.name) &&
               setValue(root, key + L"\\InprocServer32", nullptr, path) &&
               setValue(root, key + L"\\InprocServer32", L"ThreadingModel", L"Apartment");
+    if (ok && !c.typeLib.empty())
+        ok = setValue(root, key + L"\\TypeLib", nullptr, c.typeLib) &&
+             setValue(root, key + L"\\Version", nullptr, L"1.0");
+    // A container reads the misc status of the content aspect (1) before it
+    // has an object to ask, to know whether the client site goes first.
+    if (ok && c.control)
+        ok = setValue(root, key + L"\\Control", nullptr, L"") &&
+             setValue(root, key + L"\\MiscStatus", nullptr, L"0") &&
+             setValue(root, key + L"\\MiscStatus\\1", nullptr, std::to_wstring(c.miscStatus));
     if (ok && !c.progId.empty())
         ok = setValue(root, key + L"\\ProgID", nullptr, c.progId) &&
              setValue(root, base + c.progId, nullptr, c.name) &&
@@ -182,12 +199,16 @@ void setFailureText(const std::string& text, const wchar_t* source) {
         SetErrorInfo(0, nullptr);
         return;
     }
+    setErrorText(text, source, IID_IDispatch);
+}
+
+void setErrorText(const std::string& text, const wchar_t* source, REFIID iid) {
     ICreateErrorInfo* create = nullptr;
     if (FAILED(CreateErrorInfo(&create)))
         return;
     std::wstring description = yoklama::platform::win::wide(text);
     std::wstring from = source;
-    create->SetGUID(IID_IDispatch);
+    create->SetGUID(iid);
     create->SetSource(from.data());
     create->SetDescription(description.data());
     IErrorInfo* info = nullptr;
@@ -224,6 +245,76 @@ HRESULT registerServer(std::span<const ServerClass> classes) {
     for (const auto& c : classes) {
         if (!writeClass(HKEY_CLASSES_ROOT, L"", c, path) || !visible(c, path))
             return SELFREG_E_CLASS;
+    }
+    return S_OK;
+}
+
+ITypeLib* embeddedTypeLibrary() {
+    static ITypeLib* const library = [] {
+        ITypeLib* loaded = nullptr;
+        const std::wstring path = modulePath();
+        if (path.empty() || FAILED(LoadTypeLibEx(path.c_str(), REGKIND_NONE, &loaded)))
+            return static_cast<ITypeLib*>(nullptr);
+        return loaded;
+    }();
+    return library;
+}
+
+namespace {
+
+struct LibraryKey {
+    GUID id;
+    WORD major, minor;
+    LCID locale;
+    SYSKIND system;
+};
+
+std::optional<LibraryKey> libraryKey(ITypeLib* library) {
+    TLIBATTR* attr = nullptr;
+    if (library == nullptr || FAILED(library->GetLibAttr(&attr)) || attr == nullptr)
+        return std::nullopt;
+    LibraryKey key{attr->guid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid, attr->syskind};
+    library->ReleaseTLibAttr(attr);
+    return key;
+}
+
+// Whether the system's merged view leads to this library for the type library.
+bool typeLibraryVisible(const LibraryKey& key, const std::wstring& path) {
+    BSTR registered = nullptr;
+    if (FAILED(QueryPathOfRegTypeLib(key.id, key.major, key.minor, key.locale, &registered)))
+        return false;
+    std::wstring text(registered, SysStringLen(registered));
+    SysFreeString(registered);
+    text.resize(wcsnlen(text.c_str(), text.size()));
+    return sameText(text, path);
+}
+
+} // namespace
+
+HRESULT registerTypeLibrary() {
+    ITypeLib* library = embeddedTypeLibrary();
+    const auto key = libraryKey(library);
+    std::wstring path = modulePath();
+    if (!key || path.empty())
+        return SELFREG_E_TYPELIB;
+    HRESULT hr = RegisterTypeLibForUser(library, path.data(), nullptr);
+    if (SUCCEEDED(hr) && typeLibraryVisible(*key, path))
+        return S_OK;
+    hr = RegisterTypeLib(library, path.data(), nullptr);
+    return SUCCEEDED(hr) && typeLibraryVisible(*key, path) ? S_OK : SELFREG_E_TYPELIB;
+}
+
+HRESULT unregisterTypeLibrary() {
+    const auto key = libraryKey(embeddedTypeLibrary());
+    const std::wstring path = modulePath();
+    if (!key)
+        return S_OK;
+    // Only a registration of this very file is taken out: another copy of the
+    // server may be the registered one.
+    if (typeLibraryVisible(*key, path)) {
+        UnRegisterTypeLibForUser(key->id, key->major, key->minor, key->locale, key->system);
+        if (typeLibraryVisible(*key, path))
+            UnRegisterTypeLib(key->id, key->major, key->minor, key->locale, key->system);
     }
     return S_OK;
 }

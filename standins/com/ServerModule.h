@@ -74,16 +74,25 @@ private:
 // its last failure, UTF-8, from `source`; an empty text clears it, so that the
 // caller never reads an older one as this call's.
 void setFailureText(const std::string& text, const wchar_t* source);
+// The thread's error object with the text, from `source`, for the interface
+// `iid` whose call failed.
+void setErrorText(const std::string& text, const wchar_t* source, REFIID iid);
 
 // DISP_E_EXCEPTION, with the text as the exception's description.
 HRESULT exception(EXCEPINFO* info, const wchar_t* source, const std::string& text);
 
 // One class of a server, for the registry: class identifier (braced), a name
-// for people, and a ProgID or nothing.
+// for people, a ProgID or nothing, the type library that declares it (its
+// identifier, braced, version 1.0) or nothing, and whether it is an ActiveX
+// control: then its registration says so (the Control key) and gives a
+// container its misc status for the content aspect before it is created.
 struct ServerClass {
     std::wstring clsid;
     std::wstring name;
     std::wstring progId;
+    std::wstring typeLib = {};
+    bool control = false;
+    DWORD miscStatus = 0;
 };
 
 // Registers the classes as this library's in-process servers (apartment
@@ -95,5 +104,18 @@ struct ServerClass {
 HRESULT registerServer(std::span<const ServerClass> classes);
 // Takes the classes out again, where they name this library.
 HRESULT unregisterServer(std::span<const ServerClass> classes);
+
+// The type library this library carries as its TYPELIB resource 1, loaded once
+// and kept for the life of the process (no reference is handed out); null when
+// there is none.
+ITypeLib* embeddedTypeLibrary();
+
+// Registers that type library for the current user (with the interfaces it
+// declares, so that the system marshals them as automation interfaces), and
+// for the machine as well where the merged view does not show the user's own
+// registration (Wine's). unregisterTypeLibrary takes it out where it names this
+// library.
+HRESULT registerTypeLibrary();
+HRESULT unregisterTypeLibrary();
 
 } // namespace standins::com

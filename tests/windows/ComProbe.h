@@ -32,6 +32,32 @@ enum DispId : int {
     Locales = 14,   // () -> "names L call M": the locales of the last name look-up and the call before
 };
 
+// Further classes of the same server, for the control host's creation steps.
+// An embeddable probe is an OLE object as a control is: it notes every call a
+// container makes of it (and the ambient properties its site answers) in the
+// server's journal, which ProbeContainerCalls gives, as text, one entry after
+// another separated by "; ". The site-first one asks for its client site
+// before its initialisation (OLEMISC_SETCLIENTSITEFIRST) and is initialised
+// through IPersistStreamInit; the other one after, through
+// IPersistPropertyBag. Both are probes otherwise (their Name: "gömülü").
+inline constexpr const char* SiteFirstClassId = "{3F8E2B61-7A4C-4D19-B0E5-91C2D7A6F384}";
+inline constexpr const wchar_t* SiteFirstClassIdWide = L"{3F8E2B61-7A4C-4D19-B0E5-91C2D7A6F384}";
+inline constexpr const char* SiteAfterClassId = "{C6A1D0F2-58B3-4E7A-9C14-2B7E0F6D93A5}";
+inline constexpr const wchar_t* SiteAfterClassIdWide = L"{C6A1D0F2-58B3-4E7A-9C14-2B7E0F6D93A5}";
+// A licensed probe refuses plain creation (CLASS_E_NOTLICENSED); its class
+// factory (IClassFactory2) reports the licence held, gives a key and creates
+// with it only while the current user's registry holds LicenceValue under
+// LicenceKey. Its Name: "lisanslı".
+inline constexpr const char* LicensedClassId = "{9B4D7E13-2C6F-4A85-B3D0-E7F15A2C8B69}";
+inline constexpr const wchar_t* LicensedClassIdWide = L"{9B4D7E13-2C6F-4A85-B3D0-E7F15A2C8B69}";
+inline constexpr const wchar_t* LicenceKey = L"Software\\Yoklama\\ComProbe";
+inline constexpr const wchar_t* LicenceValue = L"Lisans";
+
+// The journal of the embeddable probes (see above), exported by plain name;
+// ProbeClearContainerCalls empties it.
+using ContainerCallsFunction = const wchar_t* (*)();
+using ClearContainerCallsFunction = void (*)();
+
 inline constexpr const char* TurkishText = "Şişli'de ığdır: ÇÖÜĞİı";
 inline constexpr const wchar_t* TurkishTextWide = L"Şişli'de ığdır: ÇÖÜĞİı";
 inline constexpr const char* FailureText = "Aygıt yanıt vermedi: bağlantı koptu";

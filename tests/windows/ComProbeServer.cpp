@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <ocidl.h>
 #include <oleauto.h>
 #include <olectl.h>
 
@@ -333,6 +334,288 @@ public:
 
 Factory g_factory;
 
+// The embeddable probes' journal of the container's calls.
+std::wstring g_containerCalls;
+
+void note(const std::wstring& entry) {
+    if (!g_containerCalls.empty())
+        g_containerCalls += L"; ";
+    g_containerCalls += entry;
+}
+
+std::wstring hex(HRESULT hr) {
+    wchar_t text[16];
+    swprintf(text, 16, L"%08lX", static_cast<unsigned long>(hr));
+    return text;
+}
+
+// One ambient property as the site answers it: its value, or the failure code.
+std::wstring ambient(IDispatch* site, DISPID id) {
+    VARIANT value;
+    VariantInit(&value);
+    DISPPARAMS none{};
+    const HRESULT hr = site->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &value,
+                                    nullptr, nullptr);
+    if (FAILED(hr))
+        return hex(hr);
+    std::wstring text = value.vt == VT_BOOL ? std::to_wstring(value.boolVal)
+                        : value.vt == VT_I4 ? std::to_wstring(value.lVal)
+                                            : L"vt" + std::to_wstring(value.vt);
+    VariantClear(&value);
+    return text;
+}
+
+// A probe that is an OLE object, as a control is: IDispatch is a plain
+// probe's, the OLE side notes what a container does with it.
+class EmbeddableProbe final : public IDispatch,
+                              public IOleObject,
+                              public IPersistStreamInit,
+                              public IPersistPropertyBag {
+public:
+    explicit EmbeddableProbe(bool siteFirst) : m_inner(new Probe(L"gömülü", false)), m_siteFirst(siteFirst) {
+        ++g_objects;
+    }
+    ~EmbeddableProbe() {
+        note(m_site != nullptr ? L"released, site still held" : L"released");
+        if (m_site != nullptr)
+            m_site->Release();
+        m_inner->Release();
+        --g_objects;
+    }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (out == nullptr)
+            return E_POINTER;
+        *out = nullptr;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch))
+            *out = static_cast<IDispatch*>(this);
+        else if (IsEqualIID(iid, IID_IOleObject))
+            *out = static_cast<IOleObject*>(this);
+        else if (m_siteFirst && IsEqualIID(iid, IID_IPersistStreamInit))
+            *out = static_cast<IPersistStreamInit*>(this);
+        else if (!m_siteFirst && IsEqualIID(iid, IID_IPersistPropertyBag))
+            *out = static_cast<IPersistPropertyBag*>(this);
+        if (*out == nullptr)
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++m_refs); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const long n = --m_refs;
+        if (n == 0)
+            delete this;
+        return static_cast<ULONG>(n);
+    }
+
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override { return m_inner->GetTypeInfoCount(n); }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT i, LCID l, ITypeInfo** t) override {
+        return m_inner->GetTypeInfo(i, l, t);
+    }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* n, UINT c, LCID l, DISPID* ids) override {
+        return m_inner->GetIDsOfNames(iid, n, c, l, ids);
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID l, WORD f, DISPPARAMS* p, VARIANT* r,
+                                     EXCEPINFO* e, UINT* a) override {
+        if (!m_initialised)
+            note(L"called before InitNew");
+        return m_inner->Invoke(id, iid, l, f, p, r, e, a);
+    }
+
+    HRESULT STDMETHODCALLTYPE SetClientSite(IOleClientSite* site) override {
+        if (site == nullptr) {
+            note(L"SetClientSite(null)");
+        } else {
+            IDispatch* ambients = nullptr;
+            std::wstring asked = L"SetClientSite";
+            if (SUCCEEDED(site->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&ambients)))) {
+                asked += L" UserMode=" + ambient(ambients, DISPID_AMBIENT_USERMODE) + L" LocaleID=" +
+                         ambient(ambients, DISPID_AMBIENT_LOCALEID) + L" UIDead=" +
+                         ambient(ambients, DISPID_AMBIENT_UIDEAD) + L" ShowGrabHandles=" +
+                         ambient(ambients, DISPID_AMBIENT_SHOWGRABHANDLES) + L" ShowHatching=" +
+                         ambient(ambients, DISPID_AMBIENT_SHOWHATCHING) + L" BackColor=" +
+                         ambient(ambients, DISPID_AMBIENT_BACKCOLOR);
+                ambients->Release();
+            }
+            note(asked);
+            site->AddRef();
+        }
+        if (m_site != nullptr)
+            m_site->Release();
+        m_site = site;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetClientSite(IOleClientSite** out) override {
+        *out = m_site;
+        if (m_site != nullptr)
+            m_site->AddRef();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetHostNames(LPCOLESTR, LPCOLESTR) override {
+        return note(L"SetHostNames"), S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Close(DWORD option) override {
+        note(L"Close(" + std::to_wstring(option) + L")");
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetMoniker(DWORD, IMoniker*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE InitFromData(IDataObject*, BOOL, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetClipboardData(DWORD, IDataObject**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DoVerb(LONG verb, LPMSG, IOleClientSite*, LONG, HWND, LPCRECT) override {
+        note(L"DoVerb(" + std::to_wstring(verb) + L")");
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE EnumVerbs(IEnumOLEVERB**) override { return OLEOBJ_E_NOVERBS; }
+    HRESULT STDMETHODCALLTYPE Update() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE IsUpToDate() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetUserClassID(CLSID* out) override { return CLSIDFromString(classId(), out); }
+    HRESULT STDMETHODCALLTYPE GetUserType(DWORD, LPOLESTR*) override { return OLE_S_USEREG; }
+    HRESULT STDMETHODCALLTYPE SetExtent(DWORD, SIZEL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetExtent(DWORD, SIZEL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Advise(IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
+    HRESULT STDMETHODCALLTYPE Unadvise(DWORD) override { return OLE_E_NOCONNECTION; }
+    HRESULT STDMETHODCALLTYPE EnumAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
+    HRESULT STDMETHODCALLTYPE GetMiscStatus(DWORD aspect, DWORD* status) override {
+        note(L"GetMiscStatus(" + std::to_wstring(aspect) + L")");
+        *status = OLEMISC_INSIDEOUT;
+        if (m_siteFirst)
+            *status |= OLEMISC_SETCLIENTSITEFIRST;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetColorScheme(LOGPALETTE*) override { return E_NOTIMPL; }
+
+    // Both persistence interfaces name GetClassID, InitNew and Load alike.
+    HRESULT STDMETHODCALLTYPE GetClassID(CLSID* out) override { return GetUserClassID(out); }
+    HRESULT STDMETHODCALLTYPE IsDirty() override { return S_FALSE; }
+    HRESULT STDMETHODCALLTYPE Load(LPSTREAM) override { return note(L"Load"), E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Save(LPSTREAM, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetSizeMax(ULARGE_INTEGER*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE InitNew() override {
+        note(m_siteFirst ? L"IPersistStreamInit::InitNew" : L"IPersistPropertyBag::InitNew");
+        m_initialised = true;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Load(IPropertyBag*, IErrorLog*) override { return note(L"Load"), E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Save(IPropertyBag*, BOOL, BOOL) override { return E_NOTIMPL; }
+
+private:
+    const wchar_t* classId() const {
+        return m_siteFirst ? probe::SiteFirstClassIdWide : probe::SiteAfterClassIdWide;
+    }
+
+    std::atomic<long> m_refs{1};
+    Probe* m_inner;
+    bool m_siteFirst;
+    bool m_initialised = false;
+    IOleClientSite* m_site = nullptr;
+};
+
+class EmbeddableFactory final : public IClassFactory {
+public:
+    explicit EmbeddableFactory(bool siteFirst) : m_siteFirst(siteFirst) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
+            *out = static_cast<IClassFactory*>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+        *out = nullptr;
+        if (outer != nullptr)
+            return CLASS_E_NOAGGREGATION;
+        auto* p = new (std::nothrow) EmbeddableProbe(m_siteFirst);
+        if (p == nullptr)
+            return E_OUTOFMEMORY;
+        const HRESULT hr = p->QueryInterface(iid, out);
+        p->Release();
+        return hr;
+    }
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
+        g_locks += lock ? 1 : -1;
+        return S_OK;
+    }
+
+private:
+    bool m_siteFirst;
+};
+
+EmbeddableFactory g_siteFirstFactory{true};
+EmbeddableFactory g_siteAfterFactory{false};
+
+// Whether this computer holds the licensed probe's licence: the value the
+// test sets in the current user's registry.
+bool licenceHeld() {
+    return RegGetValueW(HKEY_CURRENT_USER, probe::LicenceKey, probe::LicenceValue, RRF_RT_ANY, nullptr,
+                        nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+constexpr const wchar_t* LicenceKeyText = L"yoklama-deneme-anahtarı";
+
+class LicensedFactory final : public IClassFactory2 {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory) ||
+            IsEqualIID(iid, IID_IClassFactory2)) {
+            *out = static_cast<IClassFactory2*>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    // Never without a key, as a control that checks its licence at run time.
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown*, REFIID, void** out) override {
+        *out = nullptr;
+        return CLASS_E_NOTLICENSED;
+    }
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
+        g_locks += lock ? 1 : -1;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetLicInfo(LICINFO* info) override {
+        if (info == nullptr)
+            return E_POINTER;
+        info->cbLicInfo = sizeof *info;
+        info->fRuntimeKeyAvail = TRUE;
+        info->fLicVerified = licenceHeld();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE RequestLicKey(DWORD, BSTR* key) override {
+        *key = nullptr;
+        if (!licenceHeld())
+            return CLASS_E_NOTLICENSED;
+        *key = SysAllocString(LicenceKeyText);
+        return *key != nullptr ? S_OK : E_OUTOFMEMORY;
+    }
+    HRESULT STDMETHODCALLTYPE CreateInstanceLic(IUnknown* outer, IUnknown*, REFIID iid, BSTR key,
+                                                void** out) override {
+        *out = nullptr;
+        if (outer != nullptr)
+            return CLASS_E_NOAGGREGATION;
+        if (key == nullptr || lstrcmpW(key, LicenceKeyText) != 0)
+            return CLASS_E_NOTLICENSED;
+        auto* p = new (std::nothrow) Probe(L"lisanslı", true);
+        if (p == nullptr)
+            return E_OUTOFMEMORY;
+        const HRESULT hr = p->QueryInterface(iid, out);
+        p->Release();
+        return hr;
+    }
+};
+
+LicensedFactory g_licensedFactory;
+
+bool sameClass(REFCLSID clsid, const wchar_t* text) {
+    CLSID id{};
+    return SUCCEEDED(CLSIDFromString(text, &id)) && IsEqualCLSID(clsid, id);
+}
+
 bool setValue(const std::wstring& key, const wchar_t* name, const std::wstring& value) {
     HKEY h = nullptr;
     if (RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr) !=
@@ -353,11 +636,24 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
-    if (!IsEqualCLSID(clsid, probeClassId())) {
-        *out = nullptr;
-        return CLASS_E_CLASSNOTAVAILABLE;
-    }
-    return g_factory.QueryInterface(iid, out);
+    if (IsEqualCLSID(clsid, probeClassId()))
+        return g_factory.QueryInterface(iid, out);
+    if (sameClass(clsid, probe::SiteFirstClassIdWide))
+        return g_siteFirstFactory.QueryInterface(iid, out);
+    if (sameClass(clsid, probe::SiteAfterClassIdWide))
+        return g_siteAfterFactory.QueryInterface(iid, out);
+    if (sameClass(clsid, probe::LicensedClassIdWide))
+        return g_licensedFactory.QueryInterface(iid, out);
+    *out = nullptr;
+    return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+extern "C" const wchar_t* ProbeContainerCalls() {
+    return g_containerCalls.c_str();
+}
+
+extern "C" void ProbeClearContainerCalls() {
+    g_containerCalls.clear();
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() {
@@ -376,11 +672,22 @@ extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() {
                     setValue(key + L"\\ProgID", nullptr, probe::ProgIdWide) &&
                     setValue(probe::ProgIdWide, nullptr, L"Yoklama test probe") &&
                     setValue(std::wstring(probe::ProgIdWide) + L"\\CLSID", nullptr, probe::ClassIdWide);
-    return ok ? S_OK : SELFREG_E_CLASS;
+    bool more = ok;
+    for (const wchar_t* id :
+         {probe::SiteFirstClassIdWide, probe::SiteAfterClassIdWide, probe::LicensedClassIdWide}) {
+        const std::wstring other = std::wstring(L"CLSID\\") + id;
+        more = more && setValue(other, nullptr, L"Yoklama test probe") &&
+               setValue(other + L"\\InprocServer32", nullptr, path) &&
+               setValue(other + L"\\InprocServer32", L"ThreadingModel", L"Apartment");
+    }
+    return more ? S_OK : SELFREG_E_CLASS;
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer() {
     RegDeleteTreeW(HKEY_CLASSES_ROOT, (std::wstring(L"CLSID\\") + probe::ClassIdWide).c_str());
     RegDeleteTreeW(HKEY_CLASSES_ROOT, probe::ProgIdWide);
+    for (const wchar_t* id :
+         {probe::SiteFirstClassIdWide, probe::SiteAfterClassIdWide, probe::LicensedClassIdWide})
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, (std::wstring(L"CLSID\\") + id).c_str());
     return S_OK;
 }

@@ -196,8 +196,9 @@ TEST(ControlRegistrationTest, ARegistrationForTheOtherBitnessIsNamedSo) {
 }
 
 TEST_F(ControlHostTest, CallsThatDoNotFitAreDispatchErrors) {
-    EXPECT_EQ(failureOf([&] { invoke(probe::Difference, {OleVariant(std::int32_t{1})}); }),
-              "Dağıtım kimliği 3: bağımsız değişken sayısı yanlış (1 verildi)");
+    EXPECT_EQ(
+        failureOf([&] { invoke(probe::Difference, {OleVariant(std::int32_t{1})}); }),
+        "Dağıtım kimliği 3: bağımsız değişken sayısı yanlış (1 verildi), DISP_E_BADPARAMCOUNT 0x8002000E");
     EXPECT_NE(failureOf([&] {
                   invoke(probe::Difference, {OleVariant(std::int32_t{1}), OleVariant(std::string("iki"))});
               }).find("Dağıtım kimliği 3: 2. bağımsız değişken uygun değil"),
@@ -378,6 +379,138 @@ TEST_F(AutomationTest, ByNameTheLookUpAndTheCallAreInUsEnglish) {
 
 TEST_F(AutomationTest, TheObjectsExceptionIsTheErrorText) {
     EXPECT_EQ(failureOf([&] { call("Fail", InvokeKind::Method); }), probe::FailureText);
+}
+
+} // namespace
+} // namespace yoklama::platform
+
+namespace yoklama::platform {
+namespace {
+
+namespace probe = test::probe;
+
+// The embeddable probes' journal, read from the server the host loaded.
+class ContainerJournal {
+public:
+    ContainerJournal() {
+        wchar_t exe[MAX_PATH];
+        const DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
+        std::wstring path(exe, n);
+        path = path.substr(0, path.find_last_of(L"\\/") + 1) + L"comprobe.dll";
+        m_module = LoadLibraryW(path.c_str());
+        if (m_module == nullptr) {
+            ADD_FAILURE() << "comprobe.dll not loaded";
+            return;
+        }
+        m_calls = reinterpret_cast<probe::ContainerCallsFunction>(
+            reinterpret_cast<void*>(GetProcAddress(m_module, "ProbeContainerCalls")));
+        m_clear = reinterpret_cast<probe::ClearContainerCallsFunction>(
+            reinterpret_cast<void*>(GetProcAddress(m_module, "ProbeClearContainerCalls")));
+        if (m_calls == nullptr || m_clear == nullptr)
+            ADD_FAILURE() << "comprobe.dll has no journal";
+        else
+            m_clear();
+    }
+    ~ContainerJournal() {
+        if (m_module != nullptr)
+            FreeLibrary(m_module);
+    }
+    ContainerJournal(const ContainerJournal&) = delete;
+    ContainerJournal& operator=(const ContainerJournal&) = delete;
+
+    std::string calls() const {
+        if (m_calls == nullptr)
+            return {};
+        const std::wstring text = m_calls();
+        std::string out(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, text.c_str(),
+                                                                     static_cast<int>(text.size()), nullptr,
+                                                                     0, nullptr, nullptr)),
+                        '\0');
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(),
+                            static_cast<int>(out.size()), nullptr, nullptr);
+        return out;
+    }
+
+private:
+    HMODULE m_module = nullptr;
+    probe::ContainerCallsFunction m_calls = nullptr;
+    probe::ClearContainerCallsFunction m_clear = nullptr;
+};
+
+// What a site gives a control that asks: it runs for a user, in the user's
+// locale, with no grab handles or hatching; anything else is not there.
+std::string siteGiven() {
+    return "SetClientSite UserMode=-1 LocaleID=" + std::to_string(GetUserDefaultLCID()) +
+           " UIDead=0 ShowGrabHandles=0 ShowHatching=0 BackColor=80020003";
+}
+
+struct ContainerCase {
+    const char* name;
+    const char* clsid;
+    std::string created; // the journal once the host handed the control out
+};
+
+// A control is made ready before its first call as a container does: its misc
+// status read, its site given first when it asks so (else after), its
+// properties initialised through the persistence it has; never shown. At its
+// end it is closed without saving and its site taken back, before its last
+// reference goes.
+TEST(ControlContainerTest, AControlIsSitedAndInitialisedAsItAsks) {
+    const ContainerCase cases[] = {
+        {"site first", probe::SiteFirstClassId,
+         "GetMiscStatus(1); " + siteGiven() + "; IPersistStreamInit::InitNew"},
+        {"site after", probe::SiteAfterClassId,
+         "GetMiscStatus(1); IPersistPropertyBag::InitNew; " + siteGiven()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlHost host;
+        ContainerJournal journal;
+        {
+            auto control = host.create(c.clsid);
+            EXPECT_EQ(journal.calls(), c.created);
+            std::vector<OleVariant> none;
+            EXPECT_EQ(as<std::string>(control->invoke(probe::Name, none)), "gömülü");
+            EXPECT_EQ(journal.calls(), c.created) << "called only once initialised";
+        }
+        EXPECT_EQ(journal.calls(), c.created + "; Close(1); SetClientSite(null); released");
+    }
+}
+
+// The licensed probe's licence, held by this computer while it lives.
+class HeldLicence {
+public:
+    HeldLicence() {
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, probe::LicenceKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                            nullptr) != ERROR_SUCCESS) {
+            ADD_FAILURE() << "cannot hold the licence";
+            return;
+        }
+        const DWORD one = 1;
+        RegSetValueExW(key, probe::LicenceValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one),
+                       sizeof one);
+        RegCloseKey(key);
+    }
+    ~HeldLicence() { drop(); }
+    HeldLicence(const HeldLicence&) = delete;
+    HeldLicence& operator=(const HeldLicence&) = delete;
+    static void drop() { RegDeleteKeyValueW(HKEY_CURRENT_USER, probe::LicenceKey, probe::LicenceValue); }
+};
+
+// A licensed control that refuses plain creation is created with a key its
+// class factory gives where this computer holds the licence; where it does
+// not, the operator is told that it is licensed and lacks its licence here.
+TEST(ControlLicenceTest, ALicensedControlIsCreatedOnlyWithTheComputersLicence) {
+    ControlHost host;
+    HeldLicence::drop();
+    EXPECT_EQ(failureOf([&] { host.create(probe::LicensedClassId); }),
+              std::string("Denetim lisanslı ve bu bilgisayarda lisansı yok: ") + probe::LicensedClassId +
+                  " (CLASS_E_NOTLICENSED 0x80040112)");
+    HeldLicence licence;
+    auto control = host.create(probe::LicensedClassId);
+    std::vector<OleVariant> none;
+    EXPECT_EQ(as<std::string>(control->invoke(probe::Name, none)), "lisanslı");
 }
 
 } // namespace

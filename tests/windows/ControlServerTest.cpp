@@ -6,13 +6,22 @@
 #include "Termsim.h"
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
+#include "platform/win/ComObject.h"
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
+#include <cwchar>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#include <windows.h>
+
+#include <ocidl.h>
+#include <oleauto.h>
+#include <olectl.h>
 
 namespace yoklama::platform {
 namespace {
@@ -80,12 +89,17 @@ TEST_P(ControlServerTest, CollectsNewRecordsFromTermsim) {
     const std::int32_t device = termsimTerminals()[c.terminal].device;
     Control control{host.create(c.clsid)};
 
+    // The address goes as each control declares it: a BSTR by reference to
+    // all but FK524PXN, which takes it by value.
+    std::string ip = "127.0.0.1";
     if (c.connect == 51) {
-        // M1 takes the device first and the address as a variant by reference.
-        OleVariant ip(std::string("127.0.0.1"));
+        // M1 takes the device first.
         ASSERT_TRUE(control(c.connect, device, &ip, port, c.password)) << control.failure();
     } else {
-        ASSERT_TRUE(control(c.connect, std::string("127.0.0.1"), port, c.password)) << control.failure();
+        if (c.select == 40)
+            ASSERT_TRUE(control(c.connect, ip, port, c.password)) << control.failure();
+        else
+            ASSERT_TRUE(control(c.connect, &ip, port, c.password)) << control.failure();
         if (c.select == 40)
             ASSERT_TRUE(control(c.select, device, 3, 38400)) << control.failure();
         else
@@ -130,7 +144,7 @@ class ControlFailureTest : public ::testing::Test {
 protected:
     ControlHost host;
     Control m1{host.create(M1)};
-    OleVariant ip{std::string("127.0.0.1")};
+    std::string ip = "127.0.0.1";
 };
 
 // A failed operation's text reaches the program as the control's text of its
@@ -168,20 +182,26 @@ TEST_F(ControlFailureTest, TransportFailuresGiveTheClientsTexts) {
     EXPECT_EQ(m1.failure(), "terminal yanıt vermedi (300 ms)");
 
     for (const char* addr : {"192.168.1.224", "10.0.0.1", "example.com"}) {
-        OleVariant remote{std::string(addr)};
+        std::string remote = addr;
         EXPECT_FALSE(m1(51, 1, &remote, 5005, 0)) << addr;
         EXPECT_EQ(m1.failure().rfind(std::string(addr) + " bu makinenin dışında", 0), 0u) << m1.failure();
     }
 }
 
-// What the control raises comes as the exception's description, the same text
-// as on Linux.
+// A call the control's declaration does not allow is refused by the system's
+// type-library dispatch before the control sees it, and named as the host
+// names such refusals; what the control itself raises comes as the
+// exception's description, the same text as on Linux.
 TEST_F(ControlFailureTest, RaisedErrorsKeepTheirText) {
-    EXPECT_EQ(failureOf([&] { m1(51, 1, &ip, 4000); }),
-              "ConnectNetwork: 4 bağımsız değişken bekleniyor, 3 geldi");
-    EXPECT_EQ(failureOf([&] { m1(999); }), "Bilinmeyen dağıtım kimliği 999");
+    OleVariant notATemplate(std::int32_t{5});
+    EXPECT_EQ(failureOf([&] { m1(8, 1, 7, 1, 2, 0, &notATemplate, 354); }),
+              "UploadEnrolData: şablon bir dizi olmalı");
+    EXPECT_EQ(
+        failureOf([&] { m1(51, 1, &ip, 4000); }),
+        "Dağıtım kimliği 51: bağımsız değişken sayısı yanlış (3 verildi), DISP_E_BADPARAMCOUNT 0x8002000E");
+    EXPECT_EQ(failureOf([&] { m1(999); }), "Dağıtım kimliği 999: bu biçimde çağrılamaz (0x80020003)");
     EXPECT_EQ(failureOf([&] { m1(19, 1, 6, 0); }),
-              "ReadStatusValue: 3. bağımsız değişken tamsayı başvurusu olmalı");
+              "Dağıtım kimliği 19: 3. bağımsız değişken uygun değil, DISP_E_TYPEMISMATCH 0x80020005");
 }
 
 // A template comes back through a variant by reference as an array, and goes
@@ -200,6 +220,140 @@ TEST_F(ControlFailureTest, TemplatesTravelAsArraysByReference) {
     EXPECT_TRUE(m1(8, 1, 7, 1, 2, 0, &upload, 354)) << m1.failure();
     m1.close(55);
     EXPECT_NE(termsimState(SbxpcTerminal).find(R"("person":7)"), std::string::npos);
+}
+
+// COM objects go by Release, never by delete through an interface pointer.
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+
+// A client site of the test's own, which answers nothing.
+class BareSite final : public IOleClientSite {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IOleClientSite)) {
+            *out = static_cast<IOleClientSite*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++m_refs); }
+    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--m_refs); }
+    HRESULT STDMETHODCALLTYPE SaveObject() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetContainer(IOleContainer**) override { return E_NOINTERFACE; }
+    HRESULT STDMETHODCALLTYPE ShowObject() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE OnShowWindow(BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE RequestNewObjectLayout() override { return E_NOTIMPL; }
+    long references() const { return m_refs; }
+
+private:
+    long m_refs = 1;
+};
+
+template <class I> I* interfaceOf(IUnknown* object, REFIID iid) {
+    I* out = nullptr;
+    if (FAILED(object->QueryInterface(iid, reinterpret_cast<void**>(&out))))
+        return nullptr;
+    return out;
+}
+
+// Each stand-in behaves as a control made with the usual frameworks does
+// outside a container: it asks for its client site first, refuses its
+// initialisation without one, and its methods and properties until it was
+// initialised; once sited and initialised it serves.
+TEST(StandinControlTest, MustBeSitedAndInitialisedBeforeItServes) {
+    const HRESULT apartment = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // A one-argument operation of each: a clock step or a device selection.
+    const struct {
+        const char* clsid;
+        int operation;
+    } controls[] = {{M1, 25}, {M2, 44}, {Quorvex, 44}, {Nideka, 16}};
+    for (const auto& [clsidText, operation] : controls) {
+        SCOPED_TRACE(clsidText);
+        CLSID clsid{};
+        std::wstring wide(clsidText, clsidText + std::strlen(clsidText));
+        ASSERT_TRUE(SUCCEEDED(CLSIDFromString(wide.c_str(), &clsid)));
+        IUnknown* object = nullptr;
+        ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                   reinterpret_cast<void**>(&object)),
+                  S_OK);
+        auto* ole = interfaceOf<IOleObject>(object, IID_IOleObject);
+        auto* persist = interfaceOf<IPersistStreamInit>(object, IID_IPersistStreamInit);
+        auto* dispatch = interfaceOf<IDispatch>(object, IID_IDispatch);
+        ASSERT_NE(ole, nullptr);
+        ASSERT_NE(persist, nullptr);
+        ASSERT_NE(dispatch, nullptr);
+        DWORD misc = 0;
+        EXPECT_EQ(ole->GetMiscStatus(DVASPECT_CONTENT, &misc), S_OK);
+        EXPECT_NE(misc & OLEMISC_SETCLIENTSITEFIRST, 0u);
+        {
+            win::ComObject control(dispatch);
+            std::vector<OleVariant> none;
+            std::vector<OleVariant> device{1};
+            EXPECT_EQ(failureOf([&] { control.invoke(operation, device); }),
+                      "Denetim başlatılmadı (InitNew çağrılmadı)");
+            EXPECT_EQ(failureOf([&] { control.invoke(1, none); }),
+                      "Denetim başlatılmadı (InitNew çağrılmadı)")
+                << "a property too";
+
+            EXPECT_EQ(persist->InitNew(), E_UNEXPECTED) << "before its site";
+            BareSite site;
+            EXPECT_EQ(ole->SetClientSite(&site), S_OK);
+            EXPECT_EQ(persist->InitNew(), S_OK);
+            EXPECT_EQ(persist->InitNew(), E_UNEXPECTED) << "a second time";
+            EXPECT_EQ(toInt32(control.invoke(1, none)), 0) << "CommPort at its default";
+            EXPECT_FALSE(toBool(control.invoke(operation, device))) << "served: no terminal yet";
+            EXPECT_EQ(ole->Close(OLECLOSE_NOSAVE), S_OK);
+            EXPECT_EQ(ole->SetClientSite(nullptr), S_OK);
+            EXPECT_EQ(site.references(), 1) << "the control let its site go";
+        }
+        dispatch->Release();
+        persist->Release();
+        ole->Release();
+        object->Release();
+    }
+    if (SUCCEEDED(apartment))
+        CoUninitialize();
+}
+
+// The text value of a registry key of the classes, empty when it is missing.
+std::wstring classesValue(const std::wstring& key, const wchar_t* name = nullptr) {
+    wchar_t text[1024];
+    DWORD bytes = sizeof text;
+    if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), name, RRF_RT_REG_SZ, nullptr, text, &bytes) !=
+        ERROR_SUCCESS)
+        return {};
+    return text;
+}
+
+// The server registers each class as a control, with its type library and
+// the misc status a container reads before it creates one, and the type
+// library itself as this server's.
+TEST(StandinControlTest, ClassesAreRegisteredAsControlsWithTheirTypeLibrary) {
+    const std::wstring library = L"{07FDFB5A-F804-4429-AB84-55A575F920B9}";
+    std::wstring server;
+    for (const char* clsidText : {M1, M2, Quorvex, Nideka}) {
+        SCOPED_TRACE(clsidText);
+        std::wstring key = L"CLSID\\" + std::wstring(clsidText, clsidText + std::strlen(clsidText));
+        CharUpperW(key.data());
+        EXPECT_EQ(classesValue(key + L"\\TypeLib"), library);
+        EXPECT_EQ(classesValue(key + L"\\Version"), L"1.0");
+        HKEY control = nullptr;
+        EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, (key + L"\\Control").c_str(), 0, KEY_READ, &control),
+                  ERROR_SUCCESS);
+        if (control != nullptr)
+            RegCloseKey(control);
+        const DWORD misc = std::wcstoul(classesValue(key + L"\\MiscStatus\\1").c_str(), nullptr, 10);
+        EXPECT_NE(misc & OLEMISC_SETCLIENTSITEFIRST, 0u);
+        server = classesValue(key + L"\\InprocServer32");
+    }
+    CLSID libraryId{};
+    ASSERT_TRUE(SUCCEEDED(CLSIDFromString(library.c_str(), &libraryId)));
+    BSTR path = nullptr;
+    ASSERT_EQ(QueryPathOfRegTypeLib(libraryId, 1, 0, 0, &path), S_OK);
+    EXPECT_EQ(lstrcmpiW(path, server.c_str()), 0);
+    SysFreeString(path);
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 namespace yoklama::test {
 namespace {
 
-constexpr std::size_t TerminalsInFile = 9;
+constexpr std::size_t TerminalsInFile = 13;
 
 std::vector<TermsimTerminal> parseReadyLine(const std::string& line) {
     // Each terminal is one flat object of the line; its fields in any order.

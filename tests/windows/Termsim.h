@@ -21,6 +21,11 @@ enum TermsimIndex : std::size_t {
     SilentTerminal = 6,
     FKAttendTerminal = 7,
     FKAttendTestBuildTerminal = 8,
+    // One per control for the wrappers' every operation (clearing included).
+    SbxpcOperationsTerminal = 9,
+    Sb100dspcOperationsTerminal = 10,
+    FpClockOperationsTerminal = 11,
+    Fk524pxnOperationsTerminal = 12,
 };
 
 struct TermsimTerminal {

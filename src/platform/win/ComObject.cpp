@@ -178,7 +178,8 @@ std::wstring folded(std::wstring_view name) {
 
 } // namespace
 
-ComObject::ComObject(IDispatch* object) : m_object(object) {
+ComObject::ComObject(IDispatch* object, std::unique_ptr<Embedding> embedding)
+    : m_object(object), m_embedding(std::move(embedding)) {
     m_object->AddRef();
     ISupportErrorInfo* support = nullptr;
     if (SUCCEEDED(m_object->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support))) &&
@@ -189,6 +190,7 @@ ComObject::ComObject(IDispatch* object) : m_object(object) {
 }
 
 ComObject::~ComObject() {
+    m_embedding.reset();
     m_object->Release();
 }
 
@@ -220,7 +222,11 @@ std::optional<std::vector<MemberDeclaration>> ComObject::declarations() {
     for (UINT i = 0; i < attr->cFuncs; ++i) {
         FUNCDESC* f = nullptr;
         if (SUCCEEDED(info->GetFuncDesc(i, &f)) && f != nullptr) {
-            members.push_back(declarationOf(info, *f));
+            // The dispatch view of a dual interface lists IUnknown's and
+            // IDispatch's own functions too, restricted: no late-bound caller
+            // calls them by id.
+            if ((f->wFuncFlags & FUNCFLAG_FRESTRICTED) == 0)
+                members.push_back(declarationOf(info, *f));
             info->ReleaseFuncDesc(f);
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Dispatch.h"
+#include "platform/win/ControlSite.h"
 
 #include <map>
 #include <span>
@@ -21,8 +22,10 @@ namespace yoklama::platform::win {
 // last failure as the thread's error object after each call.
 class ComObject final : public DispatchObject, public AutomationObject {
 public:
-    // Takes a reference of its own on the object.
-    explicit ComObject(IDispatch* object);
+    // Takes a reference of its own on the object. A control embedded as a
+    // container holds one (see ControlHost) is closed and its site taken back
+    // when this ends, before the last reference goes.
+    explicit ComObject(IDispatch* object, std::unique_ptr<Embedding> embedding = nullptr);
     ~ComObject() override;
     ComObject(const ComObject&) = delete;
     ComObject& operator=(const ComObject&) = delete;
@@ -46,6 +49,7 @@ private:
     void takeFailureText();
 
     IDispatch* m_object;
+    std::unique_ptr<Embedding> m_embedding;
     bool m_givesErrorInfo = false;
     std::string m_lastFailure;
     // Names already looked up, compared without case as automation does.

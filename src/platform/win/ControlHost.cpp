@@ -4,8 +4,11 @@
 #include "platform/win/ComObject.h"
 #include "platform/win/WinText.h"
 
-#include <objbase.h>
+#include <cstdio>
 #include <optional>
+
+#include <objbase.h>
+#include <ocidl.h>
 
 namespace yoklama::platform {
 
@@ -110,22 +113,98 @@ std::string serverTrouble(const CLSID& clsid) {
     return status == Library::Status::NotFound ? "kayıtlı dosyası " + error : error;
 }
 
-// The object of a class by its interface for late binding, from an
-// in-process server as the makers ship their controls.
-std::unique_ptr<win::ComObject> createInstance(const CLSID& clsid, std::string_view name) {
-    IDispatch* object = nullptr;
-    const HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                                        reinterpret_cast<void**>(&object));
+std::string hresultText(HRESULT hr) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
+    return code;
+}
+
+DispatchError notLicensed(std::string_view name) {
+    return DispatchError("Denetim lisanslı ve bu bilgisayarda lisansı yok: " + std::string(name) +
+                         " (CLASS_E_NOTLICENSED " + hresultText(CLASS_E_NOTLICENSED) + ")");
+}
+
+// A licensed control refuses plain creation. A container then asks its
+// class factory for the licence: where this computer holds it, a key for
+// this one creation; where it does not, the control cannot be had here.
+IUnknown* createLicensed(const CLSID& clsid, std::string_view name) {
+    IClassFactory2* factory = nullptr;
+    HRESULT hr = CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory2,
+                                  reinterpret_cast<void**>(&factory));
+    if (FAILED(hr) || factory == nullptr)
+        throw notLicensed(name);
+    LICINFO info{};
+    info.cbLicInfo = sizeof info;
+    BSTR key = nullptr;
+    if (FAILED(factory->GetLicInfo(&info)) || !info.fLicVerified || !info.fRuntimeKeyAvail ||
+        FAILED(factory->RequestLicKey(0, &key)) || key == nullptr) {
+        factory->Release();
+        SysFreeString(key);
+        throw notLicensed(name);
+    }
+    IUnknown* object = nullptr;
+    hr = factory->CreateInstanceLic(nullptr, nullptr, IID_IUnknown, key, reinterpret_cast<void**>(&object));
+    SysFreeString(key);
+    factory->Release();
+    if (hr == CLASS_E_NOTLICENSED)
+        throw notLicensed(name);
+    if (FAILED(hr) || object == nullptr)
+        throw DispatchError("Denetim oluşturulamadı: " + std::string(name) + " (" +
+                            win::systemMessage(static_cast<DWORD>(hr)) + " " + hresultText(hr) + ")");
+    return object;
+}
+
+// Why creation failed, for a code that is not about the licence.
+[[noreturn]] void creationFailed(HRESULT hr, const CLSID& clsid, std::string_view name) {
     if (hr == REGDB_E_CLASSNOTREG)
         throw notRegistered(name, clsid);
     if (hr == CO_E_CLASSSTRING)
         throw notRegistered(name);
-    if (FAILED(hr) || object == nullptr) {
-        std::string why = serverTrouble(clsid);
-        if (why.empty())
-            why = win::systemMessage(static_cast<DWORD>(hr));
-        throw DispatchError("Denetim oluşturulamadı: " + std::string(name) + " (" + why + ")");
+    std::string why = serverTrouble(clsid);
+    if (why.empty())
+        why = win::systemMessage(static_cast<DWORD>(hr));
+    throw DispatchError("Denetim oluşturulamadı: " + std::string(name) + " (" + why + ")");
+}
+
+// A control from its in-process server, as the makers ship their controls,
+// created and made ready as an ActiveX container does before its first call
+// (see Embedding), and called by dispatch id.
+std::unique_ptr<win::ComObject> createControl(const CLSID& clsid, std::string_view name) {
+    IUnknown* object = nullptr;
+    HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                  reinterpret_cast<void**>(&object));
+    if (hr == CLASS_E_NOTLICENSED)
+        object = createLicensed(clsid, name);
+    else if (FAILED(hr) || object == nullptr)
+        creationFailed(hr, clsid, name);
+    IDispatch* dispatch = nullptr;
+    hr = object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch));
+    if (FAILED(hr) || dispatch == nullptr) {
+        object->Release();
+        throw DispatchError("Denetim oluşturulamadı: " + std::string(name) +
+                            " (IDispatch arabirimi yok: bu program denetimleri onunla çağırır)");
     }
+    std::unique_ptr<win::Embedding> embedding;
+    try {
+        embedding = win::Embedding::embed(object, name);
+    } catch (...) {
+        dispatch->Release();
+        object->Release();
+        throw;
+    }
+    object->Release();
+    auto wrapped = std::make_unique<win::ComObject>(dispatch, std::move(embedding));
+    dispatch->Release(); // the wrapper holds its own
+    return wrapped;
+}
+
+// An automation object by its interface for late binding, used as it is.
+std::unique_ptr<win::ComObject> createAutomationObject(const CLSID& clsid, std::string_view name) {
+    IDispatch* object = nullptr;
+    const HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                        reinterpret_cast<void**>(&object));
+    if (FAILED(hr) || object == nullptr)
+        creationFailed(hr, clsid, name);
     auto wrapped = std::make_unique<win::ComObject>(object);
     object->Release(); // the wrapper holds its own
     return wrapped;
@@ -153,7 +232,7 @@ std::unique_ptr<DispatchObject> ControlHost::create(std::string_view clsidText) 
     CLSID clsid{};
     if (FAILED(CLSIDFromString(win::wide(name).c_str(), &clsid)))
         throw notRegistered(clsidText);
-    return createInstance(clsid, clsidText);
+    return createControl(clsid, clsidText);
 }
 
 ControlRegistration ControlHost::registration(std::string_view clsidText) {
@@ -184,7 +263,7 @@ std::unique_ptr<AutomationObject> ControlHost::createAutomation(std::string_view
     CLSID clsid{};
     if (name.empty() || FAILED(CLSIDFromProgID(win::wide(name).c_str(), &clsid)))
         throw notRegistered(progIdText);
-    return createInstance(clsid, progIdText);
+    return createAutomationObject(clsid, progIdText);
 }
 
 } // namespace yoklama::platform

@@ -20,6 +20,8 @@ set(YOKLAMA_PLATFORM_SOURCES
     platform/win/ControlHost.cpp
     platform/win/ComObject.cpp
     platform/win/ComObject.h
+    platform/win/ControlSite.cpp
+    platform/win/ControlSite.h
     platform/win/Variant.cpp
     platform/win/Variant.h
     platform/win/FileKind.h
