@@ -2,6 +2,7 @@
 
 #include "collect/FrameReason.h"
 #include "collect/RecordSink.h"
+#include "collect/StepRecorder.h"
 #include "collect/TerminalJournal.h"
 #include "host/CommandHost.h"
 #include "platform/Errors.h"
@@ -256,8 +257,7 @@ private:
         m_journal.backInOperation(enabled);
         m_why.note(m_journal.takeNotes());
         std::string detail = m_why.detail(!ok);
-        if (!afterwards.empty())
-            detail += (detail.empty() ? "" : "; ") + afterwards;
+        addNote(detail, afterwards);
         report(ok, text, detail);
         if (m_steps.hasInstance())
             m_steps.disconnectAndFree();

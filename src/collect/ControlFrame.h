@@ -56,7 +56,17 @@ public:
     virtual void disconnectAndFree() = 0;
 
     // Where the models differ.
+    // How often the window may process its messages just before the read
+    // begins, beyond the once after the connection steps: M1 and Nideka
+    // twice, M2 and Quorvex once. The points are where the original
+    // sequences let the window through; its repaints, and what a click made
+    // meanwhile can reach, follow them, so they are kept per model.
     virtual int pumpsBeforeReading() const = 0;
+    // Whether a read whose first fetch delivers nothing puts the terminal
+    // back into operation at once, before the status step (M2 and Quorvex
+    // do, and once more after "Ok."; M1 and Nideka leave it to the status
+    // step alone). Either way the terminal ends enabled; the calls a
+    // terminal sees differ, and the tests hold each model to its own.
     virtual bool enableWhenNoFirstRecord() const = 0;
     // Quorvex: the all-records box reads (and clears) even with a count of 0.
     virtual bool allRecordsForcesRead() const { return false; }

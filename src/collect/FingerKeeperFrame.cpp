@@ -4,6 +4,7 @@
 #include "collect/OleDateTime.h"
 #include "collect/RecordLine.h"
 #include "collect/RecordSink.h"
+#include "collect/StepRecorder.h"
 #include "collect/TerminalJournal.h"
 #include "host/CommandHost.h"
 #include "platform/Errors.h"
@@ -326,10 +327,11 @@ private:
         if (m_steps.hasInstance())
             afterwards = enableAfterCollection(m_host, m_r, m_steps);
         m_journal.backInOperation(afterwards.empty());
-        if (const std::string notes = m_journal.takeNotes(); !notes.empty())
-            detail = notes + (detail.empty() ? "" : "; ") + detail;
-        if (!afterwards.empty())
-            detail += (detail.empty() ? "" : "; ") + afterwards;
+        if (std::string notes = m_journal.takeNotes(); !notes.empty()) {
+            addNote(notes, detail);
+            detail = std::move(notes);
+        }
+        addNote(detail, afterwards);
         if (m_steps.hasInstance())
             m_steps.disconnectAndFree();
         const QString reason = QString::fromStdString(detail);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "collect/StepRecorder.h"
+
 #include <cstdint>
 #include <string>
 
@@ -14,17 +16,16 @@ public:
         if (m_text.empty())
             m_text = std::move(text);
     }
-    void note(const std::string& text) {
-        if (!text.empty())
-            m_note += (m_note.empty() ? "" : "; ") + text;
-    }
+    void note(const std::string& text) { addNote(m_note, text); }
     bool empty() const { return m_text.empty(); }
     // What goes beside the status: the notes first, as they came first, and the
     // failure when the terminal failed.
     std::string detail(bool failed) const {
         if (!failed || m_text.empty())
             return m_note;
-        return m_note.empty() ? m_text : m_note + "; " + m_text;
+        std::string detail = m_note;
+        addNote(detail, m_text);
+        return detail;
     }
 
 private:

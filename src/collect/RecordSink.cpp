@@ -2,6 +2,7 @@
 
 #include "collect/RecordLine.h"
 #include "collect/RecordTails.h"
+#include "collect/StepRecorder.h"
 #include "host/CommandHost.h"
 #include "platform/Errors.h"
 #include "qtconvert/QtConvert.h"
@@ -137,8 +138,7 @@ void RecordSink::Open() {
 void RecordSink::repairTails() {
     const FileRole files[] = {{&m_data, "veri dosyası"}, {&m_backup, "yedek dosyası"}};
     const auto note = [this](const FileRole& f, const std::string& text) {
-        m_repairNote += (m_repairNote.empty() ? "" : "; ") + std::string(f.second) + " " +
-                        pathText(f.first->path()) + ": " + text;
+        addNote(m_repairNote, std::string(f.second) + " " + pathText(f.first->path()) + ": " + text);
     };
     if (!m_data.readable() || !m_backup.readable()) {
         // A file we may only write is taken as it is, and without it nothing

@@ -1,6 +1,7 @@
 #include "collect/TerminalJournal.h"
 
 #include "collect/RecordSink.h"
+#include "collect/StepRecorder.h"
 #include "host/CommandHost.h"
 #include "platform/Errors.h"
 #include "platform/Process.h"
@@ -182,7 +183,7 @@ JournalEntry TerminalJournal::key() const {
 }
 
 void TerminalJournal::note(const std::string& text) {
-    m_notes += (m_notes.empty() ? "" : "; ") + text;
+    addNote(m_notes, text);
 }
 
 void TerminalJournal::noteOnce(const std::string& key, const std::string& text) {

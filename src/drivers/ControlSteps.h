@@ -1,6 +1,8 @@
 #pragma once
 
 #include "collect/ControlFrame.h"
+#include "collect/StepRecorder.h"
+#include "drivers/StepNames.h"
 #include "host/CommandHost.h"
 #include "platform/Dispatch.h"
 
@@ -30,14 +32,7 @@ public:
     }
     bool connected() const override { return m_connected; }
     bool disableTried() const override { return m_disableTried; }
-    std::string failure() const override {
-        if (m_failedStep == nullptr)
-            return {};
-        std::string text = std::string(m_failedStep) + " başarısız";
-        if (!m_failedText.empty())
-            text += ": " + m_failedText;
-        return text;
-    }
+    std::string failure() const override { return m_steps.failure(); }
     std::string controlText() const override { return m_control ? m_control->failureText() : std::string(); }
     bool reconnectAndEnable() override {
         c().CloseConnection();
@@ -51,7 +46,7 @@ public:
 
     // The steps every control takes alike, under the same names; a driver
     // overrides only where its control differs.
-    bool beginReadNew() override { return step("okuma başlatma", c().StartNewRecordRead(dev())); }
+    bool beginReadNew() override { return step(steps::ReadStart, c().StartNewRecordRead(dev())); }
     bool readNextNew() override {
         // A control without a fetch of its own for new records reads them with
         // its record fetch, after the new-records start.
@@ -60,10 +55,10 @@ public:
         else
             return c().FetchRecord(dev(), m_v);
     }
-    bool beginReadAll() override { return step("okuma başlatma", c().StartRecordRead(dev())); }
+    bool beginReadAll() override { return step(steps::ReadStart, c().StartRecordRead(dev())); }
     bool readNextAll() override { return c().FetchRecord(dev(), m_v); }
-    bool clearRecords() override { return step("kayıt silme", c().ClearRecordStore(dev())); }
-    bool enableDevice() override { return step("terminali etkinleştirme", c().SetTerminalEnabled(dev(), 1)); }
+    bool clearRecords() override { return step(steps::Clearing, c().ClearRecordStore(dev())); }
+    bool enableDevice() override { return step(steps::Enabling, c().SetTerminalEnabled(dev(), 1)); }
     int pumpsBeforeReading() const override { return 2; }
     bool enableWhenNoFirstRecord() const override { return false; }
 
@@ -74,17 +69,11 @@ protected:
 
     // Notes a step's failure (its name and the control's text) and passes its
     // result on, so chains read as they run.
-    bool step(const char* name, bool ok) {
-        if (!ok) {
-            m_failedStep = name;
-            m_failedText = m_control ? m_control->failureText() : std::string();
-        }
-        return ok;
-    }
+    bool step(const char* name, bool ok) { return m_steps(name, ok); }
     // The step that takes the terminal out of operation.
     bool disable() {
         m_disableTried = true;
-        return step("terminali devre dışı bırakma", c().SetTerminalEnabled(dev(), 0));
+        return step(steps::Disabling, c().SetTerminalEnabled(dev(), 0));
     }
 
     Wrapper& c() { return *m_control; }
@@ -95,31 +84,16 @@ protected:
     std::unique_ptr<Wrapper> m_control;
     bool m_connected = false;
     bool m_disableTried = false;
-    const char* m_failedStep = nullptr;
-    std::string m_failedText;
+    // The last step that failed: where the frame left the terminal.
+    StepRecorder m_steps{[this] { return m_control ? m_control->failureText() : std::string(); },
+                         StepRecorder::Keeps::Last};
     // The values of the record last fetched.
     std::int32_t m_v[Wrapper::FetchedValues] = {};
 };
 
 // Names the steps of a short command sequence, so that a failure says which
-// one failed and with the control's own text.
-class StepNotes {
-public:
-    explicit StepNotes(std::function<std::string()> controlText) : m_controlText(std::move(controlText)) {}
-    bool operator()(const char* name, bool ok) {
-        if (!ok && m_failure.empty()) {
-            m_failure = std::string(name) + " başarısız";
-            if (const std::string t = m_controlText(); !t.empty())
-                m_failure += ": " + t;
-        }
-        return ok;
-    }
-    const std::string& failure() const { return m_failure; }
-
-private:
-    std::function<std::string()> m_controlText;
-    std::string m_failure;
-};
+// one failed (the first) and with the control's own text.
+using StepNotes = StepRecorder;
 
 // The shape of the short command sequences (clock, door, administrators):
 // create a control of their own, run the chain with every exception caught as

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "collect/EnrolTemplate.h"
+#include "collect/StepRecorder.h"
+#include "drivers/StepNames.h"
 #include "host/CommandHost.h"
 #include "platform/Dispatch.h"
 
@@ -37,15 +39,8 @@ public:
     std::int32_t dev() const { return m_r.cihazId; }
 
     // Notes a failed step, with the control's own text.
-    bool step(const char* name, bool ok) {
-        if (!ok && m_why.empty()) {
-            m_why = std::string(name) + " başarısız";
-            if (const std::string t = m_control->failureText(); !t.empty())
-                m_why += ": " + t;
-        }
-        return ok;
-    }
-    void note(const std::string& text) { m_note += (m_note.empty() ? "" : "; ") + text; }
+    bool step(const char* name, bool ok) { return m_steps(name, ok); }
+    void note(const std::string& text) { addNote(m_note, text); }
     // Runs the steps of one panel action: the terminal put back and the
     // control released at the end, and, when the steps raise, before the
     // exception goes on. The steps return whether the terminal is enabled at
@@ -66,7 +61,7 @@ public:
         std::int32_t a = 0, b = 0;
         platform::OleVariant data;
         const bool ok =
-            step("şablon indirme", c().DownloadEnrolData(dev(), person, dev(), finger, a, data, b));
+            step(steps::TemplateDownload, c().DownloadEnrolData(dev(), person, dev(), finger, a, data, b));
         if (ok)
             fillMemo(panel, data, last);
         return ok;
@@ -78,7 +73,8 @@ public:
         platform::OleVariant data(buildTemplate(panel.memoLines(), &rejected));
         if (!rejected.empty())
             note(rejectedLinesText(rejected));
-        return step("şablon yükleme", c().UploadEnrolData(dev(), 1, dev(), 0, 0, data, EnrolUploadConstant));
+        return step(steps::TemplateUpload,
+                    c().UploadEnrolData(dev(), 1, dev(), 0, 0, data, EnrolUploadConstant));
     }
     // Takes the terminal out of operation; from here on it is put back on
     // every path.
@@ -98,12 +94,12 @@ public:
             m_disabled = false;
         }
         release();
-        std::string detail = m_why.empty() ? m_note : std::string(what) + ": " + m_why;
-        if (!m_why.empty() && !m_note.empty())
-            detail += "; " + m_note;
+        const std::string& why = m_steps.failure();
+        std::string detail = why.empty() ? std::string() : std::string(what) + ": " + why;
+        addNote(detail, m_note);
         const QString reason = QString::fromStdString(detail);
         m_host.reportResult(m_index,
-                            {m_why.empty() ? okOrWarning(reason) : Outcome::Failed, QString(), reason});
+                            {why.empty() ? okOrWarning(reason) : Outcome::Failed, QString(), reason});
     }
     // After an exception: the terminal back into operation when this sequence
     // took it out, and the control freed, before the exception goes on.
@@ -119,8 +115,7 @@ public:
                 enableOverANewConnection();
             m_disabled = false;
         }
-        if (!m_note.empty())
-            detail += "; " + m_note;
+        addNote(detail, m_note);
         m_host.reportResult(m_index, {Outcome::Failed, QString(), QString::fromStdString(detail)});
         release();
     }
@@ -160,7 +155,8 @@ private:
     std::unique_ptr<Wrapper> m_control;
     Reconnect m_reconnect;
     bool m_disabled = false;
-    std::string m_why;
+    // The first step that failed, with the control's text.
+    StepRecorder m_steps{[this] { return m_control ? m_control->failureText() : std::string(); }};
     std::string m_note;
 };
 

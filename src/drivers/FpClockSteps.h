@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drivers/ControlSteps.h"
+#include "drivers/StepNames.h"
 
 namespace yoklama {
 
@@ -10,20 +11,21 @@ public:
     using ControlSteps<Wrapper>::ControlSteps;
 
     bool connectionSteps(std::int32_t& count) override {
-        this->m_connected = this->step("bağlantı", this->c().ConnectNetwork(this->m_r.IP.toStdString(),
-                                                                            this->m_r.Port, this->m_r.sifre));
-        return this->m_connected && this->step("cihaz seçimi", this->c().SelectDevice(this->dev())) &&
+        this->m_connected =
+            this->step(steps::Connection,
+                       this->c().ConnectNetwork(this->m_r.IP.toStdString(), this->m_r.Port, this->m_r.sifre));
+        return this->m_connected && this->step(steps::DeviceSelection, this->c().SelectDevice(this->dev())) &&
                this->disable() &&
-               this->step("kayıt sayısı okuma", this->c().ReadStatusValue(this->dev(), 6, count));
+               this->step(steps::RecordCount, this->c().ReadStatusValue(this->dev(), 6, count));
     }
     int pumpsBeforeReading() const override { return 1; }
     bool enableWhenNoFirstRecord() const override { return true; }
 
 protected:
     bool reconnect() override {
-        return this->step("yeniden bağlantı", this->c().ConnectNetwork(this->m_r.IP.toStdString(),
-                                                                       this->m_r.Port, this->m_r.sifre)) &&
-               this->step("cihaz seçimi", this->c().SelectDevice(this->dev()));
+        return this->step(steps::Reconnection, this->c().ConnectNetwork(this->m_r.IP.toStdString(),
+                                                                        this->m_r.Port, this->m_r.sifre)) &&
+               this->step(steps::DeviceSelection, this->c().SelectDevice(this->dev()));
     }
 
     // The nine line values with the given third field; the control has no seconds.
@@ -36,12 +38,12 @@ protected:
 // Door sequence of both: command 1, a second's wait, command 4.
 template <class Wrapper> void openDoorOneThenFour(CommandHost& host, int index) {
     runCommandSequence<Wrapper>(host, index, [&host](Wrapper& c, const TReader& r, StepNotes& s) {
-        bool ok = s("bağlantı", c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
-                  s("cihaz seçimi", c.SelectDevice(r.cihazId)) &&
-                  s("kapı açma (komut 1)", c.DoorCommand(r.cihazId, 1));
+        bool ok = s(steps::Connection, c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
+                  s(steps::DeviceSelection, c.SelectDevice(r.cihazId)) &&
+                  s(steps::DoorCommand1, c.DoorCommand(r.cihazId, 1));
         host.sleepMs(1000);
         if (ok)
-            ok = s("kapı açma (komut 4)", c.DoorCommand(r.cihazId, 4));
+            ok = s(steps::DoorCommand4, c.DoorCommand(r.cihazId, 4));
         return ok;
     });
 }

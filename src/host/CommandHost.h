@@ -64,6 +64,10 @@ public:
     virtual QString dataFileName() const = 0;   // edVeriDosyasi
     virtual QString backupFolder() const = 0;   // edYedekYolu
     virtual QString backupFileName() const = 0; // edYedekDosyasi
+    // The record layout of Quorvex terminals (OUTPUT/desen: 1 six fields, 2
+    // ten). Unlike the other settings it has no control in the window: the
+    // file's value is kept as it was read and never written back, so a value
+    // added by hand survives every save.
     virtual int desen() const = 0;
 
     virtual platform::ControlFactory& controls() = 0;

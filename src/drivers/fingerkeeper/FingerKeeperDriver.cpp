@@ -2,6 +2,8 @@
 
 #include "collect/FingerKeeperFrame.h"
 #include "collect/OleDateTime.h"
+#include "collect/StepRecorder.h"
+#include "drivers/StepNames.h"
 #include "drivers/fingerkeeper/TFingerKeeper.h"
 #include "host/CommandHost.h"
 #include "platform/Ansi.h"
@@ -23,27 +25,28 @@ public:
                                                m_r.cihazId, platform::toAnsi(m_r.IP.toStdString()),
                                                ConnectArg7, m_r.Port, ConnectArg4, ConnectArg5, m_r.sifre);
         if (m_fk->loadStatus() != 0) {
-            m_failure = m_fk->lastFailure();
+            m_loadFailure = m_fk->lastFailure();
             return false;
         }
         return true;
     }
     bool hasInstance() const override { return m_fk != nullptr; }
     bool connect() override {
-        return step("bağlantı", [&] { return m_fk->connect(); });
+        return step(steps::Connection, [&] { return m_fk->connect(); });
     }
     bool disable() override {
         m_disableTried = m_fk != nullptr;
-        return step("terminali devre dışı bırakma", [&] { return m_fk->cihazDurumuAyarla(0); });
+        return step(steps::Disabling, [&] { return m_fk->cihazDurumuAyarla(0); });
     }
     bool setClockToNow() override {
-        return step("saat ayarı", [&] { return m_fk->saatTarihYaz(toOleDate(platform::localTimeNow())); });
+        return step(steps::ClockSetting,
+                    [&] { return m_fk->saatTarihYaz(toOleDate(platform::localTimeNow())); });
     }
     bool recordCount(std::int32_t& count) override {
-        return step("kayıt sayısı okuma", [&] { return m_fk->cihazStatusuOku(6, count); });
+        return step(steps::RecordCount, [&] { return m_fk->cihazStatusuOku(6, count); });
     }
     bool beginRead(bool newOnly) override {
-        return step("okuma başlatma", [&] { return m_fk->readAllGLogData(newOnly ? 1 : 0); });
+        return step(steps::ReadStart, [&] { return m_fk->readAllGLogData(newOnly ? 1 : 0); });
     }
     bool readNext(FingerKeeperFetch& f) override {
         if (m_fk == nullptr)
@@ -56,13 +59,15 @@ public:
     }
     std::string endOfReadText() const override { return m_endText; }
     bool clearRecords() override {
-        return step("kayıt silme", [&] { return m_fk->clearGLogData(); });
+        return step(steps::Clearing, [&] { return m_fk->clearGLogData(); });
     }
     bool enableDevice() override {
-        return step("terminali etkinleştirme", [&] { return m_fk->cihazDurumuAyarla(1); });
+        return step(steps::Enabling, [&] { return m_fk->cihazDurumuAyarla(1); });
     }
     bool disableTried() const override { return m_disableTried; }
-    std::string failure() const override { return m_failure; }
+    std::string failure() const override {
+        return m_steps.failure().empty() ? m_loadFailure : m_steps.failure();
+    }
     bool reconnectAndEnable() override {
         if (m_fk == nullptr)
             return false;
@@ -82,10 +87,7 @@ private:
     template <class Call> bool step(const char* name, Call call) {
         if (m_fk == nullptr)
             return false;
-        const bool ok = call();
-        if (!ok)
-            m_failure = std::string(name) + " başarısız: " + m_fk->lastFailure();
-        return ok;
+        return m_steps(name, call());
     }
 
     CommandHost& m_host;
@@ -93,7 +95,11 @@ private:
     // The wrapper of this one sequence, never kept past it.
     std::unique_ptr<TFingerKeeper> m_fk;
     bool m_disableTried = false;
-    std::string m_failure;
+    // Why the library could not be used, and the last step that failed, with
+    // the library's text.
+    std::string m_loadFailure;
+    StepRecorder m_steps{[this] { return m_fk ? m_fk->lastFailure() : std::string(); },
+                         StepRecorder::Keeps::Last};
     std::string m_endText;
 };
 

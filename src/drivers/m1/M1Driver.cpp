@@ -1,8 +1,10 @@
 #include "drivers/m1/M1Driver.h"
 
 #include "collect/IntegerText.h"
+#include "collect/StepRecorder.h"
 #include "drivers/ControlSteps.h"
 #include "drivers/EnrolSteps.h"
+#include "drivers/StepNames.h"
 #include "drivers/m1/TSBXPC.h"
 
 namespace yoklama::m1 {
@@ -13,9 +15,10 @@ public:
     using ControlSteps::ControlSteps;
 
     bool connectionSteps(std::int32_t& count) override {
-        m_connected = step("bağlantı", c().ConnectNetwork(dev(), m_r.IP.toStdString(), m_r.Port, m_r.sifre));
-        return m_connected && step("saat ayarı", c().SyncTerminalClock(dev())) && disable() &&
-               step("kayıt sayısı okuma", c().ReadStatusValue(dev(), 6, count));
+        m_connected =
+            step(steps::Connection, c().ConnectNetwork(dev(), m_r.IP.toStdString(), m_r.Port, m_r.sifre));
+        return m_connected && step(steps::ClockSetting, c().SyncTerminalClock(dev())) && disable() &&
+               step(steps::RecordCount, c().ReadStatusValue(dev(), 6, count));
     }
     std::size_t formatRecord(char* out) override {
         return formatRecordLine6(
@@ -24,7 +27,8 @@ public:
 
 private:
     bool reconnect() override {
-        return step("yeniden bağlantı", c().ConnectNetwork(dev(), m_r.IP.toStdString(), m_r.Port, m_r.sifre));
+        return step(steps::Reconnection,
+                    c().ConnectNetwork(dev(), m_r.IP.toStdString(), m_r.Port, m_r.sifre));
     }
 };
 
@@ -42,15 +46,15 @@ bool EnableTerminal(CommandHost& host, int index) {
 
 void SetClock(CommandHost& host, int index) {
     runCommandSequence<TSBXPC>(host, index, [](TSBXPC& c, const TReader& r, StepNotes& s) {
-        return s("bağlantı", c.ConnectNetwork(r.cihazId, r.IP.toStdString(), r.Port, r.sifre)) &&
-               s("saat ayarı", c.SyncTerminalClock(r.cihazId));
+        return s(steps::Connection, c.ConnectNetwork(r.cihazId, r.IP.toStdString(), r.Port, r.sifre)) &&
+               s(steps::ClockSetting, c.SyncTerminalClock(r.cihazId));
     });
 }
 
 void OpenDoor(CommandHost& host, int index) {
     runCommandSequence<TSBXPC>(host, index, [](TSBXPC& c, const TReader& r, StepNotes& s) {
-        return s("bağlantı", c.ConnectNetwork(r.cihazId, r.IP.toStdString(), r.Port, r.sifre)) &&
-               s("kapı açma", c.DoorCommand(r.cihazId, 3));
+        return s(steps::Connection, c.ConnectNetwork(r.cihazId, r.IP.toStdString(), r.Port, r.sifre)) &&
+               s(steps::DoorOpening, c.DoorCommand(r.cihazId, 3));
     });
 }
 
@@ -65,7 +69,7 @@ void disableOrTell(EnrolSequence<TSBXPC>& s) {
     if (s.disable())
         return;
     const std::string text = s.c().failureText();
-    s.note("terminali devre dışı bırakma başarısız" + (text.empty() ? std::string() : ": " + text));
+    s.note(stepFailureText(steps::Disabling, text));
 }
 } // namespace
 
@@ -74,7 +78,7 @@ void ReadEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
     s.run("şablon okunamadı", [&] {
         // The fields are read after the connection is opened, the download is
         // tried even when it was not.
-        if (s.step("bağlantı",
+        if (s.step(steps::Connection,
                    s.c().ConnectNetwork(s.dev(), s.r().IP.toStdString(), s.r().Port, s.r().sifre)))
             disableOrTell(s);
         const std::int32_t person = strToInt(panel.personText());
@@ -87,7 +91,7 @@ void ReadEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
 void WriteEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
     EnrolSequence<TSBXPC> s(host, index, reconnectForEnrol);
     s.run("şablon yazılamadı", [&] {
-        if (s.step("bağlantı",
+        if (s.step(steps::Connection,
                    s.c().ConnectNetwork(s.dev(), s.r().IP.toStdString(), s.r().Port, s.r().sifre)))
             disableOrTell(s);
         s.upload(panel);

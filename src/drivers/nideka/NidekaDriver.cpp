@@ -1,6 +1,7 @@
 #include "drivers/nideka/NidekaDriver.h"
 
 #include "drivers/ControlSteps.h"
+#include "drivers/StepNames.h"
 #include "drivers/nideka/TFK524PXN.h"
 
 namespace yoklama::nideka {
@@ -11,10 +12,10 @@ public:
     using ControlSteps::ControlSteps;
 
     bool connectionSteps(std::int32_t& count) override {
-        m_connected = step("bağlantı", c().ConnectNetwork(m_r.IP.toStdString(), m_r.Port, m_r.sifre));
-        return m_connected && step("cihaz seçimi", c().SelectDevice(dev(), 3, 38400)) &&
-               step("saat ayarı", c().SyncTerminalClock(dev())) && disable() &&
-               step("kayıt sayısı okuma", c().ReadStatusValue(dev(), 6, count));
+        m_connected = step(steps::Connection, c().ConnectNetwork(m_r.IP.toStdString(), m_r.Port, m_r.sifre));
+        return m_connected && step(steps::DeviceSelection, c().SelectDevice(dev(), 3, 38400)) &&
+               step(steps::ClockSetting, c().SyncTerminalClock(dev())) && disable() &&
+               step(steps::RecordCount, c().ReadStatusValue(dev(), 6, count));
     }
     std::size_t formatRecord(char* out) override {
         return formatRecordLine10(
@@ -23,8 +24,8 @@ public:
 
 private:
     bool reconnect() override {
-        return step("yeniden bağlantı", c().ConnectNetwork(m_r.IP.toStdString(), m_r.Port, m_r.sifre)) &&
-               step("cihaz seçimi", c().SelectDevice(dev(), 3, 38400));
+        return step(steps::Reconnection, c().ConnectNetwork(m_r.IP.toStdString(), m_r.Port, m_r.sifre)) &&
+               step(steps::DeviceSelection, c().SelectDevice(dev(), 3, 38400));
     }
 };
 
@@ -43,9 +44,9 @@ bool EnableTerminal(CommandHost& host, int index) {
 void SetClock(CommandHost& host, int index) {
     runCommandSequence<TFK524PXN>(host, index, [](TFK524PXN& c, const TReader& r, StepNotes& s) {
         c.CloseConnection();
-        return s("bağlantı", c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
-               s("cihaz seçimi", c.SelectDevice(r.cihazId, 3, 38400)) &&
-               s("saat ayarı", c.SyncTerminalClock(r.cihazId));
+        return s(steps::Connection, c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
+               s(steps::DeviceSelection, c.SelectDevice(r.cihazId, 3, 38400)) &&
+               s(steps::ClockSetting, c.SyncTerminalClock(r.cihazId));
     });
 }
 

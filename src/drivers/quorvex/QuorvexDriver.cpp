@@ -2,6 +2,7 @@
 
 #include "drivers/EnrolSteps.h"
 #include "drivers/FpClockSteps.h"
+#include "drivers/StepNames.h"
 #include "drivers/quorvex/TFP_CLOCK.h"
 #include "platform/Errors.h"
 
@@ -42,9 +43,9 @@ bool EnableTerminal(CommandHost& host, int index) {
 
 void SetClock(CommandHost& host, int index) {
     runCommandSequence<TFP_CLOCK>(host, index, [](TFP_CLOCK& c, const TReader& r, StepNotes& s) {
-        return s("bağlantı", c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
-               s("cihaz seçimi", c.SelectDevice(r.cihazId)) &&
-               s("saat ayarı", c.SyncTerminalClock(r.cihazId));
+        return s(steps::Connection, c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
+               s(steps::DeviceSelection, c.SelectDevice(r.cihazId)) &&
+               s(steps::ClockSetting, c.SyncTerminalClock(r.cihazId));
     });
 }
 
@@ -54,9 +55,9 @@ void OpenDoor(CommandHost& host, int index) {
 
 void DeleteAdministrators(CommandHost& host, int index) {
     runCommandSequence<TFP_CLOCK>(host, index, [](TFP_CLOCK& c, const TReader& r, StepNotes& s) {
-        return s("bağlantı", c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
-               s("cihaz seçimi", c.SelectDevice(r.cihazId)) &&
-               s("yönetici silme", c.ClearAdministrators(r.cihazId));
+        return s(steps::Connection, c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
+               s(steps::DeviceSelection, c.SelectDevice(r.cihazId)) &&
+               s(steps::AdministratorDeletion, c.ClearAdministrators(r.cihazId));
     });
 }
 
@@ -69,12 +70,12 @@ bool reconnectForEnrol(TFP_CLOCK& c, const TReader& r) {
 void ReadEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
     EnrolSequence<TFP_CLOCK> s(host, index, reconnectForEnrol);
     s.run("şablon okunamadı", [&] {
-        const bool ok =
-            s.step("bağlantı", s.c().ConnectNetwork(s.r().IP.toStdString(), s.r().Port, s.r().sifre)) &&
-            s.step("cihaz seçimi", s.c().SelectDevice(s.dev()));
+        const bool ok = s.step(steps::Connection,
+                               s.c().ConnectNetwork(s.r().IP.toStdString(), s.r().Port, s.r().sifre)) &&
+                        s.step(steps::DeviceSelection, s.c().SelectDevice(s.dev()));
         // The download runs only on a terminal taken out of operation. Always
         // person 1, finger 0: the panel's fields are not this model's.
-        if (ok && s.step("terminali devre dışı bırakma", s.disable()))
+        if (ok && s.step(steps::Disabling, s.disable()))
             s.download(panel, 1, 0, TemplateElements - 1);
         // A terminal this sequence took out of operation goes back into it,
         // whatever the download gave.
@@ -85,8 +86,9 @@ void ReadEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
 void WriteEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
     EnrolSequence<TFP_CLOCK> s(host, index, reconnectForEnrol);
     s.run("şablon yazılamadı", [&] {
-        if (s.step("bağlantı", s.c().ConnectNetwork(s.r().IP.toStdString(), s.r().Port, s.r().sifre)) &&
-            s.step("cihaz seçimi", s.c().SelectDevice(s.dev())))
+        if (s.step(steps::Connection,
+                   s.c().ConnectNetwork(s.r().IP.toStdString(), s.r().Port, s.r().sifre)) &&
+            s.step(steps::DeviceSelection, s.c().SelectDevice(s.dev())))
             s.disable();
         // Uploaded even when the connection failed.
         return s.upload(panel);
