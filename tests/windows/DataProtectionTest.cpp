@@ -8,7 +8,7 @@
 
 namespace yoklama::contract {
 // What every platform's protection does; the cases below are Windows's own.
-INSTANTIATE_TYPED_TEST_SUITE_P(Windows, DataProtectionContract, test::WindowsPlatform);
+INSTANTIATE_TYPED_TEST_SUITE_P(DataProtectionContract, DataProtectionContract, test::WindowsPlatform);
 } // namespace yoklama::contract
 
 namespace yoklama::platform {

@@ -8,7 +8,7 @@
 
 namespace yoklama::contract {
 // What every platform's settings file does; the cases below are Windows's own.
-INSTANTIATE_TYPED_TEST_SUITE_P(Windows, ProfileFileContract, test::WindowsPlatform);
+INSTANTIATE_TYPED_TEST_SUITE_P(ProfileFileContract, ProfileFileContract, test::WindowsPlatform);
 } // namespace yoklama::contract
 
 namespace yoklama::platform {

@@ -5,5 +5,5 @@
 #include <gtest/gtest.h>
 
 namespace yoklama::contract {
-INSTANTIATE_TYPED_TEST_SUITE_P(Windows, RunLockContract, test::WindowsPlatform);
+INSTANTIATE_TYPED_TEST_SUITE_P(RunLockContract, RunLockContract, test::WindowsPlatform);
 } // namespace yoklama::contract

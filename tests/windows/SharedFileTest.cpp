@@ -8,7 +8,7 @@
 
 namespace yoklama::contract {
 // What every platform's data file does; the cases below are Windows's own.
-INSTANTIATE_TYPED_TEST_SUITE_P(Windows, SharedFileContract, test::WindowsPlatform);
+INSTANTIATE_TYPED_TEST_SUITE_P(SharedFileContract, SharedFileContract, test::WindowsPlatform);
 } // namespace yoklama::contract
 
 namespace yoklama::platform {

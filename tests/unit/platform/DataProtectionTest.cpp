@@ -14,7 +14,7 @@
 
 namespace yoklama::contract {
 // What every platform's protection does; the cases below are the key file's.
-INSTANTIATE_TYPED_TEST_SUITE_P(Posix, DataProtectionContract, test::PosixPlatform);
+INSTANTIATE_TYPED_TEST_SUITE_P(DataProtectionContract, DataProtectionContract, test::PosixPlatform);
 } // namespace yoklama::contract
 
 namespace yoklama::platform {

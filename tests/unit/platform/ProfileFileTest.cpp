@@ -18,7 +18,7 @@ using yoklama::platform::ProfileFile;
 
 // What every platform's settings file does; the cases below are POSIX's own.
 namespace yoklama::contract {
-INSTANTIATE_TYPED_TEST_SUITE_P(Posix, ProfileFileContract, test::PosixPlatform);
+INSTANTIATE_TYPED_TEST_SUITE_P(ProfileFileContract, ProfileFileContract, test::PosixPlatform);
 } // namespace yoklama::contract
 
 namespace {

@@ -5,5 +5,5 @@
 #include <gtest/gtest.h>
 
 namespace yoklama::contract {
-INSTANTIATE_TYPED_TEST_SUITE_P(Posix, RunLockContract, test::PosixPlatform);
+INSTANTIATE_TYPED_TEST_SUITE_P(RunLockContract, RunLockContract, test::PosixPlatform);
 } // namespace yoklama::contract

@@ -6,5 +6,5 @@
 
 namespace yoklama::contract {
 // What every platform's data file does; the collection's tests hold the rest.
-INSTANTIATE_TYPED_TEST_SUITE_P(Posix, SharedFileContract, test::PosixPlatform);
+INSTANTIATE_TYPED_TEST_SUITE_P(SharedFileContract, SharedFileContract, test::PosixPlatform);
 } // namespace yoklama::contract
