@@ -1,4 +1,6 @@
 #include "platform/DataProtection.h"
+#include "PosixPlatform.h"
+#include "contract/DataProtectionContract.h"
 #include "platform/Errors.h"
 #include "qtconvert/QtConvert.h"
 
@@ -10,42 +12,35 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+namespace yoklama::contract {
+// What every platform's protection does; the cases below are the key file's.
+INSTANTIATE_TYPED_TEST_SUITE_P(DataProtectionContract, DataProtectionContract, test::PosixPlatform);
+} // namespace yoklama::contract
+
 namespace yoklama::platform {
 namespace {
 
-TEST(DataProtectionTest, RoundTripsAndCreatesAPrivateKeyOnFirstUse) {
+// The key is made on first protection, with its folders, for this user alone.
+TEST(DataProtectionTest, CreatesAPrivateKeyOnFirstUse) {
     QTemporaryDir dir;
     const QString key = dir.filePath("sub/folder/sifre.key");
     auto dp = makeDataProtection(toPath(key));
-    EXPECT_FALSE(QFile::exists(key)) << "reading alone creates no key";
     EXPECT_FALSE(dp->unprotect("P1:AAAA").has_value());
+    EXPECT_FALSE(QFile::exists(key)) << "reading alone creates no key";
 
     const std::string a = dp->protect("123456");
-    const std::string b = dp->protect("123456");
-    EXPECT_NE(a, b) << "every protection uses a fresh nonce";
-    EXPECT_TRUE(dp->looksProtected(a));
-    EXPECT_EQ(a.find("123456"), std::string::npos);
-    EXPECT_EQ(dp->unprotect(a), "123456");
-
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(key).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-
-    // A second instance for the same user reads what the first wrote.
-    EXPECT_EQ(makeDataProtection(toPath(key))->unprotect(b), "123456");
+    EXPECT_EQ(makeDataProtection(toPath(key))->unprotect(a), "123456");
 }
 
-TEST(DataProtectionTest, RejectsTamperedForeignAndMalformedValues) {
+// What is protected with one key does not open with another: another user's.
+TEST(DataProtectionTest, AnotherKeyDoesNotOpenIt) {
     QTemporaryDir dir;
     auto dp = makeDataProtection(toPath(dir.filePath("k1")));
     auto other = makeDataProtection(toPath(dir.filePath("k2")));
-    std::string v = dp->protect("42");
-    EXPECT_FALSE(other->unprotect(v).has_value());
-    std::string tampered = v;
-    tampered[tampered.size() - 3] = tampered[tampered.size() - 3] == 'A' ? 'B' : 'A';
-    EXPECT_FALSE(dp->unprotect(tampered).has_value());
-    for (const char* bad : {"", "42", "P1:", "P1:!!!!", "P1:AAAA", "p1:AAAA"})
-        EXPECT_FALSE(dp->unprotect(bad).has_value()) << bad;
+    EXPECT_FALSE(other->unprotect(dp->protect("42")).has_value());
 }
 
 QByteArray readAll(const QString& path) {
