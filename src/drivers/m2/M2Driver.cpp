@@ -1,14 +1,14 @@
 #include "drivers/m2/M2Driver.h"
 
-#include "drivers/FpClockSteps.h"
+#include "drivers/NineValueSteps.h"
 #include "drivers/m2/TSB100DSPC.h"
 
 namespace yoklama::m2 {
 namespace {
 
-class Steps final : public FpClockSteps<TSB100DSPC> {
+class Steps final : public NineValueSteps<TSB100DSPC> {
 public:
-    using FpClockSteps::FpClockSteps;
+    using NineValueSteps::NineValueSteps;
     std::size_t formatRecord(char* out) override { return formatRecordLine6(out, lineValues(m_r.siraNo)); }
 };
 

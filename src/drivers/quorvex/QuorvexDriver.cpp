@@ -1,7 +1,7 @@
 #include "drivers/quorvex/QuorvexDriver.h"
 
 #include "drivers/EnrolSteps.h"
-#include "drivers/FpClockSteps.h"
+#include "drivers/NineValueSteps.h"
 #include "drivers/StepNames.h"
 #include "drivers/quorvex/TFP_CLOCK.h"
 #include "platform/Errors.h"
@@ -9,9 +9,9 @@
 namespace yoklama::quorvex {
 namespace {
 
-class Steps final : public FpClockSteps<TFP_CLOCK> {
+class Steps final : public NineValueSteps<TFP_CLOCK> {
 public:
-    using FpClockSteps::FpClockSteps;
+    using NineValueSteps::NineValueSteps;
 
     std::size_t formatRecord(char* out) override {
         switch (m_host.desen()) {

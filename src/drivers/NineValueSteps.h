@@ -6,7 +6,7 @@
 namespace yoklama {
 
 // Frame steps of the two controls that share the FP_CLOCK operations.
-template <class Wrapper> class FpClockSteps : public ControlSteps<Wrapper> {
+template <class Wrapper> class NineValueSteps : public ControlSteps<Wrapper> {
 public:
     using ControlSteps<Wrapper>::ControlSteps;
 

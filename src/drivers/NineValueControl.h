@@ -7,9 +7,10 @@
 
 namespace yoklama {
 
-// The methods that the SB100DSPC and FP_CLOCK controls share, with the same
-// dispatch ids and declarations.
-struct FpClockFamilyMethods {
+// The nine-value control family: SB100DSPC and FP_CLOCK, whose record fetch
+// fills nine values and which share these methods, with the same dispatch
+// ids and declarations (the stand-ins call the family NineValueControl too).
+struct NineValueMethods {
     using enum platform::DispatchKind;
     using M = platform::DispatchMethod;
     static constexpr M ConnectNetwork{"ConnectNetwork", 43, Boolean, {TextRef, Integer, Integer}};
@@ -39,10 +40,10 @@ struct FpClockFamilyMethods {
 };
 
 // The operations that the SB100DSPC and FP_CLOCK controls share.
-class FpClockFamily : public ControlWrapper<9> {
+class NineValueControl : public ControlWrapper<9> {
 public:
     using ControlWrapper<9>::ControlWrapper;
-    using Family = FpClockFamilyMethods;
+    using Family = NineValueMethods;
 
     bool ConnectNetwork(std::string ip, std::int32_t port, std::int32_t password) {
         return callBool<Family::ConnectNetwork>(&ip, port, password);
