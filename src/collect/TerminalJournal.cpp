@@ -478,8 +478,7 @@ void TerminalJournal::rejectedFrom(const QString& path, std::int64_t size) {
         std::vector<JournalPoint> points;
         if (JournalFile::read(journalPath(), known) == JournalFile::State::Read)
             points = known.points;
-        m_rejectedLine = linesBefore(read, size, p, points);
-        m_entry.rejected.push_back({size, m_rejectedLine, -1, hashBefore(read, size)});
+        m_entry.rejected.push_back({size, linesBefore(read, size, p, points), -1, hashBefore(read, size)});
     } catch (const std::exception& e) {
         m_usable = false;
         noteOnce("okunamadı", std::string("yarım aktarım günlüğü kullanılamadı (") + e.what() +
