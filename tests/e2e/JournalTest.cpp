@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLocale>
 #include <QSet>
 #include <csignal>
@@ -247,11 +249,18 @@ TEST_F(JournalTest, StoppedRunThenHealthyRunWritesEachRecordOnce) {
     ASSERT_EQ(journalContent().entries.size(), 1u);
     EXPECT_EQ(journalContent().entries[0].stage, JournalStage::BackInOperation);
 
-    const CliRun healthy = collect({"--new", "--delete"});
+    const QString history = dir.filePath("gecmis.log");
+    const CliRun healthy = collect({"--new", "--delete", "--json", "--log", history});
     EXPECT_EQ(healthy.exitCode, 1);
-    EXPECT_TRUE(healthy.err.contains(QStringLiteral("önceki yarım aktarımın %1 kaydı zaten dosyalardaydı")
-                                         .arg(QLocale(QLocale::Turkish).toString(written))))
-        << healthy.err.toStdString();
+    // The same words on standard error, in --json and in the --log history.
+    const QString note =
+        QStringLiteral("önceki yarım aktarımın %1 kaydı zaten dosyalardaydı; yeniden yazılmadı")
+            .arg(QLocale(QLocale::Turkish).toString(written));
+    EXPECT_TRUE(healthy.err.contains(note)) << healthy.err.toStdString();
+    const QJsonObject json = QJsonDocument::fromJson(healthy.out.toUtf8()).object();
+    EXPECT_TRUE(json["terminals"].toArray()[0].toObject()["reason"].toString().contains(note))
+        << healthy.out.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(file("gecmis.log")).contains(note)) << file("gecmis.log").toStdString();
     EXPECT_FALSE(healthy.err.contains("devre dışı bırakmıştı")) << healthy.err.toStdString();
     expectEachRecordOnce(all);
     EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 0);
@@ -470,9 +479,15 @@ TEST_F(JournalTest, TerminalLeftDisabledIsToldAndEnabledByTheNextCommand) {
     EXPECT_TRUE(after["enabled"].toBool());
     EXPECT_EQ(after["adminCount"].toInt(), 0);
     EXPECT_EQ(after["recordCount"].toInt(), Records);
-    // Told once: the terminal is back in operation.
+    // Told once: the terminal is back in operation. The commands keep no
+    // entry of their own; the collection's stays for its lines.
     const CliRun door = cli({"open-door", "--settings", ini});
     EXPECT_FALSE(door.err.contains("devre dışı")) << door.err.toStdString();
+    EXPECT_EQ(cli({"set-clock", "--settings", ini}).exitCode, 0);
+    const JournalContent kept = journalContent();
+    ASSERT_EQ(kept.entries.size(), 1u);
+    EXPECT_EQ(kept.entries[0].stage, JournalStage::BackInOperation);
+    EXPECT_EQ(kept.entries[0].model, "Quorvex");
 
     // The killed read's lines are still left out.
     const CliRun healthy = collect({"--new", "--delete"});
