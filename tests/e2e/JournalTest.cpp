@@ -297,11 +297,12 @@ TEST_F(JournalTest, MarkThatMovesAtEveryFetchIsWarnedOf) {
     EXPECT_EQ(collect({"--new", "--no-delete"}).exitCode, 0);
 }
 
-// A journal that is damaged, or whose entry is for other files, leaves
+// A journal that is damaged, whose entry is for other files or no longer
+// matches them, or that is missing beside files a cut-short run left, leaves
 // nothing out: the killed run's lines are written again, and it is told once.
 TEST_F(JournalTest, DamagedOrForeignJournalLeavesNothingOut) {
-    enum Kind { Damaged, Foreign, Stale };
-    for (const Kind kind : {Damaged, Foreign, Stale}) {
+    enum Kind { Damaged, Foreign, Stale, Missing };
+    for (const Kind kind : {Damaged, Foreign, Stale, Missing}) {
         SCOPED_TRACE(kind);
         for (const char* name : {"data.txt", "backup.txt", "other.txt", JournalFileName})
             QFile::remove(dir.filePath(name));
@@ -318,7 +319,7 @@ TEST_F(JournalTest, DamagedOrForeignJournalLeavesNothingOut) {
         ASSERT_TRUE(sim.started());
         writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
         ASSERT_TRUE(killMidway({"--all", "--no-delete"}, 1'000'000));
-        const qsizetype written = wholeDataLines() - 3;
+        qsizetype written = wholeDataLines() - 3;
         const char* told = nullptr;
         switch (kind) {
         case Damaged: {
@@ -352,6 +353,18 @@ TEST_F(JournalTest, DamagedOrForeignJournalLeavesNothingOut) {
             ASSERT_TRUE(b.open(QIODevice::WriteOnly | QIODevice::Truncate));
             b.write(data);
             told = "önceki yarım aktarımının yeri dosyalarla uyuşmuyor";
+            break;
+        }
+        case Missing: {
+            // No journal beside files that show a run cut short inside a
+            // line: the lines of that run may come again.
+            ASSERT_TRUE(QFile::remove(journal()));
+            const QByteArray data = file("data.txt");
+            ASSERT_EQ(::truncate(QFile::encodeName(dir.filePath("data.txt")).constData(), data.size() - 5),
+                      0);
+            written = file("backup.txt").count('\n') - 3;
+            told = "yarim-aktarimlar.jnl bulunamadı; kesilmiş bir önceki aktarımın satırları yeniden "
+                   "yazılabilir";
             break;
         }
         }
