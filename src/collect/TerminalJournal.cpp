@@ -111,7 +111,7 @@ struct TerminalJournal::Match {
                 if (!b.empty())
                     bufB = readB(b[piece].offset + pos, n);
             }
-            const std::size_t at = static_cast<std::size_t>(pos - bufFrom);
+            const auto at = static_cast<std::size_t>(pos - bufFrom);
             const std::string_view have = std::string_view(bufA).substr(at, need);
             if (have.size() != need || have.substr(0, line.size()) != line ||
                 have.substr(line.size()) != "\r\n")
@@ -257,14 +257,14 @@ void TerminalJournal::outOfOperation() {
             if (state == JournalFile::State::Damaged)
                 m_damaged = true;
             mine = m_entry;
-            for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
-                if (!it->sameTerminal(mine))
+            for (const JournalEntry& e : c.entries) {
+                if (!e.sameTerminal(mine))
                     continue;
-                if (!it->sameFiles(mine)) {
-                    foreign = foreign || unfinished(*it);
+                if (!e.sameFiles(mine)) {
+                    foreign = foreign || unfinished(e);
                     continue;
                 }
-                earlier = *it;
+                earlier = e;
             }
             std::erase_if(c.entries,
                           [&](const JournalEntry& e) { return e.sameTerminal(mine) && e.sameFiles(mine); });
@@ -479,8 +479,7 @@ void TerminalJournal::rejectedFrom(const QString& path, std::int64_t size) {
         std::vector<JournalPoint> points;
         if (JournalFile::read(journalPath(), known) == JournalFile::State::Read)
             points = known.points;
-        m_rejectedLine = linesBefore(read, size, p, points);
-        m_entry.rejected.push_back({size, m_rejectedLine, -1, hashBefore(read, size)});
+        m_entry.rejected.push_back({size, linesBefore(read, size, p, points), -1, hashBefore(read, size)});
     } catch (const std::exception& e) {
         m_usable = false;
         noteOnce("okunamadı", std::string("yarım aktarım günlüğü kullanılamadı (") + e.what() +

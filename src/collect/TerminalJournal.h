@@ -24,6 +24,9 @@ class RecordSink;
 class TerminalJournal {
 public:
     TerminalJournal(CommandHost& host, int index);
+    ~TerminalJournal();
+    TerminalJournal(const TerminalJournal&) = delete;
+    TerminalJournal& operator=(const TerminalJournal&) = delete;
 
     // Before the connection steps take the terminal out of operation.
     void outOfOperation();
@@ -88,13 +91,7 @@ private:
     // Where this read's lines began and the files ended after it.
     std::int64_t m_dataLine = 0;
     std::int64_t m_backupLine = 0;
-    std::int64_t m_rejectedLine = 0;
     std::vector<JournalPoint> m_ends;
-
-public:
-    ~TerminalJournal();
-    TerminalJournal(const TerminalJournal&) = delete;
-    TerminalJournal& operator=(const TerminalJournal&) = delete;
 };
 
 // The entries of terminals that runs which have gone left out of operation,

@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLocale>
 #include <QSet>
 #include <csignal>
@@ -247,11 +249,18 @@ TEST_F(JournalTest, StoppedRunThenHealthyRunWritesEachRecordOnce) {
     ASSERT_EQ(journalContent().entries.size(), 1u);
     EXPECT_EQ(journalContent().entries[0].stage, JournalStage::BackInOperation);
 
-    const CliRun healthy = collect({"--new", "--delete"});
+    const QString history = dir.filePath("gecmis.log");
+    const CliRun healthy = collect({"--new", "--delete", "--json", "--log", history});
     EXPECT_EQ(healthy.exitCode, 1);
-    EXPECT_TRUE(healthy.err.contains(QStringLiteral("önceki yarım aktarımın %1 kaydı zaten dosyalardaydı")
-                                         .arg(QLocale(QLocale::Turkish).toString(written))))
-        << healthy.err.toStdString();
+    // The same words on standard error, in --json and in the --log history.
+    const QString note =
+        QStringLiteral("önceki yarım aktarımın %1 kaydı zaten dosyalardaydı; yeniden yazılmadı")
+            .arg(QLocale(QLocale::Turkish).toString(written));
+    EXPECT_TRUE(healthy.err.contains(note)) << healthy.err.toStdString();
+    const QJsonObject json = QJsonDocument::fromJson(healthy.out.toUtf8()).object();
+    EXPECT_TRUE(json["terminals"].toArray()[0].toObject()["reason"].toString().contains(note))
+        << healthy.out.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(file("gecmis.log")).contains(note)) << file("gecmis.log").toStdString();
     EXPECT_FALSE(healthy.err.contains("devre dışı bırakmıştı")) << healthy.err.toStdString();
     expectEachRecordOnce(all);
     EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 0);
@@ -288,11 +297,12 @@ TEST_F(JournalTest, MarkThatMovesAtEveryFetchIsWarnedOf) {
     EXPECT_EQ(collect({"--new", "--no-delete"}).exitCode, 0);
 }
 
-// A journal that is damaged, or whose entry is for other files, leaves
+// A journal that is damaged, whose entry is for other files or no longer
+// matches them, or that is missing beside files a cut-short run left, leaves
 // nothing out: the killed run's lines are written again, and it is told once.
 TEST_F(JournalTest, DamagedOrForeignJournalLeavesNothingOut) {
-    enum Kind { Damaged, Foreign, Stale };
-    for (const Kind kind : {Damaged, Foreign, Stale}) {
+    enum Kind { Damaged, Foreign, Stale, Missing };
+    for (const Kind kind : {Damaged, Foreign, Stale, Missing}) {
         SCOPED_TRACE(kind);
         for (const char* name : {"data.txt", "backup.txt", "other.txt", JournalFileName})
             QFile::remove(dir.filePath(name));
@@ -309,7 +319,7 @@ TEST_F(JournalTest, DamagedOrForeignJournalLeavesNothingOut) {
         ASSERT_TRUE(sim.started());
         writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
         ASSERT_TRUE(killMidway({"--all", "--no-delete"}, 1'000'000));
-        const qsizetype written = wholeDataLines() - 3;
+        qsizetype written = wholeDataLines() - 3;
         const char* told = nullptr;
         switch (kind) {
         case Damaged: {
@@ -343,6 +353,18 @@ TEST_F(JournalTest, DamagedOrForeignJournalLeavesNothingOut) {
             ASSERT_TRUE(b.open(QIODevice::WriteOnly | QIODevice::Truncate));
             b.write(data);
             told = "önceki yarım aktarımının yeri dosyalarla uyuşmuyor";
+            break;
+        }
+        case Missing: {
+            // No journal beside files that show a run cut short inside a
+            // line: the lines of that run may come again.
+            ASSERT_TRUE(QFile::remove(journal()));
+            const QByteArray data = file("data.txt");
+            ASSERT_EQ(::truncate(QFile::encodeName(dir.filePath("data.txt")).constData(), data.size() - 5),
+                      0);
+            written = file("backup.txt").count('\n') - 3;
+            told = "yarim-aktarimlar.jnl bulunamadı; kesilmiş bir önceki aktarımın satırları yeniden "
+                   "yazılabilir";
             break;
         }
         }
@@ -470,9 +492,15 @@ TEST_F(JournalTest, TerminalLeftDisabledIsToldAndEnabledByTheNextCommand) {
     EXPECT_TRUE(after["enabled"].toBool());
     EXPECT_EQ(after["adminCount"].toInt(), 0);
     EXPECT_EQ(after["recordCount"].toInt(), Records);
-    // Told once: the terminal is back in operation.
+    // Told once: the terminal is back in operation. The commands keep no
+    // entry of their own; the collection's stays for its lines.
     const CliRun door = cli({"open-door", "--settings", ini});
     EXPECT_FALSE(door.err.contains("devre dışı")) << door.err.toStdString();
+    EXPECT_EQ(cli({"set-clock", "--settings", ini}).exitCode, 0);
+    const JournalContent kept = journalContent();
+    ASSERT_EQ(kept.entries.size(), 1u);
+    EXPECT_EQ(kept.entries[0].stage, JournalStage::BackInOperation);
+    EXPECT_EQ(kept.entries[0].model, "Quorvex");
 
     // The killed read's lines are still left out.
     const CliRun healthy = collect({"--new", "--delete"});

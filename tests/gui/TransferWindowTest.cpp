@@ -3,23 +3,27 @@
 #include "app/ReaderGrid.h"
 #include "collect/ReadJournal.h"
 #include "qtconvert/QtConvert.h"
+#include "support/FileGrowth.h"
 #include "support/FingerKeeperTerminals.h"
 #include "support/GuiHelpers.h"
 #include "support/MainWindowFixture.h"
 #include "support/RecordingControl.h"
 #include "support/Termsim.h"
 #include "widgets/TqvzEdit.h"
-#include <QCoreApplication>
-#include <QSysInfo>
-#include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QSet>
+#include <QSysInfo>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 namespace yoklama {
@@ -429,6 +433,52 @@ TEST_F(TransferWindowTest, ATerminalLeftDisabledIsToldWhenTheWindowStarts) {
         "Terminal : 127.0.0.1:4370, Hata : 1. terminal 127.0.0.1:4370 (M1 (SBXPC)) 2027-01-04 10:11:12 "
         "tarihinden beri devre dışı olabilir: onu devre dışı bırakan çalışma yarıda kaldı; ona ulaşan ilk "
         "komut onu önce yeniden etkinleştirir");
+}
+
+} // namespace
+} // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+// The window collects a terminal whose read a killed run cut short: it writes
+// none of the killed run's lines again, and its reason column says so.
+TEST_F(TransferWindowTest, AReadCutShortIsNotWrittenAgainByTheWindow) {
+    constexpr int Records = 200'000;
+    Termsim sim({test::terminal("SBXPC", 1, Records)});
+    ASSERT_TRUE(sim.started());
+    writeIni(QStringLiteral("[READERS]\ncount=1\n[OUTPUT]\npath=%1/\npathFile=data.txt\nbackup=%1/\n"
+                            "backupFile=backup.txt\nscSil=0\n"
+                            "[READER_1]\nsiraNo=1\nIP=127.0.0.1\nPort=%2\ncihazId=1\nmodel=M1 (SBXPC)\n")
+                 .arg(dir.path())
+                 .arg(sim.at(0).port)
+                 .toUtf8());
+    QProcess cli;
+    cli.start(test::binDir() + "/yoklama-cli", {"collect", "--settings", ini, "--new"});
+    ASSERT_TRUE(cli.waitForStarted());
+    ASSERT_TRUE(test::waitUntilFileHolds(dir.filePath("data.txt"), 1'000'000, cli));
+    ASSERT_EQ(cli.state(), QProcess::Running) << "the run ended before the kill";
+    ::kill(static_cast<pid_t>(cli.processId()), SIGKILL);
+    cli.waitForFinished(30000);
+
+    auto w = makeWindow();
+    w->show();
+    EXPECT_TRUE(w->mLog->line(0).contains("devre dışı olabilir")) << w->mLog->line(0).toStdString();
+    QTest::mouseClick(w->langSbKayitlariAktar, Qt::LeftButton);
+    EXPECT_EQ(w->sgReaders->status(1), "Ok.");
+    EXPECT_TRUE(w->sgReaders->statusDetail(1).contains("zaten dosyalardaydı; yeniden yazılmadı"))
+        << w->sgReaders->statusDetail(1).toStdString();
+    QFile data(dir.filePath("data.txt"));
+    ASSERT_TRUE(data.open(QIODevice::ReadOnly));
+    const QByteArray bytes = data.readAll();
+    QFile backup(dir.filePath("backup.txt"));
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(bytes == backup.readAll());
+    QList<QByteArray> lines = bytes.split('\n');
+    lines.removeLast();
+    EXPECT_EQ(lines.size(), Records);
+    EXPECT_EQ(QSet<QByteArray>(lines.begin(), lines.end()).size(), Records) << "M1 lines are unique";
+    EXPECT_TRUE(sim.state(0)["enabled"].toBool());
 }
 
 } // namespace
