@@ -58,6 +58,7 @@ protected:
         QByteArray data;
         QByteArray backup;
         std::vector<QJsonObject> states;
+        std::vector<int> runCodes;
     };
 
     // Copies the named files from one folder into another.
@@ -91,9 +92,12 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
 
-    // One run of a program over fresh terminals of the scenario.
+    // Runs of a program over fresh terminals of the scenario, one after
+    // another in the same folder against the same terminals; the outcome is
+    // the last run's, with the files as every run left them and the exit
+    // code of each run in runCodes.
     Outcome runOnce(const QString& folder, const QString& program, const QStringList& args,
-                    const std::vector<Reader>& readers, bool forWindows) {
+                    const std::vector<Reader>& readers, bool forWindows, int runs = 1) {
         Outcome o;
         QJsonArray terminals;
         for (const Reader& r : readers)
@@ -114,20 +118,23 @@ protected:
         ini.write(settingsText(sim ? &*sim : nullptr, readers, forWindows));
         ini.close();
 
-        QProcess p;
-        p.setWorkingDirectory(folder);
-        p.start(program, args);
-        // Wine may create its prefix on a first start; a 32-bit program under
-        // an emulator takes a minute or more.
-        if (!p.waitForFinished(15 * 60 * 1000)) {
-            ADD_FAILURE() << program.toStdString() << " did not finish";
-            p.kill();
-            p.waitForFinished();
-            return o;
+        for (int run = 0; run < runs; ++run) {
+            QProcess p;
+            p.setWorkingDirectory(folder);
+            p.start(program, args);
+            // Wine may create its prefix on a first start; a 32-bit program under
+            // an emulator takes a minute or more.
+            if (!p.waitForFinished(15 * 60 * 1000)) {
+                ADD_FAILURE() << program.toStdString() << " did not finish";
+                p.kill();
+                p.waitForFinished();
+                return o;
+            }
+            o.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+            o.runCodes.push_back(o.exitCode);
+            o.out = p.readAllStandardOutput();
+            o.err = p.readAllStandardError();
         }
-        o.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-        o.out = p.readAllStandardOutput();
-        o.err = p.readAllStandardError();
         o.data = read(folder + "/data.txt");
         o.backup = read(folder + "/backup.txt");
         for (std::size_t i = 0; i < readers.size(); ++i)
@@ -136,7 +143,8 @@ protected:
     }
 
     // The scenario run by the Linux program and by the Windows one.
-    std::pair<Outcome, Outcome> runBoth(const std::vector<Reader>& readers, const QStringList& args) {
+    std::pair<Outcome, Outcome> runBoth(const std::vector<Reader>& readers, const QStringList& args,
+                                        int runs = 1) {
         QTemporaryDir linuxDir;
         QTemporaryDir windowsDir;
         install(binDir(), linuxDir.path(),
@@ -154,10 +162,11 @@ protected:
         // the first run fills from the file beside it and every later run of
         // the prefix would use.
         const QStringList named = args + QStringList{"--settings", "yoklama.ini"};
-        Outcome onLinux = runOnce(linuxDir.path(), linuxDir.filePath("yoklama-cli"), named, readers, false);
+        Outcome onLinux =
+            runOnce(linuxDir.path(), linuxDir.filePath("yoklama-cli"), named, readers, false, runs);
         QStringList windowsArgs{QDir(windowsDir.path()).filePath("yoklama-cli.exe")};
         windowsArgs += named;
-        Outcome onWindows = runOnce(windowsDir.path(), runner, windowsArgs, readers, true);
+        Outcome onWindows = runOnce(windowsDir.path(), runner, windowsArgs, readers, true, runs);
         return {onLinux, onWindows};
     }
 
@@ -279,6 +288,32 @@ TEST_F(SameFilesTest, DroppedConnectionClearsNothingOnBoth) {
     EXPECT_TRUE(onWindows.states[0]["enabled"].toBool());
     EXPECT_EQ(onWindows.states[1]["recordCount"].toInt(), 0);
     EXPECT_EQ(onWindows.data.count("\r\n"), 12);
+}
+
+// A read cut short, then run again: the second run writes only what the
+// first did not, through the journal of unfinished reads beside the files,
+// on both systems alike: every record once, in both files.
+TEST_F(SameFilesTest, ACutReadRunAgainWritesEveryRecordOnceOnBoth) {
+    QJsonObject cut = terminal("SBXPC", 1, 20, 9);
+    cut["faults"] = QJsonObject{{"dropAfter", 7}, {"dropOnce", true}};
+    QJsonObject cutNine = terminal("FP_CLOCK", 1, 15, 10);
+    cutNine["faults"] = QJsonObject{{"dropAfter", 4}, {"dropOnce", true}};
+    const std::vector<Reader> readers{{"M1 (SBXPC)", cut}, {"Quorvex", cutNine}};
+    const auto [onLinux, onWindows] = runBoth(readers, {"collect", "--all", "--delete"}, 2);
+    EXPECT_EQ(onLinux.runCodes, (std::vector<int>{1, 0})) << onLinux.err.toStdString();
+    EXPECT_EQ(onWindows.runCodes, onLinux.runCodes) << onWindows.err.toStdString();
+    expectSame(onLinux, onWindows);
+    EXPECT_EQ(onWindows.data.count("\r\n"), 35) << "each of the 20 and 15 records once";
+    EXPECT_EQ(onWindows.data, onWindows.backup);
+    QList<QByteArray> lines = onWindows.data.split('\n');
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(std::adjacent_find(lines.begin(), lines.end()), lines.end()) << "no line twice";
+    EXPECT_TRUE(onWindows.err.contains("zaten dosyalardaydı")) << onWindows.err.toStdString();
+    ASSERT_EQ(onWindows.states.size(), 2u);
+    for (const QJsonObject& s : onWindows.states) {
+        EXPECT_EQ(s["recordCount"].toInt(), 0) << "cleared after the complete read";
+        EXPECT_TRUE(s["enabled"].toBool());
+    }
 }
 
 // The commands beside the collection, through the same controls: each
