@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -95,9 +96,12 @@ protected:
     // Runs of a program over fresh terminals of the scenario, one after
     // another in the same folder against the same terminals; the outcome is
     // the last run's, with the files as every run left them and the exit
-    // code of each run in runCodes.
+    // code of each run in runCodes (-2 for one that was killed). With
+    // killAtBytes the first run is killed (SIGKILL, as a power cut ends it)
+    // once its data file holds that many bytes.
     Outcome runOnce(const QString& folder, const QString& program, const QStringList& args,
-                    const std::vector<Reader>& readers, bool forWindows, int runs = 1) {
+                    const std::vector<Reader>& readers, bool forWindows, int runs = 1,
+                    qint64 killAtBytes = -1) {
         Outcome o;
         QJsonArray terminals;
         for (const Reader& r : readers)
@@ -122,6 +126,11 @@ protected:
             QProcess p;
             p.setWorkingDirectory(folder);
             p.start(program, args);
+            if (run == 0 && killAtBytes >= 0) {
+                while (QFileInfo(folder + "/data.txt").size() < killAtBytes && !p.waitForFinished(5))
+                    ;
+                p.kill();
+            }
             // Wine may create its prefix on a first start; a 32-bit program under
             // an emulator takes a minute or more.
             if (!p.waitForFinished(15 * 60 * 1000)) {
@@ -144,7 +153,7 @@ protected:
 
     // The scenario run by the Linux program and by the Windows one.
     std::pair<Outcome, Outcome> runBoth(const std::vector<Reader>& readers, const QStringList& args,
-                                        int runs = 1) {
+                                        int runs = 1, qint64 killAtBytes = -1) {
         QTemporaryDir linuxDir;
         QTemporaryDir windowsDir;
         install(binDir(), linuxDir.path(),
@@ -162,11 +171,11 @@ protected:
         // the first run fills from the file beside it and every later run of
         // the prefix would use.
         const QStringList named = args + QStringList{"--settings", "yoklama.ini"};
-        Outcome onLinux =
-            runOnce(linuxDir.path(), linuxDir.filePath("yoklama-cli"), named, readers, false, runs);
+        Outcome onLinux = runOnce(linuxDir.path(), linuxDir.filePath("yoklama-cli"), named, readers, false,
+                                  runs, killAtBytes);
         QStringList windowsArgs{QDir(windowsDir.path()).filePath("yoklama-cli.exe")};
         windowsArgs += named;
-        Outcome onWindows = runOnce(windowsDir.path(), runner, windowsArgs, readers, true, runs);
+        Outcome onWindows = runOnce(windowsDir.path(), runner, windowsArgs, readers, true, runs, killAtBytes);
         return {onLinux, onWindows};
     }
 
@@ -290,30 +299,30 @@ TEST_F(SameFilesTest, DroppedConnectionClearsNothingOnBoth) {
     EXPECT_EQ(onWindows.data.count("\r\n"), 12);
 }
 
-// A read cut short, then run again: the second run writes only what the
-// first did not, through the journal of unfinished reads beside the files,
-// on both systems alike: every record once, in both files.
-TEST_F(SameFilesTest, ACutReadRunAgainWritesEveryRecordOnceOnBoth) {
-    QJsonObject cut = terminal("SBXPC", 1, 20, 9);
-    cut["faults"] = QJsonObject{{"dropAfter", 7}, {"dropOnce", true}};
-    QJsonObject cutNine = terminal("FP_CLOCK", 1, 15, 10);
-    cutNine["faults"] = QJsonObject{{"dropAfter", 4}, {"dropOnce", true}};
-    const std::vector<Reader> readers{{"M1 (SBXPC)", cut}, {"Quorvex", cutNine}};
-    const auto [onLinux, onWindows] = runBoth(readers, {"collect", "--all", "--delete"}, 2);
-    EXPECT_EQ(onLinux.runCodes, (std::vector<int>{1, 0})) << onLinux.err.toStdString();
-    EXPECT_EQ(onWindows.runCodes, onLinux.runCodes) << onWindows.err.toStdString();
-    expectSame(onLinux, onWindows);
-    EXPECT_EQ(onWindows.data.count("\r\n"), 35) << "each of the 20 and 15 records once";
-    EXPECT_EQ(onWindows.data, onWindows.backup);
-    QList<QByteArray> lines = onWindows.data.split('\n');
-    std::sort(lines.begin(), lines.end());
-    EXPECT_EQ(std::adjacent_find(lines.begin(), lines.end()), lines.end()) << "no line twice";
-    EXPECT_TRUE(onWindows.err.contains("zaten dosyalardaydı")) << onWindows.err.toStdString();
-    ASSERT_EQ(onWindows.states.size(), 2u);
-    for (const QJsonObject& s : onWindows.states) {
-        EXPECT_EQ(s["recordCount"].toInt(), 0) << "cleared after the complete read";
-        EXPECT_TRUE(s["enabled"].toBool());
+// A collection killed in the middle of a read, then run again: the second
+// run writes only what the first did not, through the journal of unfinished
+// reads beside the files, on both systems alike: every record once, in both
+// files, the terminal cleared only after the complete read.
+TEST_F(SameFilesTest, AKilledReadRunAgainWritesEveryRecordOnceOnBoth) {
+    const int records = 60000;
+    const std::vector<Reader> readers{{"M1 (SBXPC)", terminal("SBXPC", 1, records, 9)}};
+    // A line is about 35 bytes: the kill comes a third of the way in.
+    const auto [onLinux, onWindows] = runBoth(readers, {"collect", "--all", "--delete"}, 2, 700'000);
+    for (const Outcome* o : {&onLinux, &onWindows}) {
+        SCOPED_TRACE(o == &onLinux ? "Linux" : "Windows");
+        ASSERT_EQ(o->runCodes.size(), 2u);
+        EXPECT_EQ(o->runCodes[0], -2) << "the first run was killed";
+        EXPECT_TRUE(o->out.contains("Ok.")) << o->out.toStdString() << o->err.toStdString();
+        EXPECT_TRUE(o->err.contains("zaten dosyalardaydı")) << o->err.toStdString();
+        EXPECT_EQ(o->data.count("\r\n"), records) << "each record once";
+        EXPECT_TRUE(o->data == o->backup);
+        ASSERT_EQ(o->states.size(), 1u);
+        EXPECT_EQ(o->states[0]["recordCount"].toInt(), 0) << "cleared after the complete read";
+        EXPECT_TRUE(o->states[0]["enabled"].toBool());
     }
+    EXPECT_EQ(onWindows.runCodes, onLinux.runCodes);
+    EXPECT_TRUE(onWindows.data == onLinux.data)
+        << "data file, " << firstDifference(onLinux.data, onWindows.data);
 }
 
 // The commands beside the collection, through the same controls: each
