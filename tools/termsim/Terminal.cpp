@@ -148,7 +148,6 @@ TerminalConfig parseTerminal(const QJsonObject& o) {
     for (const auto& n : f.value("fail").toArray())
         c.faults.fail.insert(n.toString().toStdString());
     c.faults.dropAfter = f.value("dropAfter").toInteger(-1);
-    c.faults.dropOnce = f.value("dropOnce").toBool(false);
     c.faults.delayMs = f.value("delayMs").toInt(0);
     c.faults.oversize = f.value("oversize").toBool(false);
     c.faults.blackhole = f.value("blackhole").toBool(false);
@@ -319,11 +318,9 @@ Reply Terminal::handle(const unsigned char* payload, std::size_t n, Access& acce
             r.closeAfter = true;
             return r;
         }
-        if (m_cfg.faults.dropAfter >= 0 && static_cast<std::size_t>(m_cfg.faults.dropAfter) < count &&
-            !(m_cfg.faults.dropOnce && m_dropped)) {
+        if (m_cfg.faults.dropAfter >= 0 && static_cast<std::size_t>(m_cfg.faults.dropAfter) < count) {
             r.truncateAt = 4 + 1 + 8 + m_cfg.faults.dropAfter * static_cast<long long>(wire::RecordBytes);
             r.closeAfter = true;
-            m_dropped = true;
         }
         return r;
     }

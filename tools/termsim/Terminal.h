@@ -15,7 +15,6 @@ struct Faults {
     bool refuse = false;        // refuse every connection
     std::set<std::string> fail; // operation names that answer failure
     long long dropAfter = -1;   // close after this many records of a bulk answer
-    bool dropOnce = false;      // dropAfter cuts only the first bulk answer it would cut
     int delayMs = 0;            // delay of every answer
     bool oversize = false;      // a bulk answer announces more than a client takes
     bool blackhole = false;     // takes connections and requests, answers nothing
@@ -88,7 +87,6 @@ private:
     int m_clockSets = 0;
     std::vector<std::int32_t> m_doorCommands;
     long long m_connections = 0;
-    bool m_dropped = false; // a bulk answer was cut (dropOnce)
 };
 
 } // namespace termsim
