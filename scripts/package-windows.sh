@@ -174,6 +174,7 @@ make_stage() {
         i686-w64-mingw32-strip -o "$stage/$exe" "$bin/$exe"
     done
     windows_text README.md "$stage/README.md"
+    windows_text docs/windows-guide.md "$stage/docs/windows-guide.md"
     windows_text docs/windows.md "$stage/docs/windows.md"
     windows_text docs/schedule.md "$stage/docs/schedule.md"
     windows_text /usr/share/common-licenses/LGPL-3 "$stage/lisanslar/LGPL-3.txt"

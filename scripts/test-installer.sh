@@ -16,7 +16,7 @@
 #   5. silent uninstall (Uninstall.exe /S, as the control panel's
 #      QuietUninstallString runs it): the programs, the documents, the
 #      shortcuts, the uninstall entry and the nightly task (registered from
-#      the installed yoklama-gece.xml as docs/windows.md says) gone; the
+#      the installed yoklama-gece.xml as docs/windows-guide.md says) gone; the
 #      settings and record files kept, and the library the user put into the
 #      program's folder with it.
 # Before any of it, and on the installed Uninstall.exe: the texts of the
@@ -164,7 +164,7 @@ instdir=$(unix_path "$instdir_win")
 zip_top=
 check_files() {
     local expected=(yoklama.exe yoklama-cli.exe Uninstall.exe README.md KAYNAKLAR.txt
-        docs/windows.md docs/schedule.md lisanslar/LGPL-3.txt lisanslar/GPL-3.txt lisanslar/Qt-telif.txt)
+        docs/windows-guide.md docs/windows.md docs/schedule.md lisanslar/LGPL-3.txt lisanslar/GPL-3.txt lisanslar/Qt-telif.txt)
     local f zip
     for f in "${expected[@]}"; do
         [ -s "$instdir/$f" ] || fail "$instdir_win\\$f is missing"
@@ -374,7 +374,7 @@ uninstall_without_task() {
 }
 step "uninstall without a nightly task" uninstall_without_task
 
-# The nightly task, created as docs/windows.md tells the user (from the
+# The nightly task, created as docs/windows-guide.md tells the user (from the
 # installed file, under its name), stands in the Task Scheduler's store until
 # the uninstaller removes it.
 task_file=$WINEPREFIX/drive_c/windows/system32/tasks/Yoklama/GeceToplama

@@ -15,7 +15,7 @@
 ; The uninstaller removes what the list below installed and nothing else:
 ; the user's settings and record files live in %APPDATA%\Yoklama, and
 ; anything the user put into the program's folder keeps the folder. It also
-; removes the nightly task that docs/windows.md tells the user to create
+; removes the nightly task that docs/windows-guide.md tells the user to create
 ; (\Yoklama\GeceToplama): left registered, the Task Scheduler would start a
 ; missing program every night.
 ;
@@ -72,6 +72,7 @@ BrandingText "${PRODUCT} ${VERSION}"
     !insertmacro ${FILE} "yoklama-gece.xml"
 !endif
     !insertmacro ${DIR} "docs"
+    !insertmacro ${FILE} "docs\windows-guide.md"
     !insertmacro ${FILE} "docs\windows.md"
     !insertmacro ${FILE} "docs\schedule.md"
     !insertmacro ${DIR} "lisanslar"

@@ -53,7 +53,7 @@ check_installer() {
 build() {
     local nsi=$1 out=$2 stage=$tmp/stage f
     mkdir -p "$stage/docs" "$stage/lisanslar"
-    for f in yoklama.exe yoklama-cli.exe README.md KAYNAKLAR.txt yoklama-gece.xml docs/windows.md \
+    for f in yoklama.exe yoklama-cli.exe README.md KAYNAKLAR.txt yoklama-gece.xml docs/windows-guide.md docs/windows.md \
         docs/schedule.md lisanslar/LGPL-3.txt lisanslar/GPL-3.txt lisanslar/Qt-telif.txt; do
         echo placeholder >"$stage/$f"
     done
