@@ -12,7 +12,7 @@
 #include "host/CommandHost.h"
 #include "platform/DataProtection.h"
 #include "platform/Dispatch.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"
 #include "support/Termsim.h"
 
 #include <QElapsedTimer>

@@ -16,22 +16,22 @@
 # them. platform/common holds what the platform folders share: only they reach
 # it, and it reaches no Qt conversion, since the Windows build has no Qt.
 set(edges
-    "app:       widgets language commands drivers convert collect host settings platform qtconvert"
-    "cli:       language commands drivers convert collect host settings platform qtconvert"
-    "commands:  drivers convert collect host settings platform qtconvert"
-    "drivers:   drivers/* collect host settings platform qtconvert"
-    "drivers/*: drivers collect host settings platform qtconvert"
-    "convert:   collect host settings platform qtconvert"
-    "collect:   host settings platform qtconvert"
-    "host:      settings platform qtconvert"
-    "settings:  platform qtconvert"
-    "widgets:   qtconvert"
+    "app:       widgets language commands drivers convert collect host settings platform qtpath"
+    "cli:       language commands drivers convert collect host settings platform qtpath"
+    "commands:  drivers convert collect host settings platform qtpath"
+    "drivers:   drivers/* collect host settings platform qtpath"
+    "drivers/*: drivers collect host settings platform qtpath"
+    "convert:   collect host settings platform qtpath"
+    "collect:   host settings platform qtpath"
+    "host:      settings platform qtpath"
+    "settings:  platform qtpath"
+    "widgets:   qtpath"
     "language:  platform"
-    "platform/posix:  platform platform/common qtconvert"
-    "platform/win:    platform platform/common qtconvert"
+    "platform/posix:  platform platform/common qtpath"
+    "platform/win:    platform platform/common qtpath"
     "platform/common: platform"
     "platform:"
-    "qtconvert:"
+    "qtpath:"
 )
 
 cmake_policy(VERSION 3.20)

@@ -2,7 +2,7 @@
 // layer and the settings reader as the window and yoklama-cli read them.
 #include "platform/DataProtection.h"
 #include "platform/ProfileFile.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"
 #include "settings/SettingsFile.h"
 
 #include <QCoreApplication>

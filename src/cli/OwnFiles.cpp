@@ -1,7 +1,7 @@
 #include "cli/OwnFiles.h"
 
 #include "collect/FingerKeeperFrame.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"
 
 #include <filesystem>
 #include <system_error>

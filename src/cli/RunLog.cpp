@@ -2,7 +2,7 @@
 
 #include "cli/ExitCodes.h"
 #include "platform/SharedFile.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"
 
 #include <QDir>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "cli/TemplateFile.h"
 
 #include "platform/SharedFile.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"
 
 #include <QDir>
 #include <QFile>

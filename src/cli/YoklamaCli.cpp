@@ -14,7 +14,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Process.h"
 #include "platform/RunLock.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -10,7 +10,7 @@
 #include "platform/Errors.h"
 #include "platform/RegionalSettings.h"
 #include "platform/SharedFile.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"
 
 #include <QString>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "collect/StepRecorder.h"
 #include "host/CommandHost.h"
 #include "platform/Errors.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "host/CommandHost.h"
 #include "platform/Errors.h"
 #include "platform/Process.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"
 
 #include <QDateTime>
 #include <QFile>

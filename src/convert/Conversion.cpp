@@ -7,7 +7,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
 #include "platform/SharedFile.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

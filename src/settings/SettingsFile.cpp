@@ -5,7 +5,7 @@
 #include "platform/DataProtection.h"
 #include "platform/Errors.h"
 #include "platform/ProfileFile.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 #include "cli/ConsoleHost.h"
 #include "commands/ControlCheck.h"
 #include "platform/Dispatch.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"
 
 #include <QCoreApplication>
 #include <QFile>

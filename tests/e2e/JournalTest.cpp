@@ -3,7 +3,7 @@
 // lines the first one wrote, so that every record is in each file exactly
 // once, for every model and layout, in both read modes.
 #include "collect/ReadJournal.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"
 #include "support/CliFixture.h"
 #include "support/FileGrowth.h"
 #include "support/Termsim.h"

@@ -6,7 +6,7 @@
 #include "convert/VariantText.h"
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"
 #include "support/FakeCommandHost.h"
 #include "support/RecordingControl.h"
 

@@ -4,7 +4,7 @@
 #include "drivers/quorvex/TFP_CLOCK.h"
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"
 #include "support/Termsim.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include "app/LogPanel.h"
 #include "convert/Conversion.h"
 #include "platform/Dispatch.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"
 #include "support/ConversionFiles.h"
 #include "support/GuiHelpers.h"
 #include "support/MainWindowFixture.h"

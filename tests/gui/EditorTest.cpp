@@ -1,7 +1,7 @@
 #include "app/ReaderGrid.h"
 #include "app/TfrmInsertEditReader.h"
 #include "platform/Errors.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"
 #include "settings/SettingsFile.h"
 #include "support/GuiHelpers.h"
 #include "support/MainWindowFixture.h"

@@ -6,7 +6,7 @@
 #include "app/ErrorReport.h"
 #include "convert/Conversion.h"
 #include "platform/Dispatch.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"
 #include "support/ConversionFiles.h"
 #include "support/DialogTexts.h"
 #include "support/MainWindowFixture.h"

@@ -2,7 +2,7 @@
 #include "app/LogPanel.h"
 #include "app/ReaderGrid.h"
 #include "collect/ReadJournal.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"
 #include "support/FileGrowth.h"
 #include "support/FingerKeeperTerminals.h"
 #include "support/GuiHelpers.h"

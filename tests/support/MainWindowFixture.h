@@ -2,7 +2,7 @@
 
 #include "app/TfrmMain.h"
 #include "platform/DataProtection.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"
 
 #include <QFile>
 #include <QTemporaryDir>

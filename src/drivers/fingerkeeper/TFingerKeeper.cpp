@@ -6,7 +6,7 @@
 #include "platform/Library.h"
 #include "platform/LocalTime.h"
 #include "platform/RegionalSettings.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "platform/Library.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

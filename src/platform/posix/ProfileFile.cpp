@@ -3,7 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/common/ProfileFileImpl.h"
 #include "platform/posix/FileKind.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "platform/DataProtection.h"
 #include "platform/Errors.h"
 #include "platform/posix/FileKind.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "cli/RunLog.h"
 #include "cli/YoklamaCli.h"
 #include "platform/DataProtection.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"
 #include "support/CapturedFile.h"
 #include "support/RecordingControl.h"
 

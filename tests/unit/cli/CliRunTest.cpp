@@ -3,7 +3,7 @@
 #include "cli/YoklamaCli.h"
 #include "platform/DataProtection.h"
 #include "platform/RunLock.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"
 #include "support/CapturedFile.h"
 #include "support/RecordingControl.h"
 

@@ -1,7 +1,7 @@
 #include "collect/ReadJournal.h"
 #include "commands/CommandRuns.h"
 #include "platform/Errors.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"
 #include "support/FakeCommandHost.h"
 #include "support/RecordingControl.h"
 #include "support/SyncProbe.h"

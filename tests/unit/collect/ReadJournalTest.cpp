@@ -2,7 +2,7 @@
 // leaves, and several writers at once.
 #include "collect/ReadJournal.h"
 #include "platform/Errors.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 #include "PosixPlatform.h"
 #include "contract/DataProtectionContract.h"
 #include "platform/Errors.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"
 
 #include <QDir>
 #include <QFile>

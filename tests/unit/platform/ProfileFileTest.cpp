@@ -2,7 +2,7 @@
 #include "PosixPlatform.h"
 #include "contract/ProfileFileContract.h"
 #include "platform/Errors.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"
 #include "support/OrdinaryUser.h"
 
 #include <QDir>

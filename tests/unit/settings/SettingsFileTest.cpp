@@ -1,7 +1,7 @@
 #include "settings/SettingsFile.h"
 #include "platform/DataProtection.h"
 #include "platform/Errors.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,2 +1,2 @@
 #include "platform/Files.h"
-#include "qtconvert/QtConvert.h"
+#include "qtpath/QtPath.h"

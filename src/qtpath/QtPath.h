@@ -6,9 +6,10 @@
 
 namespace yoklama {
 
-// Qt's strings and file names to the standard types the platform interfaces
-// take, and back; every such conversion in the system goes through here. Both
-// sides hold a name as Unicode, so a Turkish folder name passes unchanged.
+// File names between Qt's strings and the standard paths the platform
+// interfaces take, and a file name as a message writes it; every such
+// conversion in the system goes through here. Both sides hold a name as
+// Unicode, so a Turkish folder name passes unchanged.
 inline std::filesystem::path toPath(const QString& name) {
     return std::filesystem::path(name.toStdU16String());
 }
