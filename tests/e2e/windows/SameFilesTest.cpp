@@ -430,5 +430,45 @@ TEST_F(SameFilesTest, TurkishMessagesReachAConsoleWhole) {
         << "Linux: " << onLinux.toStdString() << "\nWindows: " << onWindows.toStdString();
 }
 
+// check-controls names the bitness of a control's file wherever it lies: a
+// site's SDK may be installed in a folder with Turkish letters and blanks.
+// The stand-in controls are registered from such a folder for the test and
+// from the build's own folder again afterwards.
+TEST_F(SameFilesTest, CheckControlsReadsTheBitnessOfAControlInAFolderWithTurkishLetters) {
+    QTemporaryDir root;
+    const QString folder = root.filePath("Denetimler Çağ Şüİı");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    install(windowsBin, folder, {"yoklama_standin_controls.dll"});
+    const bool thirtyTwo = runner.endsWith("wine32");
+    const auto windowsPath = [](const QString& linuxPath) {
+        return "Z:" + QString(linuxPath).replace('/', '\\');
+    };
+    const auto run = [&](const QStringList& args) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::SeparateChannels);
+        p.start(runner, args);
+        p.closeWriteChannel();
+        if (!p.waitForFinished(5 * 60 * 1000)) {
+            p.kill();
+            p.waitForFinished();
+        }
+        return std::make_pair(p.exitCode(), p.readAllStandardOutput());
+    };
+    const QString regsvr32 = thirtyTwo ? "C:\\windows\\syswow64\\regsvr32.exe" : "regsvr32";
+    const auto registerFrom = [&](const QString& dir) {
+        return run({regsvr32, "/s", windowsPath(dir + "/yoklama_standin_controls.dll")}).first;
+    };
+    ASSERT_EQ(registerFrom(folder), 0);
+    const auto [code, out] =
+        run({windowsBin + "/yoklama-cli.exe", "check-controls", "--model", "Quorvex", "--json"});
+    EXPECT_EQ(registerFrom(windowsBin), 0) << "the build's controls registered again";
+    EXPECT_EQ(code, 0) << out.toStdString();
+    const QJsonObject control =
+        QJsonDocument::fromJson(out).object().value("components").toArray().at(0).toObject();
+    EXPECT_TRUE(control.value("file").toString().contains("Denetimler Çağ Şüİı")) << out.toStdString();
+    EXPECT_EQ(control.value("bitness").toString(), thirtyTwo ? "32 bit (x86)" : "64 bit (x64)")
+        << out.toStdString();
+}
+
 } // namespace
 } // namespace yoklama::test
