@@ -105,6 +105,28 @@ TEST_F(CheckControlsTest, WhatIsNotThereIsNamed) {
     EXPECT_FALSE(report->passed());
 }
 
+// A line that says the file is gone names it once, as docs/windows.md shows
+// the line, not again in the parenthesis after it.
+TEST_F(CheckControlsTest, MissingFileIsNamedOnceOnItsLine) {
+    const QString gone = dir.filePath("gitti.so");
+    platform::ControlHost host(registry("{2894E36D-6941-48E0-ABF9-0D38241884FB}=" + gone + "\n"));
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    std::FILE* err = std::tmpfile();
+    const int code = cli::runCheckControls(host, toPath(dir.path()), QString("M1 (SBXPC)"),
+                                           ConsoleHost::Output::Normal, out, err);
+    std::fclose(out);
+    std::fclose(err);
+    const std::string printed(text, size);
+    std::free(text);
+    EXPECT_EQ(code, 1);
+    const std::string line = printed.substr(0, printed.find('\n'));
+    EXPECT_EQ(line,
+              "M1 (SBXPC): SBXPC {2894E36D-6941-48E0-ABF9-0D38241884FB} YOK: kayıtlı, ama dosyası yok: " +
+                  gone.toStdString());
+}
+
 // The command's output: one line a model, one a difference, the exit code.
 TEST_F(CheckControlsTest, CommandPrintsAModelLineAndADifferenceLineAndExitsByTheResult) {
     using Output = ConsoleHost::Output;
