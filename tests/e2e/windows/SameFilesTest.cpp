@@ -470,5 +470,26 @@ TEST_F(SameFilesTest, CheckControlsReadsTheBitnessOfAControlInAFolderWithTurkish
         << out.toStdString();
 }
 
+// A path check-controls shows is written as Windows writes paths, with
+// backslashes only: the library beside the program as well as a control.
+TEST_F(SameFilesTest, CheckControlsWritesTheLibrarysPathWithBackslashes) {
+    QProcess p;
+    p.start(runner,
+            {windowsBin + "/yoklama-cli.exe", "check-controls", "--model", "Finger Keeper 01", "--json"});
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(5 * 60 * 1000));
+    const QByteArray out = p.readAllStandardOutput();
+    const QString file = QJsonDocument::fromJson(out)
+                             .object()
+                             .value("components")
+                             .toArray()
+                             .at(0)
+                             .toObject()
+                             .value("file")
+                             .toString();
+    EXPECT_TRUE(file.endsWith("\\FKAttend.dll")) << out.toStdString();
+    EXPECT_FALSE(file.contains('/')) << file.toStdString();
+}
+
 } // namespace
 } // namespace yoklama::test
