@@ -51,8 +51,10 @@ std::string componentName(const ComponentCheck& c) {
     return c.clsid.empty() ? c.name : c.name + " " + c.clsid;
 }
 
+// The file and its bitness after a component that was found; a missing
+// one's summary names its file itself.
 std::string where(const ComponentCheck& c) {
-    if (c.file.empty())
+    if (c.file.empty() || c.verdict == Verdict::Missing)
         return {};
     return " (" + c.file + (c.bitness.empty() ? "" : ", " + c.bitness) + ")";
 }

@@ -135,8 +135,17 @@ public:
         }
         if (m_opened)
             m_host.setRecordLines(m_index, m_sink.dataLines(), m_sink.backupLines());
-        // Exceptions from here on end the whole run.
-        ok = clearIfAsked(ok);
+        // Exceptions from here on end the whole run. A clear the control
+        // refuses outright (a control of another version raises for a member
+        // it lacks) still leaves the terminal failed, back in operation and
+        // told, before the exception goes on.
+        try {
+            ok = clearIfAsked(ok);
+        } catch (const std::exception& e) {
+            m_why.set(e.what());
+            reportAndRelease(false);
+            throw;
+        }
         reportAndRelease(ok);
     }
 

@@ -4,6 +4,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
 #include "platform/Library.h"
+#include "qtpath/QtPath.h"
 
 #include <algorithm>
 
@@ -87,15 +88,15 @@ ComponentCheck checkControl(platform::ControlHost& host, const ProgramComponent&
     r.name = std::string(c.name);
     r.clsid = std::string(c.clsid);
     const platform::ControlRegistration reg = host.registration(c.clsid);
-    r.file = reg.file;
+    r.file = pathText(reg.file);
     if (!reg.registered) {
         r.summary = reg.otherBitness.empty() ? "kayıtlı değil"
                                              : "yalnız " + reg.otherBitness + " programlar için kayıtlı (" +
-                                                   reg.file + "); bu program " + platform::programBitness();
+                                                   r.file + "); bu program " + platform::programBitness();
         return r;
     }
     if (!reg.fileExists) {
-        r.summary = "kayıtlı, ama dosyası yok: " + reg.file;
+        r.summary = "kayıtlı, ama dosyası yok: " + r.file;
         return r;
     }
     r.bitness = platform::binaryBitness(reg.file);
@@ -128,17 +129,17 @@ ComponentCheck checkLibrary(const std::filesystem::path& folder, const ProgramCo
     ComponentCheck r;
     r.name = std::string(c.name);
     const std::filesystem::path file = folder / std::string(c.name);
-    r.file = file.string();
+    r.file = pathText(file);
     r.bitness = platform::binaryBitness(file);
     platform::Library::Status status{};
     std::string error;
     const auto library = platform::Library::loadPath(file, &status, &error);
     if (status == platform::Library::Status::NotFound) {
-        r.summary = "programın yanında yok";
+        r.summary = "programın yanında yok: " + r.file;
         return r;
     }
     if (!r.bitness.empty() && r.bitness != platform::programBitness()) {
-        r.summary = r.bitness + " bir kütüphane; bu program " + platform::programBitness();
+        r.summary = r.bitness + " bir kütüphane (" + r.file + "); bu program " + platform::programBitness();
         return r;
     }
     if (library == nullptr) {

@@ -25,7 +25,7 @@ struct ComponentCheck {
     std::string name;  // "SBXPC", "FKAttend.dll"
     std::string clsid; // a control's; empty for a library
     Verdict verdict = Verdict::Missing;
-    std::string file;    // the registered or loaded file, as the system names it
+    std::string file;    // the registered or loaded file, UTF-8, with the system's separators
     std::string bitness; // of that file: "32 bit (x86)", "64 bit (x64)", or empty
     std::string summary; // one Turkish sentence
     std::vector<std::string> differences;

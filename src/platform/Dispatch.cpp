@@ -60,7 +60,7 @@ std::string argumentCountText(DispatchId member, std::size_t given) {
 }
 
 std::string memberNotFoundText(DispatchId member) {
-    return memberText(member) + ": bu biçimde çağrılamaz (0x80020003)";
+    return memberText(member) + ": bu biçimde çağrılamaz, DISP_E_MEMBERNOTFOUND 0x80020003";
 }
 
 std::string argumentFailureText(std::string_view what, std::size_t position, std::string_view code) {

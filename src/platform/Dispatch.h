@@ -142,8 +142,8 @@ struct ControlRegistration {
     // The bitness it is registered for instead ("32 bit (x86)"), when it is
     // registered only for programs of the other one; empty otherwise.
     std::string otherBitness;
-    // The registered server file, UTF-8, as the registration names it.
-    std::string file;
+    // The registered server file, as the registration names it.
+    std::filesystem::path file;
     bool fileExists = false;
 };
 

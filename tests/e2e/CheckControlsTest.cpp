@@ -101,7 +101,8 @@ TEST_F(CheckControlsTest, WhatIsNotThereIsNamed) {
     EXPECT_EQ(m1.verdict, Verdict::Missing);
     EXPECT_EQ(m1.summary, "kayıtlı, ama dosyası yok: " + gone.toStdString());
     EXPECT_EQ(component(*report, "SB100DSPC").summary, "kayıtlı değil");
-    EXPECT_EQ(component(*report, "FKAttend.dll").summary, "programın yanında yok");
+    EXPECT_EQ(component(*report, "FKAttend.dll").summary,
+              "programın yanında yok: " + (dir.path() + "/FKAttend.dll").toStdString());
     EXPECT_FALSE(report->passed());
 }
 

@@ -456,9 +456,9 @@ TEST_F(StandinsTest, AnArgumentOfAnotherKindIsRefusedByName) {
     EXPECT_EQ(
         refusal(TSBXPC::ClassId, SBXPCMethods::ReadStatusValue, {1, 6}),
         "ReadStatusValue (19): bağımsız değişken sayısı yanlış (2 verildi), DISP_E_BADPARAMCOUNT 0x8002000E");
-    EXPECT_EQ(refusal(TSBXPC::ClassId, 99, {}), "Dağıtım kimliği 99: bu biçimde çağrılamaz (0x80020003)");
+    EXPECT_EQ(refusal(TSBXPC::ClassId, 99, {}), "Dağıtım kimliği 99: bu biçimde çağrılamaz, DISP_E_MEMBERNOTFOUND 0x80020003");
     EXPECT_EQ(refusal(TSB100DSPC::ClassId, FP_CLOCKMethods::ClearAdministrators, {1}),
-              "ClearAdministrators (55): bu biçimde çağrılamaz (0x80020003)")
+              "ClearAdministrators (55): bu biçimde çağrılamaz, DISP_E_MEMBERNOTFOUND 0x80020003")
         << "SB100DSPC declares no such method";
     EXPECT_EQ(refusal(TSBXPC::ClassId, SBXPCMethods::ReadStatusValue, {1, 6, &count}), "taken");
     EXPECT_EQ(refusal(TSBXPC::ClassId, SBXPCMethods::ConnectNetwork, {1, &text, port, 0}), "taken");

@@ -199,7 +199,8 @@ TEST_F(ControlFailureTest, RaisedErrorsKeepTheirText) {
     EXPECT_EQ(
         failureOf([&] { m1(51, 1, &ip, 4000); }),
         "Dağıtım kimliği 51: bağımsız değişken sayısı yanlış (3 verildi), DISP_E_BADPARAMCOUNT 0x8002000E");
-    EXPECT_EQ(failureOf([&] { m1(999); }), "Dağıtım kimliği 999: bu biçimde çağrılamaz (0x80020003)");
+    EXPECT_EQ(failureOf([&] { m1(999); }),
+              "Dağıtım kimliği 999: bu biçimde çağrılamaz, DISP_E_MEMBERNOTFOUND 0x80020003");
     EXPECT_EQ(failureOf([&] { m1(19, 1, 6, 0); }),
               "Dağıtım kimliği 19: 3. bağımsız değişken uygun değil, DISP_E_TYPEMISMATCH 0x80020005");
 }

@@ -93,7 +93,7 @@ ControlRegistration ControlHost::registration(std::string_view clsidText) {
     if (lib.isEmpty())
         return r;
     r.registered = true;
-    r.file = lib.toStdString();
+    r.file = toPath(lib);
     r.fileExists = QFileInfo(lib).isFile();
     return r;
 }

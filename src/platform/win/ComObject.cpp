@@ -71,7 +71,7 @@ DispatchError callError(HRESULT hr, EXCEPINFO& info, std::size_t position, std::
     case DISP_E_OVERFLOW:
         return DispatchError(argumentFailureText(what, position, argumentCode(hr)));
     case DISP_E_MEMBERNOTFOUND:
-        return DispatchError(what + ": bu biçimde çağrılamaz (" + hresultText(hr) + ")");
+        return DispatchError(what + ": bu biçimde çağrılamaz, DISP_E_MEMBERNOTFOUND " + hresultText(hr));
     default:
         return DispatchError(what + ": " + systemMessage(static_cast<DWORD>(hr)) + " (" + hresultText(hr) +
                              ")");

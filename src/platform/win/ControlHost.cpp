@@ -251,7 +251,7 @@ ControlRegistration ControlHost::registration(std::string_view clsidText) {
     } else {
         r.registered = true;
     }
-    r.file = win::utf8(*server);
+    r.file = std::filesystem::path(*server);
     const DWORD attributes = GetFileAttributesW(server->c_str());
     r.fileExists = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     return r;

@@ -99,25 +99,28 @@ TEST_F(FrameTest, FailedClearMeansFail) {
 
 // A control that refuses the clear outright (a dispatch error, as a control of
 // another version raises for a member it does not have) after every record is
-// written: the terminal fails with that reason, is put back into operation,
-// and the run goes on to the next terminal.
+// written: the error ends the run, as an error at the status step always has,
+// but the terminal is told failed with that reason and put back into
+// operation first; nothing is cleared and the lines stay written.
 TEST_F(FrameTest, ClearRefusedByTheControlFailsTheTerminalAndEnablesIt) {
     twoM1Records();
     host.fresh = false;
     host.all = true;
     host.del = true;
-    factory.script.throws["ClearRecordStore"] = "ClearRecordStore (36): bu biçimde çağrılamaz (0x80020003)";
+    factory.script.throws["ClearRecordStore"] =
+        "ClearRecordStore (36): bu biçimde çağrılamaz, DISP_E_MEMBERNOTFOUND 0x80020003";
     host.table.push_back(TReader{8, "127.0.0.2", 4371, 2, 0, "M1 (SBXPC)"});
-    EXPECT_NO_THROW(runTransfer(host));
+    EXPECT_THROW(runTransfer(host), DispatchError);
     const auto clear = std::find(events.begin(), events.end(), "ClearRecordStore(1)");
     ASSERT_NE(clear, events.end());
     EXPECT_NE(std::find(clear, events.end(), "SetTerminalEnabled(1,1)"), events.end())
         << "the terminal is left out of operation";
     EXPECT_EQ(host.status(0), "Fail.");
     ASSERT_EQ(host.results.count(0), 1u) << "the terminal ends without a result";
+    EXPECT_EQ(host.results[0].outcome, Outcome::Failed);
     EXPECT_NE(host.results[0].reason.indexOf("ClearRecordStore (36)"), -1);
-    EXPECT_EQ(host.results.count(1), 1u) << "the next terminal is not collected";
-    EXPECT_EQ(data().count("\r\n"), 4) << "the lines of both terminals stay written";
+    EXPECT_EQ(host.results.count(1), 0u) << "the error ends the run";
+    EXPECT_EQ(data().count("\r\n"), 2) << "the lines stay written";
     EXPECT_EQ(test::liveSdkObjects(factory), 0);
 }
 
