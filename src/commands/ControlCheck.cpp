@@ -4,6 +4,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
 #include "platform/Library.h"
+#include "qtconvert/QtConvert.h"
 
 #include <algorithm>
 
@@ -127,8 +128,11 @@ ComponentCheck checkControl(platform::ControlHost& host, const ProgramComponent&
 ComponentCheck checkLibrary(const std::filesystem::path& folder, const ProgramComponent& c) {
     ComponentCheck r;
     r.name = std::string(c.name);
-    const std::filesystem::path file = folder / std::string(c.name);
-    r.file = file.string();
+    // The folder comes from Qt with forward slashes: the file is named to the
+    // user with the system's own separators, whole in UTF-8.
+    std::filesystem::path file = folder / std::string(c.name);
+    file.make_preferred();
+    r.file = pathText(file);
     r.bitness = platform::binaryBitness(file);
     platform::Library::Status status{};
     std::string error;
