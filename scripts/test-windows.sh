@@ -6,7 +6,8 @@
 #   2. the Windows build (yoklama-cli.exe and the stand-ins: the controls as an
 #      in-process COM server, FKAttend.dll, the spreadsheet's automation
 #      server) against the Linux build on the same terminals: the same files
-#      byte for byte (tests/e2e/windows/).
+#      byte for byte; and its check-controls against the stand-ins, controls
+#      made to differ, another bitness and a file gone (tests/e2e/windows/).
 # Then, for x86_64 and when its full static Qt is built, the window's tests
 # (scripts/test-windows-window.sh x86_64); the 32-bit window's test is too
 # slow for every run (scripts/test-windows-window.sh i686).
@@ -118,7 +119,7 @@ test_target() {
     echo "== Windows program against the Linux one ($target)"
     scripts/build.sh "windows$suffix"
     [ -f build/dev/build.ninja ] || cmake --preset dev >/dev/null
-    cmake --build build/dev -j"$jobs" --target windows_same_files_test
+    cmake --build build/dev -j"$jobs" --target windows_same_files_test windows_check_controls_test
     start_session "$root/build/windows$suffix/wineprefix"
     register_servers "$root/build/windows$suffix/bin"
     # Finger Keeper lines carry the date in the regional short date's separator:
@@ -142,6 +143,12 @@ test_target() {
     done
     YOKLAMA_WINDOWS_BIN="$root/build/windows$suffix/bin" YOKLAMA_WINDOWS_RUNNER="$runner" \
         build/dev/bin/windows_same_files_test
+    # check-controls in the same prefix, after the comparison: its tests
+    # register other controls in the stand-ins' place for a moment and the
+    # stand-ins again after each, which costs a few seconds, where a prefix of
+    # its own would cost its making (and, for i686, its 32-bit half).
+    YOKLAMA_WINDOWS_BIN="$root/build/windows$suffix/bin" YOKLAMA_WINDOWS_RUNNER="$runner" \
+        YOKLAMA_WINDOWS_TARGET="$target" build/dev/bin/windows_check_controls_test
     for prefix in "${sessions[@]}"; do
         WINEPREFIX="$prefix" "$WINESERVER" -k >/dev/null 2>&1 || true
     done
