@@ -44,7 +44,7 @@ const char* Help = "Kullanım: yoklama-cli collect|clock|door|convert [SEÇENEKL
                    "\n"
                    "Seçenekler:\n"
                    "  --settings DOSYA   ayar dosyası (--settings=DOSYA da olur; varsayılan: pencerenin\n"
-                   "                     kullandığı yoklama.ini, Windows'ta %APPDATA%\\Yoklama içinde,\n"
+                   "                     kullandığı yoklama.ini, Windows'ta %%APPDATA%%\\Yoklama içinde,\n"
                    "                     Linux'ta programın yanında)\n"
                    "  --new              yalnız yeni kayıtları oku (varsayılan)\n"
                    "  --all              tüm kayıtları oku\n"
