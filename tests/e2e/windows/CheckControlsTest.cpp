@@ -41,7 +41,7 @@ struct Outcome {
     QString err;
 };
 
-class CheckControlsTest : public ::testing::Test {
+class CheckControlsUnderWineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         windowsBin = qEnvironmentVariable("YOKLAMA_WINDOWS_BIN");
@@ -171,7 +171,7 @@ protected:
 // The stand-ins as the script registered them: every operation as the program
 // calls it, the registered file and its bitness named, FKAttend.dll beside the
 // program with its sixteen exports.
-TEST_F(CheckControlsTest, TheTypeLibraryStandInsMatchEveryOperation) {
+TEST_F(CheckControlsUnderWineTest, TheTypeLibraryStandInsMatchEveryOperation) {
     const QString standins =
         windowsPath(windowsBin + "/yoklama_standin_controls.dll") + ", " + bitness() + ")";
     const QString fk = windowsPath(program.filePath("FKAttend.dll")) + ", " + bitness() + ")";
@@ -209,7 +209,7 @@ TEST_F(CheckControlsTest, TheTypeLibraryStandInsMatchEveryOperation) {
 // The controls made to differ, registered in the stand-ins' place: each kind
 // of difference is its line, the same as the Linux program's for the same
 // changes, and a control without type information is not a failure.
-TEST_F(CheckControlsTest, ControlsMadeToDifferGiveTheirDifferences) {
+TEST_F(CheckControlsUnderWineTest, ControlsMadeToDifferGiveTheirDifferences) {
     ASSERT_EQ(registerServer(windowsBin + "/yoklama_differing_controls.dll"), 0);
     const QString differing =
         windowsPath(windowsBin + "/yoklama_differing_controls.dll") + ", " + bitness() + ")";
@@ -258,7 +258,7 @@ TEST_F(CheckControlsTest, ControlsMadeToDifferGiveTheirDifferences) {
 // A control registered for programs of the other bitness only (its
 // registration in the other view of the registry, none in the program's):
 // named as such, with the program's own bitness.
-TEST_F(CheckControlsTest, AControlOfTheOtherBitnessIsNamedSo) {
+TEST_F(CheckControlsUnderWineTest, AControlOfTheOtherBitnessIsNamedSo) {
     const QString file = "C:\\Denetimler\\FP_CLOCK.ocx";
     for (const char* root : {"HKCU\\", "HKLM\\"})
         reg({"delete", QString::fromLatin1(root) + FpClockKey, "/f", ownView()});
@@ -276,7 +276,7 @@ TEST_F(CheckControlsTest, AControlOfTheOtherBitnessIsNamedSo) {
 }
 
 // A control registered from a folder that was deleted since.
-TEST_F(CheckControlsTest, ARegisteredControlWhoseFileIsGoneIsNamedSo) {
+TEST_F(CheckControlsUnderWineTest, ARegisteredControlWhoseFileIsGoneIsNamedSo) {
     QTemporaryDir gone;
     const QString copy = gone.filePath("yoklama_standin_controls.dll");
     ASSERT_TRUE(QFile::copy(windowsBin + "/yoklama_standin_controls.dll", copy));
