@@ -269,7 +269,7 @@ TEST_F(CheckControlsUnderWineTest, AControlOfTheOtherBitnessIsNamedSo) {
     EXPECT_TRUE(
         r.out.startsWith(QString("Quorvex: %1 YOK: yalnız %2 programlar için kayıtlı (%3); bu program %4")
                              .arg(FP_CLOCK, otherBitness(), file, bitness())))
-        << r.out.toStdString();
+        << r.out.toStdString() << r.err.toStdString();
     const QJsonObject report = json(check({"--model", "Quorvex", "--json"}));
     EXPECT_EQ(component(report, "FP_CLOCK")["verdict"].toString(), "missing");
     EXPECT_EQ(report["exitCode"].toInt(), 1);
@@ -286,7 +286,7 @@ TEST_F(CheckControlsUnderWineTest, ARegisteredControlWhoseFileIsGoneIsNamedSo) {
     EXPECT_EQ(r.exitCode, 1) << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith(
         QString("Quorvex: %1 YOK: kayıtlı, ama dosyası yok: %2").arg(FP_CLOCK, windowsPath(copy))))
-        << r.out.toStdString();
+        << r.out.toStdString() << r.err.toStdString();
 }
 
 } // namespace
