@@ -8,7 +8,7 @@
 #   core    Qt Core only (what the console program needs); the default
 #   full    Core, Gui, Widgets and the windows platform plugin
 #   --check also build a small Qt Core console program against the result and
-#           run it under Wine (i686 through scripts/wine32)
+#           run it under Wine (i686 through tools/wine32/wine32)
 #   --cached only say whether that Qt is built: print its prefix and exit 0
 #           when its folder exists, exit 3 printing nothing otherwise; nothing
 #           is installed or built
@@ -168,7 +168,7 @@ check_in() {
     # A 32-bit program runs through the project's runner of Wine's 32-bit
     # loader, which also makes the prefix's 32-bit side.
     local wine=/usr/lib/wine/wine64
-    [ "$TARGET" = x86_64 ] || wine="$ROOT/scripts/wine32"
+    [ "$TARGET" = x86_64 ] || wine="$ROOT/tools/wine32/wine32"
     say "check: running it under Wine (a new prefix takes some seconds)"
     # The session runs outside the pipe that reads the probe's output, so
     # Wine's helper processes do not hold it open.

@@ -7,8 +7,8 @@
 # installer.
 # Wine's i386 packages are not installed: wine32:i386 would make
 # /usr/bin/wine pick the 32-bit loader, which cannot run on these machines.
-# scripts/wine32 --setup downloads them instead and keeps their files in a
-# cache folder of its own (see scripts/wine32). Idempotent: does nothing when
+# tools/wine32/wine32 --setup downloads them instead and keeps their files in a
+# cache folder of its own (see tools/wine32/wine32). Idempotent: does nothing when
 # all are present. Needs root (or sudo).
 set -euo pipefail
 
@@ -46,4 +46,4 @@ for f in /usr/bin/x86_64-w64-mingw32-g++-posix /usr/bin/i686-w64-mingw32-g++-pos
     [ -x "$f" ] || { echo "missing after install: $f" >&2; exit 1; }
 done
 
-"$(dirname "$0")/wine32" --setup
+"$(dirname "$0")/../tools/wine32/wine32" --setup

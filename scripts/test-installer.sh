@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Tests the Windows installer under Wine, in a new prefix of its own, as an
 # administrator installs and removes it on a 64-bit Windows:
-#   1. silent install (/S) through scripts/wine32 (the installer is 32-bit);
+#   1. silent install (/S) through tools/wine32/wine32 (the installer is 32-bit);
 #   2. the files in C:\Program Files (x86)\Yoklama (those of the zip beside the
 #      installer, byte for byte, when it is there, and the uninstaller), no
 #      DLL among them, the uninstall entry in the registry's 32-bit view, the
@@ -149,7 +149,7 @@ step "new prefix (64-bit)" new_prefix
 # The first 32-bit program in a prefix also makes its 32-bit half.
 install() {
     local rc=0
-    scripts/wine32 "$installer" /S </dev/null >"$work/install.log" 2>&1 || rc=$?
+    tools/wine32/wine32 "$installer" /S </dev/null >"$work/install.log" 2>&1 || rc=$?
     [ "$rc" -eq 0 ] || die "the installer ended with $rc"
 }
 step "silent install (/S, 32-bit)" install
@@ -243,7 +243,7 @@ step "Start-menu shortcuts" check_shortcuts
 reinstall() {
     local rc=0
     printf 'older version\r\n' >"$instdir/yoklama-cli.exe"
-    scripts/wine32 "$installer" /S </dev/null >"$work/reinstall.log" 2>&1 || rc=$?
+    tools/wine32/wine32 "$installer" /S </dev/null >"$work/reinstall.log" 2>&1 || rc=$?
     [ "$rc" -eq 0 ] || die "the installer ended with $rc when run again"
     if [ -n "$zip_top" ]; then
         cmp -s "$zip_top/yoklama-cli.exe" "$instdir/yoklama-cli.exe" || fail "installing again did not replace yoklama-cli.exe"
@@ -260,7 +260,7 @@ appdata=
 run_version() {
     local version
     version=$(basename "$installer" .exe | sed 's/^Yoklama-Kurulum-//')
-    scripts/wine32 "$instdir_win\\yoklama-cli.exe" --version </dev/null >"$work/version.txt" 2>&1 ||
+    tools/wine32/wine32 "$instdir_win\\yoklama-cli.exe" --version </dev/null >"$work/version.txt" 2>&1 ||
         fail "yoklama-cli.exe --version ended with $?"
     tr -d '\r' <"$work/version.txt" | grep -qx "yoklama-cli $version" || fail "--version printed: $(cat "$work/version.txt")"
 }
@@ -314,7 +314,7 @@ collect() {
         "[READER_1]" "siraNo=1" "IP=127.0.0.1" "Port=$port" "cihazId=1" "sifre=0" \
         "model=Finger Keeper 01" >"$appdata/yoklama.ini"
     local rc=0
-    scripts/wine32 "$instdir_win\\yoklama-cli.exe" --settings "$appdata_win\\yoklama.ini" collect --all \
+    tools/wine32/wine32 "$instdir_win\\yoklama-cli.exe" --settings "$appdata_win\\yoklama.ini" collect --all \
         </dev/null >"$work/collect.txt" 2>&1 || rc=$?
     [ "$rc" -eq 0 ] || fail "yoklama-cli.exe collect ended with $rc: $(cat "$work/collect.txt")"
     local lines
@@ -352,7 +352,7 @@ uninstall_in_place() {
     local name=$1 rc=0
     printf '@"%s\\Uninstall.exe" /S _?=%s\r\n@exit /b %%errorlevel%%\r\n' "$instdir_win" "$instdir_win" \
         >"$work/$name.bat"
-    scripts/wine32 'C:\windows\syswow64\cmd.exe' /c "Z:${work//\//\\}\\$name.bat" </dev/null \
+    tools/wine32/wine32 'C:\windows\syswow64\cmd.exe' /c "Z:${work//\//\\}\\$name.bat" </dev/null \
         >"$work/$name.log" 2>&1 || rc=$?
     echo "$rc"
 }
@@ -368,7 +368,7 @@ uninstall_without_task() {
     [ "$rc" -eq 0 ] || fail "the uninstaller ended with $rc without a nightly task (expected 0)"
     [ ! -e "$instdir/yoklama-cli.exe" ] || fail "the uninstaller without a nightly task left yoklama-cli.exe"
     rc=0
-    scripts/wine32 "$installer" /S </dev/null >"$work/install-again.log" 2>&1 || rc=$?
+    tools/wine32/wine32 "$installer" /S </dev/null >"$work/install-again.log" 2>&1 || rc=$?
     [ "$rc" -eq 0 ] || die "the installer ended with $rc when run after the uninstall"
     [ -s "$instdir/yoklama-cli.exe" ] || die "installed again, but no yoklama-cli.exe"
 }
@@ -427,7 +427,7 @@ step "uninstall refused while a program is in use" refused_in_use
 # uninstall entry, the last thing it removes, is gone.
 uninstall() {
     local rc=0
-    scripts/wine32 "$instdir_win\\Uninstall.exe" /S </dev/null >"$work/uninstall.log" 2>&1 || rc=$?
+    tools/wine32/wine32 "$instdir_win\\Uninstall.exe" /S </dev/null >"$work/uninstall.log" 2>&1 || rc=$?
     [ "$rc" -eq 0 ] || die "the uninstaller ended with $rc"
     local waited=0
     while win64 "$work/reg-after.txt" reg query "$uninstall_key" /reg:32; do

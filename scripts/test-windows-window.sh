@@ -16,7 +16,7 @@
 # lists the new terminal, the data and backup files hold exactly the records
 # termsim served (the lines the Linux yoklama-cli writes from the same
 # terminals, byte for byte), the picture has the window's size.
-# i686, the build users install (one program start through scripts/wine32,
+# i686, the build users install (one program start through tools/wine32/wine32,
 # under qemu): the window opens, is shot (build/windows-window-i686/window.png),
 # has its size, draws its grid and buttons, and closes with its confirmation.
 #
@@ -107,12 +107,12 @@ trap stop_all EXIT
 trap 'exit 130' INT TERM
 
 # Windows programs of the target: the 64-bit loader, or the 32-bit one under
-# qemu (scripts/wine32 sets its own loader).
+# qemu (tools/wine32/wine32 sets its own loader).
 run_windows_64() { WINELOADER=/usr/lib/wine/wine64 "${program_locale[@]}" /usr/lib/wine/wine64 "$@"; }
 run_windows() {
     case "$target" in
     x86_64) WINELOADER=/usr/lib/wine/wine64 "${program_locale[@]}" /usr/lib/wine/wine64 "$@" ;;
-    i686) "${program_locale[@]}" scripts/wine32 "$@" ;;
+    i686) "${program_locale[@]}" tools/wine32/wine32 "$@" ;;
     esac
 }
 
@@ -315,7 +315,7 @@ start_app() {
     # (a masked load, vpmaskmovd, at the end of a line) faults under it, which
     # Wine reports as an illegal instruction: the window gets a CPU without
     # AVX, as many of the users' computers are.
-    i686) (cd "$work/app" && QEMU_CPU=Westmere exec "${program_locale[@]}" "$root/scripts/wine32" yoklama.exe) ;;
+    i686) (cd "$work/app" && QEMU_CPU=Westmere exec "${program_locale[@]}" "$root/tools/wine32/wine32" yoklama.exe) ;;
     esac >"$work/app.log" 2>&1 </dev/null &
     app_pid=$!
 }

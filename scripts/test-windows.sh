@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows tests, built with MinGW-w64 and run under Wine here, for each
 # target: x86_64, then i686 (32-bit, the build users install, run through
-# scripts/wine32: Wine's 32-bit loader under qemu-i386).
+# tools/wine32/wine32: Wine's 32-bit loader under qemu-i386).
 #   1. the Windows platform layer's and the stand-ins' tests (tests/windows/);
 #   2. the Windows build (yoklama-cli.exe and the stand-ins: the controls as an
 #      in-process COM server, FKAttend.dll, the spreadsheet's automation
@@ -65,7 +65,7 @@ start_session() {
 register() {
     case "$target" in
     x86_64) "$WINELOADER" regsvr32 /s "Z:${1//\//\\}" >/dev/null 2>&1 </dev/null ;;
-    i686) scripts/wine32 'C:\windows\syswow64\regsvr32.exe' /s "Z:${1//\//\\}" >/dev/null </dev/null ;;
+    i686) tools/wine32/wine32 'C:\windows\syswow64\regsvr32.exe' /s "Z:${1//\//\\}" >/dev/null </dev/null ;;
     esac || {
         echo "regsvr32 $1 failed" >&2
         return 1
@@ -75,7 +75,7 @@ register() {
 run_windows() {
     case "$target" in
     x86_64) "$WINELOADER" "$@" ;;
-    i686) scripts/wine32 "$@" ;;
+    i686) tools/wine32/wine32 "$@" ;;
     esac
 }
 # Registers the COM servers a build lists in bin/com-servers.txt.
@@ -93,7 +93,7 @@ test_target() {
     runner=$WINELOADER
     if [ "$target" = i686 ]; then
         suffix=-i686
-        runner=$root/scripts/wine32
+        runner=$root/tools/wine32/wine32
     fi
     echo "== Windows platform layer ($target)"
     platform_build=build/windows-platform$suffix

@@ -8,7 +8,7 @@
 // session, registers the COM servers and sets
 //   YOKLAMA_WINDOWS_BIN     the folder of yoklama-cli.exe and FKAttend.dll
 //   YOKLAMA_WINDOWS_RUNNER  the program that runs a Windows executable here
-//                           (/usr/lib/wine/wine64, or scripts/wine32 for i686)
+//                           (/usr/lib/wine/wine64, or tools/wine32/wine32 for i686)
 #include "support/Termsim.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 /* Preloaded into Wine's 32-bit loader when it runs under qemu-i386 (see
- * scripts/wine32): two things qemu-user 7.2 does otherwise than the kernel,
+ * tools/wine32/wine32): two things qemu-user 7.2 does otherwise than the kernel,
  * which Wine relies on.
  *
  * 1. MAP_FIXED_NOREPLACE is taken for a mere hint: when the address asked for
