@@ -335,6 +335,8 @@ TEST_F(CliTest, UsageAndSettingsErrorsExitWithTwo) {
     const CliRun help = cli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains("collect"));
+    // The help is no format: the Windows folder it names is shown as written.
+    EXPECT_TRUE(help.out.contains("Windows'ta %APPDATA%\\Yoklama içinde")) << help.out.toStdString();
     EXPECT_EQ(cli({"collect", "--bogus"}).exitCode, 2);
     EXPECT_EQ(cli({"collect", "--settings", dir.filePath("none.ini")}).exitCode, 2);
     EXPECT_EQ(cli({"collect", "--settings", dir.path()}).exitCode, 2) << "a folder is no settings file";
