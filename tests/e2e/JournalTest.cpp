@@ -618,6 +618,11 @@ TEST_F(JournalGapTest, DiskTooFullForTheJournalDoublesNoLineWhenRetried) {
     if (full.exitCode == 77)
         GTEST_SKIP() << full.err.toStdString();
     EXPECT_NE(full.exitCode, 0) << full.err.toStdString();
+    // The terminal was left as it was, and the reason says why.
+    EXPECT_TRUE(full.err.contains(QString(JournalFileName) + " yazılamadı")) << full.err.toStdString();
+    EXPECT_TRUE(full.err.contains("kayıtlar terminalde")) << full.err.toStdString();
+    EXPECT_EQ(fileAt(kept + "/data.txt"), "<missing>") << "no line written without its entry";
+    EXPECT_TRUE(sim.state(0)["enabled"].toBool());
     for (const QString& name : QDir(kept).entryList(QDir::Files))
         ASSERT_TRUE(QFile::copy(kept + "/" + name, folder + "/" + name));
     settings();
