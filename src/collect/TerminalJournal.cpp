@@ -64,7 +64,12 @@ bool leftDisabled(const JournalEntry& e) {
         return false;
     if (e.host != QSysInfo::machineHostName().toStdString())
         return false; // another computer's run: its process is not ours to judge
-    return e.pid == platform::currentProcessId() || !platform::processRunning(e.pid);
+    if (e.pid == platform::currentProcessId() || !platform::processRunning(e.pid))
+        return true;
+    // After a restart the number may belong to another program: the run
+    // that wrote the entry is the process that started when it did.
+    const std::string started = platform::processStartMark(e.pid);
+    return !e.started.empty() && !started.empty() && started != e.started;
 }
 
 } // namespace
@@ -251,6 +256,7 @@ void TerminalJournal::outOfOperation() {
     m_entry.allRecords = m_host.allRecordsChecked();
     m_entry.stage = JournalStage::OutOfOperation;
     m_entry.pid = platform::currentProcessId();
+    m_entry.started = platform::processStartMark(m_entry.pid);
     m_entry.host = QSysInfo::machineHostName().toStdString();
     m_entry.since =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
