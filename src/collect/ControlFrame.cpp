@@ -159,8 +159,15 @@ private:
     // Creates a fresh control and runs the connection steps, which read the
     // record count; false when one of them failed.
     bool connect() {
-        // Before the terminal is taken out of operation, the journal knows.
-        m_journal.outOfOperation();
+        // Before the terminal is taken out of operation, the journal knows;
+        // a journal that cannot know leaves the terminal as it is.
+        try {
+            m_journal.outOfOperation();
+        } catch (const std::exception& e) {
+            m_host.logErrorLine(errorLine(m_r.IP, m_r.Port, e.what()));
+            m_why.set(e.what());
+            return false;
+        }
         try {
             m_steps.create();
         } catch (const std::exception& e) {

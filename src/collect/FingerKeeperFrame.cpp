@@ -196,8 +196,19 @@ private:
     // its record count.
     void connect() {
         if (m_ok) {
-            // Before the terminal is taken out of operation, the journal knows.
-            m_journal.outOfOperation();
+            // Before the terminal is taken out of operation, the journal knows;
+            // a journal that cannot know leaves the terminal as it is.
+            try {
+                m_journal.outOfOperation();
+            } catch (const std::exception& e) {
+                m_host.logErrorLine(errorLine(m_r.IP, m_r.Port, e.what()));
+                m_why.set(e.what());
+                m_ok = false;
+                m_connectionOk = false;
+                m_count = 0;
+                m_journalRefused = true;
+                return;
+            }
             m_ok = m_steps.connect() && m_steps.disable();
             if (m_ok) {
                 m_host.pumpMessages();
@@ -216,6 +227,10 @@ private:
     // Reads the records into the record files and the rejected-records file.
     // The all-records box reads even when the connection steps failed.
     void read() {
+        if (m_journalRefused) {
+            show(Stage::NoConnection);
+            return;
+        }
         if (!(m_ok && m_count >= 1) && !m_host.allRecordsChecked()) {
             if (m_count < 1)
                 show(Stage::NoRecords);
@@ -225,7 +240,16 @@ private:
         sink.Open();
         RejectedRecords rejected(m_host, m_journal);
         m_why.note(sink.repairNote());
-        m_journal.writingFrom(sink);
+        try {
+            m_journal.writingFrom(sink);
+        } catch (const std::exception& e) {
+            m_host.logErrorLine(errorLine(m_r.IP, m_r.Port, e.what()));
+            m_why.set(e.what());
+            m_ok = false;
+            sink.abandon();
+            show(Stage::NoConnection);
+            return;
+        }
         if (m_host.newRecordsChecked())
             m_ok = m_steps.beginRead(true);
         if (m_host.allRecordsChecked())
@@ -372,7 +396,8 @@ private:
     FrameReason m_why;
     Stage m_stage = Stage::Connecting;
     bool m_ok = false;
-    bool m_connectionOk = false; // every connection step succeeded
+    bool m_connectionOk = false;   // every connection step succeeded
+    bool m_journalRefused = false; // the journal could not take the entry: nothing was touched
     bool m_cleared = false;
     std::int32_t m_count = 0;
     std::size_t m_delivered = 0;

@@ -181,12 +181,16 @@ std::optional<std::pair<Slot, int>> newest(platform::LockedFile& f) {
     return best;
 }
 
-JournalFile::State readLocked(platform::LockedFile& f, JournalContent& out, std::uint64_t& seq, int& slot) {
+// fresh: this process has just made the file.
+JournalFile::State readLocked(platform::LockedFile& f, bool fresh, JournalContent& out, std::uint64_t& seq,
+                              int& slot) {
     out = {};
     seq = 0;
     slot = 1;
+    // A journal cut to nothing (a power cut before its room reached the
+    // disk, a copy that failed) may have held entries: it is no missing one.
     if (f.size() == 0)
-        return JournalFile::State::Missing;
+        return fresh ? JournalFile::State::Missing : JournalFile::State::Damaged;
     const auto s = newest(f);
     if (!s)
         return JournalFile::State::Damaged;
@@ -218,9 +222,9 @@ std::string formatJournal(const JournalContent& content) {
                "\tmodel=" + encode(e.model) + "\tveri=" + encode(e.dataPath) +
                "\tyedek=" + encode(e.backupPath) + "\treddedilen=" + encode(e.rejectedPath) +
                "\tkip=" + (e.allRecords ? "tum" : "yeni") + "\tasama=" + stageName(e.stage) +
-               "\tpid=" + std::to_string(e.pid) + "\tbilgisayar=" + encode(e.host) +
-               "\tbaslangic=" + encode(e.since) + "\tv=" + pieces(e.data) + "\ty=" + pieces(e.backup) +
-               "\tr=" + pieces(e.rejected) + "\n";
+               "\tpid=" + std::to_string(e.pid) + "\tbasladi=" + encode(e.started) +
+               "\tbilgisayar=" + encode(e.host) + "\tbaslangic=" + encode(e.since) + "\tv=" + pieces(e.data) +
+               "\ty=" + pieces(e.backup) + "\tr=" + pieces(e.rejected) + "\n";
     }
     for (const JournalPoint& p : content.points)
         out += "F\tyol=" + encode(p.path) + "\tboyut=" + std::to_string(p.size) +
@@ -273,6 +277,9 @@ bool parseJournal(std::string_view text, JournalContent& out) {
             if (!known)
                 return false;
             e.host = f["bilgisayar"];
+            // A journal of an earlier version knows only the process number.
+            if (const auto it = f.find("basladi"); it != f.end())
+                e.started = it->second;
             e.since = f["baslangic"];
             if (!parsePieces(f["v"], e.data) || !parsePieces(f["y"], e.backup) ||
                 !parsePieces(f["r"], e.rejected) || e.data.size() != e.backup.size())
@@ -330,7 +337,7 @@ JournalFile::State JournalFile::read(const std::filesystem::path& path, JournalC
     f.open(path, false, LockWaitMs);
     std::uint64_t seq = 0;
     int slot = 0;
-    return readLocked(f, out, seq, slot);
+    return readLocked(f, false, out, seq, slot);
 }
 
 void JournalFile::update(const std::filesystem::path& path,
@@ -348,7 +355,7 @@ void JournalFile::update(const std::filesystem::path& path,
     JournalContent content;
     std::uint64_t seq = 0;
     int slot = 1;
-    const State state = readLocked(f, content, seq, slot);
+    const State state = readLocked(f, f.created(), content, seq, slot);
     change(content, state);
     const std::string text = slotText(seq + 1, formatJournal(content));
     if (static_cast<std::int64_t>(text.size()) > SlotBytes)

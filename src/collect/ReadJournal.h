@@ -52,6 +52,7 @@ struct JournalEntry {
     JournalStage stage = JournalStage::OutOfOperation;
     // The run that wrote it.
     std::int64_t pid = 0;
+    std::string started; // when that process started, as the system tells it; empty when unknown
     std::string host;
     std::string since; // when it took the terminal out of operation, local time
     // The lines of the read, in the order they came; data[i] and backup[i]

@@ -64,7 +64,12 @@ bool leftDisabled(const JournalEntry& e) {
         return false;
     if (e.host != QSysInfo::machineHostName().toStdString())
         return false; // another computer's run: its process is not ours to judge
-    return e.pid == platform::currentProcessId() || !platform::processRunning(e.pid);
+    if (e.pid == platform::currentProcessId() || !platform::processRunning(e.pid))
+        return true;
+    // After a restart the number may belong to another program: the run
+    // that wrote the entry is the process that started when it did.
+    const std::string started = platform::processStartMark(e.pid);
+    return !e.started.empty() && !started.empty() && started != e.started;
 }
 
 } // namespace
@@ -216,6 +221,17 @@ void TerminalJournal::update(const std::function<void(JournalContent&)>& change)
     }
 }
 
+std::string TerminalJournal::unwritableText(const std::exception& e, bool disabled) const {
+    std::string why = e.what();
+    // The system's text names the file already; the reason names it once.
+    const std::string path = fileText();
+    if (why.rfind(path + " ", 0) == 0)
+        why.erase(0, path.size() + 1);
+    return path + " " + (why.rfind("yazılamadı", 0) == 0 ? "" : "yazılamadı: ") + why +
+           (disabled ? "; terminal okunmadı, kayıtlar terminalde"
+                     : "; terminal devre dışı bırakılmadı ve okunmadı, kayıtlar terminalde");
+}
+
 void TerminalJournal::saveStage(JournalStage stage) {
     m_entry.stage = stage;
     const JournalEntry entry = m_entry;
@@ -240,6 +256,7 @@ void TerminalJournal::outOfOperation() {
     m_entry.allRecords = m_host.allRecordsChecked();
     m_entry.stage = JournalStage::OutOfOperation;
     m_entry.pid = platform::currentProcessId();
+    m_entry.started = platform::processStartMark(m_entry.pid);
     m_entry.host = QSysInfo::machineHostName().toStdString();
     m_entry.since =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
@@ -281,9 +298,14 @@ void TerminalJournal::outOfOperation() {
         });
     } catch (const std::exception& e) {
         m_usable = false;
-        noteOnce("yazılamadı", std::string("yarım aktarım günlüğü yazılamadı (") + e.what() +
-                                   "); bu terminalin satırları bir sonraki çalışmada yeniden yazılabilir");
-        return;
+        std::error_code ec;
+        if (!std::filesystem::is_directory(journalPath().parent_path(), ec)) {
+            // No folder, so no data file either: no line can be written
+            // without its entry, and opening the data file says what is wrong.
+            noteOnce("yazılamadı", std::string("yarım aktarım günlüğü yazılamadı (") + e.what() + ")");
+            return;
+        }
+        throw IoError(unwritableText(e, false));
     }
     m_entry = mine;
     m_missing = missing;
@@ -341,9 +363,40 @@ void TerminalJournal::writingFrom(RecordSink& sink) {
                     same = false;
             }
         };
+        // A piece the backup file refused the last line of (a full disk) got
+        // that line from the mend at this open: the bytes that follow it in the
+        // backup file are then those of the data file's piece, and the line is
+        // in both files.
+        const auto mended = [&](std::vector<JournalPiece>& a, std::vector<JournalPiece>& b) {
+            for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+                const std::int64_t missing = a[i].length - b[i].length;
+                if (b[i].length < 0 || missing <= 0)
+                    continue;
+                const std::int64_t from = b[i].offset + b[i].length;
+                if (from + missing > backup.size() || (i + 1 < b.size() && b[i + 1].offset < from + missing))
+                    continue;
+                const auto n = static_cast<std::size_t>(missing);
+                if (readBackup(from, n) == readData(a[i].offset + b[i].length, n))
+                    b[i].length = a[i].length;
+            }
+        };
+        // Both record files hold the same lines of a piece: pieces of unequal
+        // length mean one file was replaced, cut or written over since.
+        const auto sameLengths = [&same](const std::vector<JournalPiece>& a,
+                                         const std::vector<JournalPiece>& b) {
+            if (a.size() != b.size())
+                same = false;
+            for (std::size_t i = 0; same && i < a.size(); ++i)
+                if (a[i].length != b[i].length)
+                    same = false;
+        };
         try {
             close(oldData, data.size(), readData);
             close(oldBackup, backup.size(), readBackup);
+            if (same) {
+                mended(oldData, oldBackup);
+                sameLengths(oldData, oldBackup);
+            }
             if (!oldRejected.empty()) {
                 const ReadAt readRejected = fileReader(m_earlier->rejectedPath);
                 close(oldRejected, fileSize(m_earlier->rejectedPath), readRejected);
@@ -395,7 +448,18 @@ void TerminalJournal::writingFrom(RecordSink& sink) {
     const JournalPiece backupEnd = m_entry.backup.back();
     const JournalEntry entry = m_entry;
     m_entry.stage = JournalStage::Writing;
-    update([&](JournalContent& c) {
+    try {
+        writeBeginning(entry, dataEnd, backupEnd);
+    } catch (const std::exception& e) {
+        m_usable = false;
+        m_match.reset();
+        throw IoError(unwritableText(e, true));
+    }
+}
+
+void TerminalJournal::writeBeginning(const JournalEntry& entry, const JournalPiece& dataEnd,
+                                     const JournalPiece& backupEnd) {
+    JournalFile::update(journalPath(), [&](JournalContent& c, JournalFile::State) {
         // Nobody else writes these files while this run holds them: a piece
         // of another entry that ran to their ends ends here.
         const auto endAt = [](std::vector<JournalPiece>& ps, std::int64_t end) {

@@ -19,8 +19,11 @@ class RecordSink;
 // collection frame through the stages of its read, and the match of the
 // records the terminal hands out against the lines an earlier read of it
 // wrote into the same files and did not finish. A journal that cannot be read
-// or written never fails the terminal: nothing is left out then, and the
-// operator is told once.
+// leaves nothing out, and the operator is told once. A journal that cannot
+// take the entry before the terminal is taken out of operation, or the place
+// where this read's lines begin, ends the terminal before any line is
+// written: lines the journal does not know of would be written again by the
+// next run.
 class TerminalJournal {
 public:
     TerminalJournal(CommandHost& host, int index);
@@ -28,11 +31,15 @@ public:
     TerminalJournal(const TerminalJournal&) = delete;
     TerminalJournal& operator=(const TerminalJournal&) = delete;
 
-    // Before the connection steps take the terminal out of operation.
+    // Before the connection steps take the terminal out of operation. Raises
+    // IoError, with the reason the terminal fails for, when the journal
+    // cannot take the entry: the terminal is then neither disabled nor read.
     void outOfOperation();
     // Once the record files are open and mended: the lines of this read begin
     // at their ends, and an earlier unfinished read of the terminal into the
-    // same files is what its first records are matched against.
+    // same files is what its first records are matched against. Raises
+    // IoError as outOfOperation does when the journal cannot take where they
+    // begin: no line may be written then.
     void writingFrom(RecordSink& sink);
 
     enum class Stream { Records, Rejected };
@@ -71,6 +78,12 @@ private:
     // Applies change to this terminal's entry (creating it) under the lock;
     // a failure is told once and ends the journal's use for this terminal.
     void update(const std::function<void(JournalContent&)>& change);
+    // The reason a terminal fails for when the journal could not take what
+    // must be there before its lines are written.
+    std::string unwritableText(const std::exception& e, bool disabled) const;
+    // Records where this read's lines begin; raises IoError.
+    void writeBeginning(const JournalEntry& entry, const JournalPiece& dataEnd,
+                        const JournalPiece& backupEnd);
     void saveStage(JournalStage stage);
     void stopMatch();
     void note(const std::string& text);

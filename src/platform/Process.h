@@ -66,4 +66,10 @@ std::int64_t currentProcessId();
 // left a record behind and has gone is told apart from one still at work.
 bool processRunning(std::int64_t pid);
 
+// When the process with that number started, as a text that tells it apart
+// from any other process that had or will have the number (after a restart
+// too); empty when the system does not say. A number taken over by another
+// program then no longer passes for the run that held it.
+std::string processStartMark(std::int64_t pid);
+
 } // namespace yoklama::platform

@@ -1,3 +1,4 @@
+#include "collect/ReadJournal.h"
 #include "support/CliFixture.h"
 #include "support/Termsim.h"
 
@@ -114,14 +115,20 @@ TEST_F(CliTest, WriteFailureLogsTheErrorLineAndKeepsTheRecords) {
     if (r.exitCode == 77)
         GTEST_SKIP() << r.err.toStdString();
     EXPECT_EQ(r.exitCode, 1);
-    const QString prefix = QStringLiteral("Terminal : %1:%2, Hata : %3/data.txt yazılamadı")
+    // The journal of unfinished reads beside the data file is the first file
+    // the full disk refuses: the terminal is then neither disabled nor read.
+    const QString prefix = QStringLiteral("Terminal : %1:%2, Hata : %3/%4 yazılamadı")
                                .arg(sim.at(0).host)
                                .arg(sim.at(0).port)
-                               .arg(full);
+                               .arg(full, QString(JournalFileName));
     EXPECT_TRUE(r.err.contains(prefix)) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))) ||
+                r.err.contains("boş yer yok"))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("kayıtlar terminalde")) << r.err.toStdString();
+    EXPECT_TRUE(sim.state(0)["enabled"].toBool());
     EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 3000) << "nothing cleared";
-    EXPECT_EQ(file("backup.txt"), "") << "the failed line reached neither file";
+    EXPECT_EQ(file("backup.txt"), "<missing>") << "no record file opened without its entry";
     EXPECT_TRUE(r.out.contains("0 kayıt satırı yazıldı")) << r.out.toStdString();
     EXPECT_EQ(sim.state(0)["readMark"].toInt(), 0) << "nothing counts as delivered";
     EXPECT_EQ(sim.state(1)["recordCount"].toInt(), 2) << "the second terminal fails the same way";
@@ -335,6 +342,8 @@ TEST_F(CliTest, UsageAndSettingsErrorsExitWithTwo) {
     const CliRun help = cli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains("collect"));
+    // The help is no format: the Windows folder it names is shown as written.
+    EXPECT_TRUE(help.out.contains("Windows'ta %APPDATA%\\Yoklama içinde")) << help.out.toStdString();
     EXPECT_EQ(cli({"collect", "--bogus"}).exitCode, 2);
     EXPECT_EQ(cli({"collect", "--settings", dir.filePath("none.ini")}).exitCode, 2);
     EXPECT_EQ(cli({"collect", "--settings", dir.path()}).exitCode, 2) << "a folder is no settings file";

@@ -518,3 +518,200 @@ TEST_F(JournalTest, TerminalLeftDisabledIsToldAndEnabledByTheNextCommand) {
 
 } // namespace
 } // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+// What a site meets after the journal landed: a disk too full for the
+// journal or for the backup file, a journal cut to nothing, a data file
+// payroll took away, a process number taken over after a power cut, and the
+// advice to read all records.
+class JournalGapTest : public JournalTest {
+protected:
+    // Runs yoklama-cli with args while folder is a tmpfs of the given size
+    // holding what kept holds; what the run leaves there goes back to kept.
+    CliRun onSmallDisk(const QString& folder, const QString& kept, const QString& size,
+                       const QStringList& args) {
+        const QString script =
+            QStringLiteral("folder=$1 size=$2 kept=$3; shift 3\n"
+                           "mount -t tmpfs -o size=$size yoklama-test \"$folder\" || exit 77\n"
+                           "cp \"$kept\"/* \"$folder\"/ 2>/dev/null\n"
+                           "\"$@\"; rc=$?\n"
+                           "rm -f \"$kept\"/*; cp \"$folder\"/* \"$kept\"/ 2>/dev/null\n"
+                           "exit $rc\n");
+        return run("unshare", QStringList{"--mount", "--propagation", "private", "sh", "-c", script, "sh",
+                                          folder, size, kept, cliPath()} +
+                                  args);
+    }
+    QByteArray fileAt(const QString& path) const {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    static QList<QByteArray> repeated(const QByteArray& content) {
+        QList<QByteArray> twice;
+        QSet<QByteArray> seen;
+        for (const QByteArray& l : content.split('\n')) {
+            if (l.isEmpty())
+                continue;
+            if (seen.contains(l))
+                twice.append(l);
+            seen.insert(l);
+        }
+        return twice;
+    }
+};
+
+// The backup folder on a nearly full disk, twice, then on a free one. The
+// line the data file took and the backup file refused is added to the backup
+// file by the mend at the next open; that run must not write it a third
+// time (before: each retry doubled it in both files).
+TEST_F(JournalGapTest, FullBackupDiskRetriedWritesEachRecordOnce) {
+    Termsim sim({terminal("SBXPC", 1, 2000)});
+    ASSERT_TRUE(sim.started());
+    const QByteArray all = reference(sim, "M1 (SBXPC)");
+    const QString folder = dir.filePath("yedek");
+    const QString kept = dir.filePath("kept");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(kept));
+    const auto settings = [&] {
+        writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+        editSettings("backup=" + dir.path() + "/", "backup=" + folder + "/");
+    };
+    for (const char* size : {"40k", "48k"}) {
+        SCOPED_TRACE(size);
+        settings();
+        const CliRun r = onSmallDisk(folder, kept, size, {"collect", "--settings", ini, "--new", "--delete"});
+        if (r.exitCode == 77)
+            GTEST_SKIP() << r.err.toStdString();
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_EQ(repeated(file("data.txt")).size(), 0) << "no line twice so far";
+    }
+    for (const QString& name : QDir(kept).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(kept + "/" + name, folder + "/" + name));
+    settings();
+    const CliRun last = collect({"--new", "--delete"});
+    EXPECT_EQ(last.exitCode, 1) << last.err.toStdString();
+    EXPECT_EQ(repeated(file("data.txt")).size(), 0) << last.err.toStdString();
+    EXPECT_TRUE(file("data.txt") == all) << "each record once in the data file";
+    EXPECT_TRUE(fileAt(folder + "/backup.txt") == all) << "each record once in the backup file";
+    EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 0);
+}
+
+// A data folder whose disk has room for a few hundred lines but not for the
+// journal's two slots: the read must not go on as if nothing could go wrong
+// (before: the run wrote its lines without an entry, the retry on a free disk
+// wrote them again, said nothing and ended with 0).
+TEST_F(JournalGapTest, DiskTooFullForTheJournalDoublesNoLineWhenRetried) {
+    Termsim sim({terminal("SBXPC", 1, 2000)});
+    ASSERT_TRUE(sim.started());
+    const QByteArray all = reference(sim, "M1 (SBXPC)");
+    const QString folder = dir.filePath("veri");
+    const QString kept = dir.filePath("kept");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(kept));
+    const auto settings = [&] {
+        writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+        editSettings("path=" + dir.path() + "/", "path=" + folder + "/");
+    };
+    settings();
+    const CliRun full = onSmallDisk(folder, kept, "40k", {"collect", "--settings", ini, "--new", "--delete"});
+    if (full.exitCode == 77)
+        GTEST_SKIP() << full.err.toStdString();
+    EXPECT_NE(full.exitCode, 0) << full.err.toStdString();
+    // The terminal was left as it was, and the reason says why.
+    EXPECT_TRUE(full.err.contains(QString(JournalFileName) + " yazılamadı")) << full.err.toStdString();
+    EXPECT_TRUE(full.err.contains("kayıtlar terminalde")) << full.err.toStdString();
+    EXPECT_EQ(fileAt(kept + "/data.txt"), "<missing>") << "no line written without its entry";
+    EXPECT_TRUE(sim.state(0)["enabled"].toBool());
+    for (const QString& name : QDir(kept).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(kept + "/" + name, folder + "/" + name));
+    settings();
+    const CliRun last = collect({"--new", "--delete"});
+    const QByteArray data = fileAt(folder + "/data.txt");
+    EXPECT_EQ(repeated(data).size(), 0) << last.err.toStdString();
+    EXPECT_TRUE(data == all) << "each record once";
+    EXPECT_TRUE(file("backup.txt") == all) << "each record once";
+}
+
+// A journal cut to nothing (a power cut before its first sync, a copy that
+// failed) is no missing journal: the run that finds it cannot know what a
+// cut-short read wrote, and says so.
+TEST_F(JournalGapTest, EmptyJournalIsToldOnce) {
+    Termsim sim({terminal("SBXPC", 1, Records)});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+    ASSERT_TRUE(killMidway({"--all", "--no-delete"}, 1'000'000));
+    // Both files at the same whole line: no mend says a run was cut short.
+    const QByteArray data = file("data.txt");
+    const QByteArray backup = file("backup.txt");
+    const qsizetype whole = std::min(data.lastIndexOf('\n'), backup.lastIndexOf('\n')) + 1;
+    ASSERT_EQ(::truncate(QFile::encodeName(dir.filePath("data.txt")).constData(), whole), 0);
+    ASSERT_EQ(::truncate(QFile::encodeName(dir.filePath("backup.txt")).constData(), whole), 0);
+    ASSERT_EQ(::truncate(QFile::encodeName(journal()).constData(), 0), 0);
+    const CliRun r = collect({"--all", "--no-delete"});
+    EXPECT_EQ(r.exitCode, 1) << "a warning: the cut-short read's lines came again";
+    EXPECT_EQ(r.err.count(JournalFileName), 1) << r.err.toStdString();
+}
+
+// The data file payroll took away after a read killed midway: a fresh data
+// file holds none of the journal's lines, though the backup still does. A
+// stopped read is told ("uyuşmuyor": its recorded length no longer fits), a
+// killed one's place at the file's start runs to the file's end and has no
+// bytes before it to check, so it passed for the same file: silent, and the
+// backup file held the killed read's lines twice.
+TEST_F(JournalGapTest, DataFileTakenAwayAfterAKilledReadIsTold) {
+    Termsim sim({terminal("SBXPC", 1, Records)});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+    ASSERT_TRUE(killMidway({"--new", "--delete"}, 1'000'000));
+    ASSERT_TRUE(QFile::rename(dir.filePath("data.txt"), dir.filePath("bordro-aldi.txt")));
+    const CliRun r = collect({"--new", "--delete"});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("hiçbir satır atlanmadı")) << r.err.toStdString();
+}
+
+// After a power cut the process number of the run that disabled the terminal
+// belongs to another program. That program is no collection: the terminal is
+// still out of operation, and the next command tells so and enables it
+// (before: not a word, and clock, door and admins left it disabled).
+TEST_F(JournalGapTest, TerminalLeftDisabledIsToldWhenItsProcessNumberWasTakenOver) {
+    Termsim sim({terminal("FP_CLOCK", 1, Records)});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "Quorvex", 1, 0}});
+    ASSERT_TRUE(killMidway({"--new", "--delete"}, 1'000'000));
+    ASSERT_FALSE(sim.state(0)["enabled"].toBool());
+    QProcess other;
+    other.start("sleep", {"120"});
+    ASSERT_TRUE(other.waitForStarted());
+    JournalFile::update(toPath(journal()), [&](JournalContent& c, JournalFile::State) {
+        for (JournalEntry& e : c.entries)
+            e.pid = other.processId();
+    });
+    const CliRun clock = cli({"clock", "--settings", ini});
+    other.kill();
+    other.waitForFinished();
+    EXPECT_TRUE(clock.err.contains("tarihinden beri devre dışı olabilir")) << clock.err.toStdString();
+    EXPECT_TRUE(sim.state(0)["enabled"].toBool()) << "employees can punch again";
+}
+
+// The warning of a terminal whose mark moved at every fetch says that a read
+// of all records shows the rest; a site that does so must not get the lines
+// the cut-short read wrote a second time.
+TEST_F(JournalGapTest, ReadOfAllRecordsAfterTheMarkWarningDoublesNoLine) {
+    QJsonObject t = terminal("SBXPC", 1, Records);
+    t["faults"] = QJsonObject{{"markAtFetch", true}};
+    Termsim sim({t});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+    ASSERT_TRUE(killMidway({"--new", "--no-delete"}, 1'000'000));
+    const CliRun next = collect({"--new", "--no-delete"});
+    ASSERT_TRUE(next.err.contains("tüm kayıtların okunması gösterir")) << next.err.toStdString();
+    const CliRun all = collect({"--all", "--no-delete"});
+    EXPECT_NE(all.exitCode, 2) << all.err.toStdString();
+    const auto lines = linesOf(file("data.txt"), "data.txt");
+    EXPECT_EQ(QSet<QByteArray>(lines.begin(), lines.end()).size(), lines.size())
+        << "no line twice: " << lines.size() << " lines for " << Records << " records";
+}
+
+} // namespace
+} // namespace yoklama

@@ -4,8 +4,10 @@
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <initializer_list>
 #include <libintl.h>
+#include <sstream>
 #include <unistd.h>
 
 namespace yoklama::platform {
@@ -81,6 +83,30 @@ bool processRunning(std::int64_t pid) {
         return false;
     // EPERM: it runs, under another user.
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+std::string processStartMark(std::int64_t pid) {
+    if (pid <= 0 || pid != static_cast<pid_t>(pid))
+        return {};
+    std::ifstream boot("/proc/sys/kernel/random/boot_id");
+    std::string bootId;
+    std::getline(boot, bootId);
+    std::ifstream statFile("/proc/" + std::to_string(pid) + "/stat");
+    std::stringstream stat;
+    stat << statFile.rdbuf();
+    // The name in parentheses may hold blanks; the start time is the 20th
+    // field after it, in clock ticks since the boot.
+    const std::string text = stat.str();
+    const std::size_t close = text.rfind(')');
+    if (bootId.empty() || close == std::string::npos)
+        return {};
+    std::istringstream fields(text.substr(close + 1));
+    std::string field;
+    for (int i = 0; i < 20 && fields >> field; ++i) {
+    }
+    if (!fields)
+        return {};
+    return bootId + "/" + field;
 }
 
 } // namespace yoklama::platform

@@ -157,4 +157,20 @@ bool processRunning(std::int64_t pid) {
     return running;
 }
 
+std::string processStartMark(std::int64_t pid) {
+    if (pid <= 0 || pid > 0xFFFFFFFFll)
+        return {};
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (h == nullptr)
+        return {};
+    FILETIME created{}, exited{}, kernel{}, user{};
+    const bool ok = GetProcessTimes(h, &created, &exited, &kernel, &user);
+    CloseHandle(h);
+    if (!ok)
+        return {};
+    // The creation time is absolute: no number taken over after a restart
+    // shares it.
+    return std::to_string((static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime);
+}
+
 } // namespace yoklama::platform
