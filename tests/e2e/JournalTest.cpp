@@ -8,6 +8,7 @@
 #include "support/FileGrowth.h"
 #include "support/Termsim.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -711,6 +712,51 @@ TEST_F(JournalGapTest, ReadOfAllRecordsAfterTheMarkWarningDoublesNoLine) {
     const auto lines = linesOf(file("data.txt"), "data.txt");
     EXPECT_EQ(QSet<QByteArray>(lines.begin(), lines.end()).size(), lines.size())
         << "no line twice: " << lines.size() << " lines for " << Records << " records";
+}
+
+} // namespace
+} // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+// A kill between the data file's and the backup file's write of the second of
+// two equal punches (the same person in the same second): the backup file
+// lacks a line equal to its own last one. The next open must add it, and the
+// next read (killed midway before, with its journal) must not write it again
+// into the data file (before: no mend, the backup one record short for good,
+// and the data file got that line a third time).
+TEST_F(JournalGapTest, EqualPunchesAtTheCutAreMendedAndWrittenOnce) {
+    QJsonArray records;
+    for (int i = 0; i < 60000; ++i)
+        records.append(QJsonObject{
+            {"person", 7},
+            {"time", QDateTime(QDate(2026, 12, 1), QTime(8, 0)).addSecs(5 * (i / 2)).toString(Qt::ISODate)},
+            {"verify", 1},
+            {"inout", 0}});
+    Termsim sim({QJsonObject{{"family", "SBXPC"}, {"device", 1}, {"records", records}}});
+    ASSERT_TRUE(sim.started());
+    const QByteArray all = reference(sim, "M1 (SBXPC)");
+    ASSERT_TRUE(killMidway({"--all", "--no-delete"}, 1'000'000));
+    // The killed run's files as a kill between the two writes of a line
+    // leaves them, at the second of a pair: the data file one line ahead.
+    const QByteArray data = file("data.txt");
+    const qsizetype whole = std::min(data.lastIndexOf('\n'), file("backup.txt").lastIndexOf('\n')) + 1;
+    const qsizetype line = all.indexOf('\n') + 1;
+    qsizetype cut = whole - whole % (2 * line); // after a whole pair
+    ASSERT_GT(cut, 2 * line);
+    ASSERT_TRUE(all.startsWith(data.left(cut)));
+    for (const auto& [name, size] : {std::pair{"data.txt", cut}, std::pair{"backup.txt", cut - line}}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(data.left(size));
+    }
+    const CliRun r = collect({"--all", "--no-delete"});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("eksik 1 satır veri dosyasından eklendi")) << r.err.toStdString();
+    EXPECT_EQ(file("data.txt").size(), all.size()) << r.err.toStdString();
+    EXPECT_TRUE(file("data.txt") == all) << "each record once";
+    EXPECT_TRUE(file("backup.txt") == all) << "each record once";
 }
 
 } // namespace

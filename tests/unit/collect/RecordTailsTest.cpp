@@ -43,6 +43,22 @@ TEST(RecordTailsTest, RepeatingLinesTakeTheSmallestMend) {
     EXPECT_FALSE(r.data.changes() || r.backup.changes());
 }
 
+// Two equal punches in a row (one person, the same second) where a kill
+// fell between the two writes of the second: the backup file lacks one line
+// that equals its own last line. Its last lines then also stand at the data
+// file's very end, but the data file is longer: the backup file is behind.
+TEST(RecordTailsTest, EqualPunchesAtTheCutLeaveTheBackupBehind) {
+    for (const auto& [data, backup] :
+         {std::pair{lines({"A", "A", "B", "B"}), lines({"A", "A", "B"})},
+          std::pair{lines({"A", "B", "B"}), lines({"A", "B"})}, std::pair{lines({"B", "B"}), lines({"B"})}}) {
+        SCOPED_TRACE(data);
+        const TailRepair r = plan(data, backup);
+        EXPECT_TRUE(r.related);
+        EXPECT_EQ(r.backup.append, lines({"B"}));
+        EXPECT_FALSE(r.data.changes());
+    }
+}
+
 TEST(RecordTailsTest, WhatIsNoTornWriteIsLeftAlone) {
     const std::string block = lines({"B1", "B2", "B3", "B4"});
     // More than a block behind: another cause, not ours to mend.
