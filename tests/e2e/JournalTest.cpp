@@ -761,3 +761,29 @@ TEST_F(JournalGapTest, EqualPunchesAtTheCutAreMendedAndWrittenOnce) {
 
 } // namespace
 } // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+// A row taken out of the table after a kill (the site removed a terminal it
+// no longer uses) gives the disabled terminal another sequence number, at the
+// same address, port and device number. The promise "the first command that
+// reaches it enables it first" still holds, and once it is back in operation
+// nobody is told again (before: clock and door reached it and left it
+// disabled, and every run of any command warned of it for good).
+TEST_F(JournalGapTest, RenumberedRowIsEnabledFirstAndToldOnlyUntilThen) {
+    Termsim sim({terminal("SBXPC", 1, 10), terminal("FP_CLOCK", 2, Records, 3)});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}, {2, "Quorvex", 2, 1}});
+    ASSERT_TRUE(killMidway({"--new", "--delete"}, 1'000'000));
+    ASSERT_FALSE(sim.state(1)["enabled"].toBool());
+    writeSettings(sim, {{1, "Quorvex", 2, 1}});
+    const CliRun clock = cli({"clock", "--settings", ini});
+    EXPECT_EQ(clock.exitCode, 0) << clock.err.toStdString();
+    EXPECT_TRUE(sim.state(1)["enabled"].toBool()) << clock.err.toStdString();
+    const CliRun again = cli({"clock", "--settings", ini});
+    EXPECT_FALSE(again.err.contains("devre dışı olabilir")) << again.err.toStdString();
+}
+
+} // namespace
+} // namespace yoklama
