@@ -787,3 +787,37 @@ TEST_F(JournalGapTest, RenumberedRowIsEnabledFirstAndToldOnlyUntilThen) {
 
 } // namespace
 } // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+// After a kill (a power cut), the first run does not reach the terminal (the
+// network is not up yet): nothing was read and nothing written, so what the
+// killed read wrote is still there and still to be left out by the run that
+// reaches the terminal (before: the failed run dropped the entry, and the
+// healthy one wrote the killed read's lines again, silently, ending with 0).
+TEST_F(JournalGapTest, RunThatDoesNotReachTheTerminalKeepsTheKilledReadsLines) {
+    QJsonObject t = terminal("SBXPC", 1, Records);
+    int port = 0;
+    QByteArray all;
+    {
+        Termsim sim({t});
+        ASSERT_TRUE(sim.started());
+        port = sim.at(0).port;
+        all = reference(sim, "M1 (SBXPC)");
+        ASSERT_TRUE(killMidway({"--new", "--delete"}, 1'000'000));
+    }
+    const CliRun offline = collect({"--new", "--delete"});
+    EXPECT_EQ(offline.exitCode, 1) << offline.err.toStdString();
+    t["listen"] = QStringLiteral("127.0.0.1:%1").arg(port);
+    Termsim sim({t});
+    ASSERT_TRUE(sim.started());
+    const CliRun healthy = collect({"--new", "--delete"});
+    EXPECT_EQ(healthy.exitCode, 1) << healthy.err.toStdString();
+    EXPECT_TRUE(healthy.err.contains("zaten dosyalardaydı")) << healthy.err.toStdString();
+    expectEachRecordOnce(all);
+    EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 0);
+}
+
+} // namespace
+} // namespace yoklama
