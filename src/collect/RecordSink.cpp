@@ -56,9 +56,12 @@ std::string_view unfinished(std::string_view tail) {
     return nl == std::string_view::npos ? tail : tail.substr(nl + 1);
 }
 
-// Whether two ends show files that agree: both end with a line end after the
-// same last line (or both are empty).
+// Whether two ends show files that agree: of the same size, both ending with
+// a line end after the same last line (or both empty). Files of different
+// sizes with the same last line can be one equal punch apart.
 bool agree(std::string_view a, std::int64_t aSize, std::string_view b, std::int64_t bSize) {
+    if (aSize != bSize)
+        return false;
     if (a.empty() || b.empty())
         return a.empty() && b.empty();
     if (a.back() != '\n' || b.back() != '\n')

@@ -49,15 +49,21 @@ bool couldBeOurs(std::string_view unfinished) {
     return unfinished.size() <= LongestRepairedLine && unfinished.find('\r') == std::string_view::npos;
 }
 
-// Where the other file holds the last whole lines of the file behind (only the
-// place nearest the end counts): the end of that place in the other file.
-std::optional<std::size_t> sharedPlace(const Lines& behind, const Lines& other) {
+// Where the other file holds the last whole lines of the file behind: the end
+// of that place in the other file. Of the places that fit, the one where both
+// files hold as many bytes before those lines (aligned: the files are the same
+// but for their ends, as a cut write leaves them) wins, since equal lines in a
+// row (two punches of one person in one minute) fit further back as well;
+// without it, the place nearest the end.
+std::optional<std::size_t> sharedPlace(const Lines& behind, const Lines& other,
+                                       std::optional<std::int64_t> aligned = std::nullopt) {
     const std::size_t n = behind.count();
     if (n == 0 || !behind.line(n - 1).ends_with("\r\n"))
         return std::nullopt;
     if (n < SharedLines && !behind.fromStart)
         return std::nullopt; // lines longer than the window: not ours to judge
     const std::size_t c = std::min(SharedLines, n);
+    std::optional<std::size_t> nearest;
     for (std::size_t k = other.count(); k-- > 0;) {
         if (other.line(k) != behind.line(n - 1))
             continue;
@@ -65,16 +71,28 @@ std::optional<std::size_t> sharedPlace(const Lines& behind, const Lines& other) 
         for (std::size_t j = 1; j < c && same; ++j) {
             if (k < j) {
                 if (!other.fromStart)
-                    return std::nullopt; // the window ends before the place does
-                same = false;            // the other file starts here, this one has more before
+                    return nearest; // the window ends before the place does
+                same = false;       // the other file starts here, this one has more before
             } else {
                 same = other.line(k - j) == behind.line(n - 1 - j);
             }
         }
-        if (same)
+        if (!same)
+            continue;
+        if (!aligned || static_cast<std::int64_t>(other.end(k)) == *aligned)
             return other.end(k);
+        if (!nearest)
+            nearest = other.end(k);
     }
-    return std::nullopt;
+    return nearest;
+}
+
+// Where in the other tail's bytes the behind file's whole lines would end if
+// both files held the same bytes before them.
+std::int64_t alignedEnd(const FileTail& behindTail, const Lines& behind, const FileTail& otherTail) {
+    const std::int64_t behindEnd = behindTail.size - static_cast<std::int64_t>(behindTail.bytes.size()) +
+                                   static_cast<std::int64_t>(behind.wholeEnd);
+    return behindEnd - (otherTail.size - static_cast<std::int64_t>(otherTail.bytes.size()));
 }
 
 std::size_t cost(const TailRepair& r) {
@@ -93,7 +111,7 @@ void cutUnfinished(TailFix& fix, const FileTail& t, const Lines& l) {
 // of its own unfinished last line.
 std::optional<TailRepair> backupBehind(const FileTail& dt, const Lines& d, const FileTail& bt, const Lines& b,
                                        std::size_t maxLag) {
-    std::optional<std::size_t> place = sharedPlace(b, d);
+    std::optional<std::size_t> place = sharedPlace(b, d, alignedEnd(bt, b, dt));
     const bool fromEmpty = !place && bt.size == 0 && !bt.createdNow && d.fromStart;
     if (fromEmpty)
         place = 0;
@@ -132,11 +150,11 @@ std::optional<TailRepair> backupBehind(const FileTail& dt, const Lines& d, const
 
 // The data file cut inside the one line the backup file holds whole after the
 // same lines: the data file gets the rest of that line.
-std::optional<TailRepair> dataBehind(const Lines& d, const Lines& b) {
+std::optional<TailRepair> dataBehind(const FileTail& dt, const Lines& d, const FileTail& bt, const Lines& b) {
     const std::string_view torn = d.unfinished();
     if (torn.empty() || !couldBeOurs(torn))
         return std::nullopt;
-    const std::optional<std::size_t> place = sharedPlace(d, b);
+    const std::optional<std::size_t> place = sharedPlace(d, b, alignedEnd(dt, d, bt));
     if (!place)
         return std::nullopt;
     const std::string_view inBackup = b.bytes.substr(*place);
@@ -158,7 +176,8 @@ TailRepair planTailRepair(const FileTail& data, const FileTail& backup, std::siz
     if (!d.known || !b.known)
         return {};
     std::optional<TailRepair> best = backupBehind(data, d, backup, b, maxBackupLag);
-    if (std::optional<TailRepair> other = dataBehind(d, b); other && (!best || cost(*other) < cost(*best)))
+    if (std::optional<TailRepair> other = dataBehind(data, d, backup, b);
+        other && (!best || cost(*other) < cost(*best)))
         best = std::move(other);
     return best ? *best : TailRepair{};
 }

@@ -42,11 +42,11 @@ std::int64_t fileSize(const std::string& path) {
     return QFile(QString::fromStdString(path)).size();
 }
 
-std::int64_t piecesBytes(const std::vector<JournalPiece>& pieces) {
-    std::int64_t n = 0;
-    for (const JournalPiece& p : pieces)
-        n += std::max<std::int64_t>(p.length, 0);
-    return n;
+// Whether pieces may hold lines: a piece still open (its end not written down,
+// as when the run that wrote it was killed) holds any number until a run that
+// opens the files finds its end.
+bool mayHoldLines(const std::vector<JournalPiece>& pieces) {
+    return std::any_of(pieces.begin(), pieces.end(), [](const JournalPiece& p) { return p.length != 0; });
 }
 
 // Whether an entry's read was cut short with lines written: its next read is
@@ -630,7 +630,7 @@ void TerminalJournal::backInOperation(bool enabled) {
              "gösterir");
     if (!m_usable)
         return;
-    const bool wrote = piecesBytes(m_entry.data) > 0 || piecesBytes(m_entry.rejected) > 0;
+    const bool wrote = mayHoldLines(m_entry.data) || mayHoldLines(m_entry.rejected);
     const bool finished = m_entry.stage == JournalStage::Complete || m_entry.stage == JournalStage::Cleared;
     if (!enabled) {
         // The next run tells that the terminal may still be disabled.
@@ -679,9 +679,10 @@ std::string leftDisabledText(const JournalEntry& e) {
 
 std::optional<JournalEntry> leftDisabledEntry(CommandHost& host, int index) {
     const TReader& r = host.terminalTable()[static_cast<std::size_t>(index)];
+    // The terminal, whatever its row's number: a row renumbered or moved since
+    // the run that left it disabled is still that terminal.
     for (const JournalEntry& e : terminalsLeftDisabled(host.dataFolder()))
-        if (e.siraNo == r.siraNo && e.ip == r.IP.toStdString() && e.port == r.Port && e.device == r.cihazId &&
-            e.model == r.model)
+        if (e.ip == r.IP.toStdString() && e.port == r.Port && e.device == r.cihazId && e.model == r.model)
             return e;
     return std::nullopt;
 }
