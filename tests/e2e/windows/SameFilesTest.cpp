@@ -60,6 +60,7 @@ protected:
         QByteArray backup;
         std::vector<QJsonObject> states;
         std::vector<int> runCodes;
+        QByteArray enrolled; // the template an enrolment read wrote (sablon.txt)
     };
 
     // Copies the named files from one folder into another.
@@ -146,6 +147,7 @@ protected:
         }
         o.data = read(folder + "/data.txt");
         o.backup = read(folder + "/backup.txt");
+        o.enrolled = read(folder + "/sablon.txt");
         for (std::size_t i = 0; i < readers.size(); ++i)
             o.states.push_back(sim->state(i));
         return o;
@@ -153,7 +155,8 @@ protected:
 
     // The scenario run by the Linux program and by the Windows one.
     std::pair<Outcome, Outcome> runBoth(const std::vector<Reader>& readers, const QStringList& args,
-                                        int runs = 1, qint64 killAtBytes = -1) {
+                                        int runs = 1, qint64 killAtBytes = -1,
+                                        const QByteArray& templateToWrite = {}) {
         QTemporaryDir linuxDir;
         QTemporaryDir windowsDir;
         install(binDir(), linuxDir.path(),
@@ -165,6 +168,14 @@ protected:
             install(YOKLAMA_TEST_DATA "/convert", dir, {"records.csv"});
             QFile::rename(dir + "/records.csv", dir + "/kayitlar.csv");
             install(YOKLAMA_DEMO_DATA, dir, {"kayitlar.txt"});
+        }
+        // A template for an enrolment write, beside each program.
+        if (!templateToWrite.isEmpty()) {
+            for (const QString& dir : {linuxDir.path(), windowsDir.path()}) {
+                QFile f(dir + "/sablon-yaz.txt");
+                EXPECT_TRUE(f.open(QIODevice::WriteOnly) &&
+                            f.write(templateToWrite) == templateToWrite.size());
+            }
         }
         // The settings beside each program, named: without --settings the
         // Windows program reads the user's %APPDATA%\Yoklama\yoklama.ini, which
@@ -352,6 +363,47 @@ TEST_F(SameFilesTest, ClockAndDoorGiveTheSameOutcomesAndTerminalStates) {
         expectSame(onLinux, onWindows);
         EXPECT_EQ(outcomes(onWindows.out), outcomes(onLinux.out));
         EXPECT_NE(outcomes(onLinux.out), "[]") << onLinux.out.toStdString();
+    }
+}
+
+// The administrators' deletion and the enrolment read and write through the
+// type-library stand-ins: the same exit codes, templates and terminal states
+// on both (the terminals' templates and administrators are in their states).
+TEST_F(SameFilesTest, AdminsAndEnrolmentGiveTheSameTemplatesAndTerminalStates) {
+    QJsonObject quorvex = terminal("FP_CLOCK", 1, 1, 3);
+    quorvex["admins"] = QJsonArray{1, 2, 3};
+    quorvex["templates"] = QJsonArray{QJsonObject{{"person", 1}, {"finger", 0}, {"size", 354}, {"seed", 4}}};
+    QJsonObject m1 = terminal("SBXPC", 1, 1, 5);
+    m1["templates"] = QJsonArray{QJsonObject{{"person", 5}, {"finger", 1}, {"size", 6917}, {"seed", 6}}};
+    const std::vector<Reader> quorvexOnly{{"Quorvex", quorvex}};
+    const std::vector<Reader> m1Only{{"M1 (SBXPC)", m1}};
+    QByteArray toWrite;
+    for (int i = 0; i < 354; ++i)
+        toWrite += QByteArray::number(1000 + i) + "\r\n";
+    struct Case {
+        const char* what;
+        const std::vector<Reader>* readers;
+        QStringList args;
+    } cases[] = {
+        {"admins", &quorvexOnly, {"admins", "--terminal", "1"}},
+        {"enrol read Quorvex", &quorvexOnly, {"enrol", "read", "--terminal", "1", "--file", "sablon.txt"}},
+        {"enrol read M1",
+         &m1Only,
+         {"enrol", "read", "--terminal", "1", "--person", "5", "--finger", "1", "--file", "sablon.txt"}},
+        {"enrol write Quorvex",
+         &quorvexOnly,
+         {"enrol", "write", "--terminal", "1", "--file", "sablon-yaz.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [onLinux, onWindows] = runBoth(*c.readers, c.args, 1, -1, toWrite);
+        EXPECT_EQ(onLinux.exitCode, 0) << onLinux.out.toStdString() << onLinux.err.toStdString();
+        expectSame(onLinux, onWindows);
+        if (c.args.size() > 1 && c.args[1] == "read") {
+            EXPECT_EQ(onLinux.enrolled.count('\n'), c.readers == &m1Only ? 6917 : 354);
+        }
+        EXPECT_TRUE(onWindows.enrolled == onLinux.enrolled)
+            << "template, " << firstDifference(onLinux.enrolled, onWindows.enrolled);
     }
 }
 
