@@ -169,6 +169,22 @@ TEST_F(CliScheduleTest, ClockAndDoorCommands) {
 namespace yoklama {
 namespace {
 
+// A Nideka terminal that takes the M1 control's clock as well (termsim's
+// clockFrom, as the demo's does) gets both clock sets, and the run is clean.
+TEST_F(CliScheduleTest, ANidekaTerminalThatTakesTheM1ClockIsSetTwiceWithoutAWarning) {
+    test::Termsim sim(
+        {QJsonObject{{"family", "FK524PXN"}, {"device", 3}, {"clockFrom", QJsonArray{"SBXPC"}}}});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{3, "Nideka X 659 U", 3, 0}});
+    const test::CliRun r = cli({"clock", "--settings", ini, "--json"});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    const QJsonObject t =
+        QJsonDocument::fromJson(r.out.toUtf8()).object()["terminals"].toArray()[0].toObject();
+    EXPECT_EQ(t["status"].toString(), "Ok.");
+    EXPECT_EQ(t["outcome"].toString(), "ok");
+    EXPECT_EQ(sim.state(0)["clockSetCount"].toInt(), 2) << "through the M1 control, then its own";
+}
+
 // A terminal is reported once, when it is done, from both of its clock
 // sequences: the M1 step of a Nideka terminal's clock fails on the emulator of
 // that family, and the Nideka step's "Ok." stands in the cell but hides

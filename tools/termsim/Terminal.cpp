@@ -143,6 +143,12 @@ TerminalConfig parseTerminal(const QJsonObject& o) {
         }
         c.templates[{t.value("person").toInt(), t.value("finger").toInt()}] = std::move(values);
     }
+    for (const auto& v : o.value("clockFrom").toArray()) {
+        wire::Family family{};
+        if (!wire::familyFromName(v.toString().toStdString(), &family))
+            throw bad(QStringLiteral("clockFrom: bilinmeyen aile %1").arg(v.toString()));
+        c.clockFrom.insert(family);
+    }
     const QJsonObject f = o.value("faults").toObject();
     c.faults.refuse = f.value("refuse").toBool(false);
     for (const auto& n : f.value("fail").toArray())
@@ -245,7 +251,9 @@ Reply Terminal::handle(const unsigned char* payload, std::size_t n, Access& acce
     if (op == Op::Hello) {
         const auto family = static_cast<wire::Family>(in.u8());
         const std::int32_t password = in.i32();
-        const Access granted = accessFor(m_cfg.family, family);
+        Access granted = accessFor(m_cfg.family, family);
+        if (granted == Access::None && m_cfg.clockFrom.count(family) != 0)
+            granted = Access::Clock;
         if (granted == Access::None)
             return refuse(std::string("bu terminal ") + wire::familyName(m_cfg.family) + " ailesinden");
         if (password != m_cfg.password)

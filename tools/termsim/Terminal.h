@@ -34,6 +34,9 @@ struct TerminalConfig {
     std::vector<std::int32_t> admins;
     std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::int32_t>> templates;
     Faults faults;
+    // SDK families that may reach this terminal for the clock sequence alone,
+    // beside the ones the family rule gives (accessFor).
+    std::set<wire::Family> clockFrom;
 };
 
 // Parses one terminal object of a configuration file; throws std::runtime_error
