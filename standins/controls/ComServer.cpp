@@ -19,6 +19,7 @@
 // terminal that did not answer) goes back, after every call, as the thread's
 // error object (SetErrorInfo), or the thread's error object is cleared when
 // there is none; the objects say so through ISupportErrorInfo.
+#include "ControlClassObjects.h"
 #include "Controls.h"
 #include "com/ServerModule.h"
 #include "platform/Errors.h"
@@ -748,17 +749,7 @@ std::vector<com::ServerClass> serverClasses() {
 } // namespace standins
 
 extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
-    using namespace standins;
-    if (out == nullptr)
-        return E_POINTER;
-    *out = nullptr;
-    for (std::size_t i = 0; i < ControlClasses.size(); ++i) {
-        CLSID id{};
-        if (SUCCEEDED(CLSIDFromString(win::wide(ControlClasses[i].clsid).c_str(), &id)) &&
-            IsEqualCLSID(clsid, id))
-            return g_factories[i].QueryInterface(iid, out);
-    }
-    return CLASS_E_CLASSNOTAVAILABLE;
+    return standins::controlClassObject(clsid, iid, out, standins::g_factories);
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() {

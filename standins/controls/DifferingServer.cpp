@@ -15,6 +15,7 @@
 // again after it; never registered by default (bin/com-servers.txt does not
 // list it), and its type library is not registered: the interfaces' entries
 // keep naming the stand-ins' own.
+#include "ControlClassObjects.h"
 #include "Controls.h"
 #include "com/ServerModule.h"
 #include "platform/win/WinText.h"
@@ -143,17 +144,7 @@ std::vector<com::ServerClass> serverClasses() {
 } // namespace standins
 
 extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
-    using namespace standins;
-    if (out == nullptr)
-        return E_POINTER;
-    *out = nullptr;
-    for (std::size_t i = 0; i < ControlClasses.size(); ++i) {
-        CLSID id{};
-        if (SUCCEEDED(CLSIDFromString(win::wide(ControlClasses[i].clsid).c_str(), &id)) &&
-            IsEqualCLSID(clsid, id))
-            return g_factories[i].QueryInterface(iid, out);
-    }
-    return CLASS_E_CLASSNOTAVAILABLE;
+    return standins::controlClassObject(clsid, iid, out, standins::g_factories);
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() {
