@@ -45,14 +45,14 @@ bool EnableTerminal(CommandHost& host, int index) {
 }
 
 void SetClock(CommandHost& host, int index) {
-    runCommandSequence<TSBXPC>(host, index, [](TSBXPC& c, const TReader& r, StepNotes& s) {
+    runControlSequence<TSBXPC>(host, index, [](TSBXPC& c, const TReader& r, StepNotes& s) {
         return s(steps::Connection, c.ConnectNetwork(r.cihazId, r.IP.toStdString(), r.Port, r.sifre)) &&
                s(steps::ClockSetting, c.SyncTerminalClock(r.cihazId));
     });
 }
 
 void OpenDoor(CommandHost& host, int index) {
-    runCommandSequence<TSBXPC>(host, index, [](TSBXPC& c, const TReader& r, StepNotes& s) {
+    runControlSequence<TSBXPC>(host, index, [](TSBXPC& c, const TReader& r, StepNotes& s) {
         return s(steps::Connection, c.ConnectNetwork(r.cihazId, r.IP.toStdString(), r.Port, r.sifre)) &&
                s(steps::DoorOpening, c.DoorCommand(r.cihazId, 3));
     });
