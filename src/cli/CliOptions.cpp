@@ -1,7 +1,7 @@
 #include "cli/CliOptions.h"
 
 #include "cli/ExitCodes.h"
-#include "collect/IntegerText.h"
+#include "host/IntegerText.h"
 #include "platform/Process.h"
 
 #include <QCommandLineParser>

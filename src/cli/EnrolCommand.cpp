@@ -4,8 +4,8 @@
 #include "cli/Summary.h"
 #include "cli/TemplateFile.h"
 #include "collect/EnrolTemplate.h"
-#include "collect/IntegerText.h"
 #include "commands/CommandRuns.h"
+#include "host/IntegerText.h"
 #include "platform/Process.h"
 
 #include <QDir>

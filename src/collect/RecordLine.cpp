@@ -1,6 +1,6 @@
 #include "collect/RecordLine.h"
 
-#include "collect/OleDateTime.h"
+#include "platform/OleDateTime.h"
 #include "platform/RegionalSettings.h"
 
 #include <cstring>
@@ -67,7 +67,7 @@ RegionalSeparators RegionalSeparators::fromSettings(std::string_view dateSetting
     return s;
 }
 
-std::size_t formatRecordLineFK(char* out, const FingerKeeperRecord& r, const DateTimeParts& when,
+std::size_t formatRecordLineFK(char* out, const FingerKeeperRecord& r, const platform::DateTimeParts& when,
                                const RegionalSeparators& sep) {
     char* p = out;
     p = appendPadded(p, r.siraNo, 3);
