@@ -27,8 +27,7 @@ TEST(RecordLineFKTest, GoldenLines) {
         {{1, 4711, 2, 1}, {".", ":"}, "001,0000004711,1,2021.03.05,08:07:09,2,1"},
         {{1, 4711, 2, 1}, {"-", "."}, "001,0000004711,1,2021-03-05,08.07.09,2,1"},
         {{1, 4711, 2, 1}, {"", ""}, "001,0000004711,1,20210305,080709,2,1"},
-        // The sequence number is padded to three digits first and printed plainly
-        // third.
+        // The sequence number is padded to three digits first and printed plainly third.
         {{1234, 1, 0, 0}, {"/", ":"}, "1234,0000000001,1234,2021/03/05,08:07:09,0,0"},
         {{-1, -5, -7, -2147483647 - 1}, {"/", ":"}, "-001,-0000000005,-1,2021/03/05,08:07:09,-7,-2147483648"},
         {{7, 2147483647, 15, 0}, {"/", ":"}, "007,2147483647,7,2021/03/05,08:07:09,15,0"},
@@ -58,8 +57,9 @@ TEST(RegionalSeparatorsTest, OneCharacterAsItIsLongerFallsBackEmptyPrintsNothing
     const struct {
         const char *date, *time, *date2, *time2;
     } cases[] = {
-        {".", ":", ".", ":"},     {"-", ".", "-", "."},  {"//", "::", "/", ":"}, {"", "", "", ""},
-        {"年", "時", "年", "時"}, {". ", "h", "/", "h"}, {",", ",", "/", ":"},   {"\n", "\r", "/", ":"},
+        {".", ":", ".", ":"},     {"-", ".", "-", "."},      {"//", "::", "/", ":"}, {"", "", "", ""},
+        {"年", "時", "年", "時"}, {". ", "h", "/", "h"},     {",", ",", "/", ":"},   {"\n", "\r", "/", ":"},
+        {"\t", "\x7F", "/", ":"}, {"\r\n", " - ", "/", ":"},
     };
     for (const auto& c : cases) {
         const RegionalSeparators s = RegionalSeparators::fromSettings(c.date, c.time);
@@ -72,7 +72,7 @@ TEST(RegionalSeparatorsTest, OneCharacterAsItIsLongerFallsBackEmptyPrintsNothing
 // break there would cut every record into several lines of the record files,
 // and a comma (say, a date format of "%d,%m,%Y") would add fields to the line.
 TEST(RegionalSeparatorsTest, NoSettingBreaksARecordLineOrAddsAField) {
-    const char* const settings[] = {"\n", "\r", "\v", "\f", ","};
+    const char* const settings[] = {"\n", "\r", "\v", "\f", ",", "\r\n", "\n/", "\t", "\x7F"};
     const platform::DateTimeParts t{2021, 3, 5, 8, 7, 9, 0};
     for (const char* date : settings) {
         for (const char* time : {date, ":"}) {

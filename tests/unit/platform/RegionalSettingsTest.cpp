@@ -25,13 +25,15 @@ INSTANTIATE_TEST_SUITE_P(
                       SeparatorCase{"%m/%d/%y", "/"}, SeparatorCase{"%D", "/"}, SeparatorCase{"%F", "-"},
                       SeparatorCase{"%T", ":"}, SeparatorCase{"%R", ":"}, SeparatorCase{"%r", ":"},
                       SeparatorCase{"%Ey.%Om.%Od", "."}, SeparatorCase{"%Y年%m月%d日", "年"},
-                      // Longer text, no text, a single conversion, none at all: the fallback.
-                      SeparatorCase{"%d - %m - %Y", "?"}, SeparatorCase{"%d%m%Y", "?"},
-                      SeparatorCase{"%H", "?"}, SeparatorCase{"", "?"},
+                      // No text, a single conversion, none at all: the fallback.
+                      SeparatorCase{"%d%m%Y", "?"}, SeparatorCase{"%H", "?"}, SeparatorCase{"", "?"},
                       // A literal per cent sign is text, not a conversion.
                       SeparatorCase{"%d%%%m", "%"}, SeparatorCase{"%%d.%m/%Y", "/"},
-                      // A line break or another control character is never one.
-                      SeparatorCase{"%d\n%m\n%Y", "?"}, SeparatorCase{"%H\r%M", "?"}));
+                      // Longer text, a line break, another control character: as
+                      // they stand (the record line has its own rule for them).
+                      SeparatorCase{"%d - %m - %Y", " - "}, SeparatorCase{"%d\n%m\n%Y", "\n"},
+                      SeparatorCase{"%H\r%M", "\r"}, SeparatorCase{"%d\t%m", "\t"},
+                      SeparatorCase{"%Y. %m. %d.", ". "}));
 
 TEST(ExpandTimeFormatTest, SpellsOutCompositesAndDropsModifiers) {
     EXPECT_EQ(posix::expandTimeFormat("%T"), "%H:%M:%S");
