@@ -1,9 +1,16 @@
 #include "platform/RegionalSettings.h"
+#include "PosixPlatform.h"
+#include "contract/RegionalSettingsContract.h"
 #include "platform/posix/TimeLocale.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+
+namespace yoklama::contract {
+// The values follow the environment's time locale; the cases below are how
+// this platform reads a separator out of the locale's patterns.
+INSTANTIATE_TYPED_TEST_SUITE_P(RegionalSettingsContract, RegionalSettingsContract, test::PosixPlatform);
+} // namespace yoklama::contract
 
 namespace yoklama::platform {
 namespace {
@@ -41,56 +48,6 @@ TEST(ExpandTimeFormatTest, SpellsOutCompositesAndDropsModifiers) {
     EXPECT_EQ(posix::expandTimeFormat("%EC%Oy"), "%C%y");
     EXPECT_EQ(posix::expandTimeFormat("100%%"), "100%%");
     EXPECT_EQ(posix::expandTimeFormat("trailing %"), "trailing %");
-}
-
-// 2021-03-05 08:07:09.
-std::tm march5th() {
-    std::tm t{};
-    t.tm_year = 121;
-    t.tm_mon = 2;
-    t.tm_mday = 5;
-    t.tm_hour = 8;
-    t.tm_min = 7;
-    t.tm_sec = 9;
-    return t;
-}
-
-// The environment's time locale decides, whatever the process's own locale is.
-class LocaleEnvironmentTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (const char* old = std::getenv("LC_ALL"))
-            m_old = old;
-        m_had = std::getenv("LC_ALL") != nullptr;
-    }
-    void TearDown() override {
-        if (m_had)
-            setenv("LC_ALL", m_old.c_str(), 1);
-        else
-            unsetenv("LC_ALL");
-    }
-    std::string m_old;
-    bool m_had = false;
-};
-
-TEST_F(LocaleEnvironmentTest, CLocaleGivesSlashAndColon) {
-    setenv("LC_ALL", "C", 1);
-    const auto s = makeRegionalSettings();
-    EXPECT_EQ(s->dateSeparator(), "/");
-    EXPECT_EQ(s->timeSeparator(), ":");
-    const std::tm t = march5th();
-    EXPECT_EQ(s->shortDate(t), "03/05/21");
-    EXPECT_EQ(s->longTime(t), "08:07:09");
-}
-
-TEST_F(LocaleEnvironmentTest, TurkishGivesDashAndColon) {
-    setenv("LC_ALL", "tr_TR.UTF-8", 1);
-    const auto s = makeRegionalSettings();
-    EXPECT_EQ(s->dateSeparator(), "-") << "the install script generates tr_TR.UTF-8";
-    EXPECT_EQ(s->timeSeparator(), ":");
-    const std::tm t = march5th();
-    EXPECT_EQ(s->shortDate(t), "05-03-2021");
-    EXPECT_EQ(s->longTime(t), "08:07:09");
 }
 
 } // namespace
