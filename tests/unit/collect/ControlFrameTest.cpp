@@ -26,11 +26,11 @@ using ::testing::ElementsAre;
 
 // The frame's own rules, shown on one model or across all; each model's
 // expectations of the frame are beside its driver's tests (tests/unit/drivers/).
-using FrameTest = test::ControlFrameFixture;
+using ControlFrameTest = test::ControlFrameFixture;
 using test::M1Fetch;
 using test::M1FetchAll;
 
-TEST_F(FrameTest, AllRecordsModeUsesTheAllRecordsOperationsAndDeleteClearsAfterSuccess) {
+TEST_F(ControlFrameTest, AllRecordsModeUsesTheAllRecordsOperationsAndDeleteClearsAfterSuccess) {
     twoM1Records();
     host.fresh = false;
     host.all = true;
@@ -43,7 +43,7 @@ TEST_F(FrameTest, AllRecordsModeUsesTheAllRecordsOperationsAndDeleteClearsAfterS
                             "status(Ok.)", "SetTerminalEnabled(1,1)", "CloseConnection()"));
 }
 
-TEST_F(FrameTest, FailedClearMeansFail) {
+TEST_F(ControlFrameTest, FailedClearMeansFail) {
     twoM1Records();
     host.del = true;
     factory.script.results["ClearRecordStore"] = false;
@@ -57,7 +57,7 @@ TEST_F(FrameTest, FailedClearMeansFail) {
 // written: the error ends the run, as an error at the status step always has,
 // but the terminal is told failed with that reason and put back into
 // operation first; nothing is cleared and the lines stay written.
-TEST_F(FrameTest, ClearRefusedByTheControlFailsTheTerminalAndEnablesIt) {
+TEST_F(ControlFrameTest, ClearRefusedByTheControlFailsTheTerminalAndEnablesIt) {
     twoM1Records();
     host.fresh = false;
     host.all = true;
@@ -82,7 +82,7 @@ TEST_F(FrameTest, ClearRefusedByTheControlFailsTheTerminalAndEnablesIt) {
 // Two ways a terminal could lose records it never handed out: a stop asked
 // after the last line, and a read of all records that ends short of the count
 // the terminal gave (a failed fetch looks like the end of the records).
-TEST_F(FrameTest, NoClearAfterAStopOrAShortReadOfAllRecords) {
+TEST_F(ControlFrameTest, NoClearAfterAStopOrAShortReadOfAllRecords) {
     twoM1Records();
     host.del = true;
     // The stop comes while the fetch that ends the read is under way.
@@ -108,7 +108,7 @@ TEST_F(FrameTest, NoClearAfterAStopOrAShortReadOfAllRecords) {
 // The terminal's own copy goes only when both record files, and the folders of
 // files this run created, are on disk: a power cut after the clear must not
 // take the lines with it.
-TEST_F(FrameTest, RecordFilesReachTheDiskBeforeTheTerminalIsCleared) {
+TEST_F(ControlFrameTest, RecordFilesReachTheDiskBeforeTheTerminalIsCleared) {
     test::SyncProbe probe(events);
     twoM1Records();
     host.del = true;
@@ -140,10 +140,10 @@ void PrintTo(const ReenableCase& c, std::ostream* os) {
     *os << c.model;
 }
 
-class ReenableTest : public FrameTest, public ::testing::WithParamInterface<ReenableCase> {
+class ControlFrameReenableTest : public ControlFrameTest, public ::testing::WithParamInterface<ReenableCase> {
 protected:
     void SetUp() override {
-        FrameTest::SetUp();
+        ControlFrameTest::SetUp();
         model(GetParam().model);
         host.table[0].siraNo = 1;
         factory.script.count = 1;
@@ -158,7 +158,7 @@ protected:
     }
 };
 
-TEST_P(ReenableTest, FailedReadWithTheConnectionGoneReconnectsAndEnables) {
+TEST_P(ControlFrameReenableTest, FailedReadWithTheConnectionGoneReconnectsAndEnables) {
     const ReenableCase& c = GetParam();
     factory.script.results["StartNewRecordRead"] = false;
     factory.script.records.clear(); // the cut read delivers nothing
@@ -174,7 +174,7 @@ TEST_P(ReenableTest, FailedReadWithTheConnectionGoneReconnectsAndEnables) {
     EXPECT_EQ(test::liveSdkObjects(factory), 0);
 }
 
-TEST_P(ReenableTest, ReconnectThatFailsTooSaysTheTerminalMayBeDisabled) {
+TEST_P(ControlFrameReenableTest, ReconnectThatFailsTooSaysTheTerminalMayBeDisabled) {
     const ReenableCase& c = GetParam();
     factory.script.results["StartNewRecordRead"] = false;
     factory.script.records.clear();
@@ -188,7 +188,7 @@ TEST_P(ReenableTest, ReconnectThatFailsTooSaysTheTerminalMayBeDisabled) {
     EXPECT_EQ(host.status(0), "Fail.");
 }
 
-TEST_P(ReenableTest, SuccessWhoseEnableFailsIsEnabledOverANewConnection) {
+TEST_P(ControlFrameReenableTest, SuccessWhoseEnableFailsIsEnabledOverANewConnection) {
     const ReenableCase& c = GetParam();
     factory.script.failCalls[c.enable] = 1;
     runTransfer(host);
@@ -201,7 +201,7 @@ TEST_P(ReenableTest, SuccessWhoseEnableFailsIsEnabledOverANewConnection) {
     EXPECT_EQ(data().count("\r\n"), 1);
 }
 
-TEST_P(ReenableTest, TerminalNeverDisabledIsNotReconnected) {
+TEST_P(ControlFrameReenableTest, TerminalNeverDisabledIsNotReconnected) {
     const ReenableCase& c = GetParam();
     factory.script.failCalls[c.reconnect.front()] = 1; // the connection itself fails
     runTransfer(host);
@@ -210,7 +210,7 @@ TEST_P(ReenableTest, TerminalNeverDisabledIsNotReconnected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Models, ReenableTest,
+    Models, ControlFrameReenableTest,
     ::testing::Values(
         ReenableCase{"M1 (SBXPC)", "SetTerminalEnabled(1,1)", {"ConnectNetwork(1,&127.0.0.1,4370,55)"}, 0},
         ReenableCase{"M2 (SB100DSP)",
@@ -234,24 +234,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The reason beside "Fail." names the step and carries the control's or the
 // system's own text.
-TEST_F(FrameTest, ReasonNamesTheFailedStep) {
+TEST_F(ControlFrameTest, ReasonNamesTheFailedStep) {
     const struct {
         const char* name;
-        std::function<void(FrameTest&)> setUp;
+        std::function<void(ControlFrameTest&)> setUp;
         std::string reason;
     } cases[] = {
-        {"connection", [](FrameTest& t) { t.factory.script.results["ConnectNetwork"] = false; },
+        {"connection", [](ControlFrameTest& t) { t.factory.script.results["ConnectNetwork"] = false; },
          "bağlantı başarısız: reddedildi"},
-        {"clock", [](FrameTest& t) { t.factory.script.results["SyncTerminalClock"] = false; },
+        {"clock", [](ControlFrameTest& t) { t.factory.script.results["SyncTerminalClock"] = false; },
          "saat ayarı başarısız: reddedildi"},
-        {"count", [](FrameTest& t) { t.factory.script.results["ReadStatusValue"] = false; },
+        {"count", [](ControlFrameTest& t) { t.factory.script.results["ReadStatusValue"] = false; },
          "kayıt sayısı okuma başarısız: reddedildi"},
-        {"clear", [](FrameTest& t) { t.factory.script.results["ClearRecordStore"] = false; },
+        {"clear", [](ControlFrameTest& t) { t.factory.script.results["ClearRecordStore"] = false; },
          "kayıt silme başarısız: reddedildi"},
-        {"read", [](FrameTest& t) { t.factory.script.throwOnFetch = 1; }, "okuma sırasında bağlantı koptu"},
-        {"control", [](FrameTest& t) { t.factory.unregistered = true; },
+        {"read", [](ControlFrameTest& t) { t.factory.script.throwOnFetch = 1; },
+         "okuma sırasında bağlantı koptu"},
+        {"control", [](ControlFrameTest& t) { t.factory.unregistered = true; },
          "denetim oluşturulamadı: Sınıf kayıtlı değil: {2894E36D-6941-48E0-ABF9-0D38241884FB}"},
-        {"stop", [](FrameTest& t) { t.host.stopAfterLines = 1; },
+        {"stop", [](ControlFrameTest& t) { t.host.stopAfterLines = 1; },
          "aktarım durduruldu; kalan kayıtlar terminalde"},
     };
     for (const auto& c : cases) {
@@ -278,7 +279,7 @@ TEST_F(FrameTest, ReasonNamesTheFailedStep) {
 // A stop request ends the read at a record boundary: the record in hand is
 // written, no further fetch is made, nothing is cleared, the terminal is
 // enabled, and the next terminal is not started.
-TEST_F(FrameTest, StopRequestEndsAtARecordBoundary) {
+TEST_F(ControlFrameTest, StopRequestEndsAtARecordBoundary) {
     twoM1Records();
     host.table.push_back(host.table[0]);
     host.del = true;
@@ -293,7 +294,7 @@ TEST_F(FrameTest, StopRequestEndsAtARecordBoundary) {
     EXPECT_EQ(host.rows, std::vector<int>{1}) << "the second terminal was not started";
 }
 
-TEST_F(FrameTest, CountZeroReadsNothingAndStillSucceeds) {
+TEST_F(ControlFrameTest, CountZeroReadsNothingAndStillSucceeds) {
     factory.script.count = 0;
     host.del = true;
     runTransfer(host);
@@ -303,7 +304,7 @@ TEST_F(FrameTest, CountZeroReadsNothingAndStillSucceeds) {
     EXPECT_EQ(data(), "<missing>") << "no file is touched";
 }
 
-TEST_F(FrameTest, NoReadModeReadsAndClearsNothing) {
+TEST_F(ControlFrameTest, NoReadModeReadsAndClearsNothing) {
     twoM1Records();
     host.fresh = false;
     host.all = false;
@@ -316,7 +317,7 @@ TEST_F(FrameTest, NoReadModeReadsAndClearsNothing) {
     }
 }
 
-TEST_F(FrameTest, ExceptionInTheLoopLogsTheErrorLineKeepsEarlierLinesAndClearsNothing) {
+TEST_F(ControlFrameTest, ExceptionInTheLoopLogsTheErrorLineKeepsEarlierLinesAndClearsNothing) {
     twoM1Records();
     factory.script.records.push_back({1, 99, 1, 1, 2021, 11, 10, 18, 0, 0});
     factory.script.throwOnFetch = 2;
@@ -332,7 +333,7 @@ TEST_F(FrameTest, ExceptionInTheLoopLogsTheErrorLineKeepsEarlierLinesAndClearsNo
 
 // Error lines reach the host through their own call, record lines through
 // theirs, whatever either begins with.
-TEST_F(FrameTest, ErrorLinesComeThroughTheirOwnCall) {
+TEST_F(ControlFrameTest, ErrorLinesComeThroughTheirOwnCall) {
     twoM1Records();
     factory.script.throwOnFetch = 2;
     runTransfer(host);
@@ -345,7 +346,7 @@ TEST_F(FrameTest, ErrorLinesComeThroughTheirOwnCall) {
 
 // Each terminal ends with one result: "Ok." without a reason is ok, "Ok." with
 // one a warning, "Fail." a failure, each with the texts the window shows.
-TEST_F(FrameTest, EachTerminalEndsWithOneResult) {
+TEST_F(ControlFrameTest, EachTerminalEndsWithOneResult) {
     twoM1Records();
     runTransfer(host);
     ASSERT_EQ(host.results.count(0), 1u);
@@ -372,7 +373,7 @@ TEST_F(FrameTest, EachTerminalEndsWithOneResult) {
     EXPECT_NE(host.results[0].reason, "");
 }
 
-TEST_F(FrameTest, UnopenableFileFailsTheTerminalWithoutStoppingTheRun) {
+TEST_F(ControlFrameTest, UnopenableFileFailsTheTerminalWithoutStoppingTheRun) {
     twoM1Records();
     host.table.push_back(host.table[0]);
     host.table[1].siraNo = 8;
@@ -392,7 +393,7 @@ TEST_F(FrameTest, UnopenableFileFailsTheTerminalWithoutStoppingTheRun) {
 // A data or backup path that names a device, a FIFO or a folder: the run is
 // refused before any terminal is reached (/dev/null would swallow every line,
 // and the terminal would be cleared of its records), naming the file and why.
-TEST_F(FrameTest, RecordFileThatIsNoFileTouchesNoTerminal) {
+TEST_F(ControlFrameTest, RecordFileThatIsNoFileTouchesNoTerminal) {
     twoM1Records();
     host.table.push_back(host.table[0]);
     host.del = true;
@@ -447,7 +448,7 @@ TEST_F(FrameTest, RecordFileThatIsNoFileTouchesNoTerminal) {
 // A backup file that refuses a line (its own disk full) while the data file
 // took it: the data file keeps it (the terminal may count it as delivered),
 // and the reason and the counts say which file holds how many.
-TEST_F(FrameTest, BackupRefusingALineSaysWhichFileHoldsWhat) {
+TEST_F(ControlFrameTest, BackupRefusingALineSaysWhichFileHoldsWhat) {
     twoM1Records();
     host.del = true;
     {
@@ -463,7 +464,7 @@ TEST_F(FrameTest, BackupRefusingALineSaysWhichFileHoldsWhat) {
 
 // What the open mended at the files' ends (a run killed inside a line) is said
 // beside the status, which stays "Ok.".
-TEST_F(FrameTest, MendedFilesAreReportedBesideTheStatus) {
+TEST_F(ControlFrameTest, MendedFilesAreReportedBesideTheStatus) {
     twoM1Records();
     const QByteArray history = "001,000001,01,2021/11/10,08:05:00\r\n001,000002,01,2021/11/10,08:06:00\r\n";
     for (const auto& [name, text] :
@@ -485,7 +486,7 @@ TEST_F(FrameTest, MendedFilesAreReportedBesideTheStatus) {
     EXPECT_EQ(host.fileLines[0], (std::pair<std::size_t, std::size_t>{2, 2}));
 }
 
-TEST_F(FrameTest, UnregisteredControlFailsAndLeavesTheSlotEmpty) {
+TEST_F(ControlFrameTest, UnregisteredControlFailsAndLeavesTheSlotEmpty) {
     factory.unregistered = true;
     runTransfer(host);
     EXPECT_EQ(host.status(0), "Fail.");
@@ -493,7 +494,7 @@ TEST_F(FrameTest, UnregisteredControlFailsAndLeavesTheSlotEmpty) {
     EXPECT_EQ(test::liveSdkObjects(factory), 0);
 }
 
-TEST_F(FrameTest, UnknownModelsAreSkippedWithTheirStatusKept) {
+TEST_F(ControlFrameTest, UnknownModelsAreSkippedWithTheirStatusKept) {
     host.table = {TReader{1, "127.0.0.1", 1, 1, 0, "FaceID HanVon"},
                   TReader{2, "127.0.0.1", 1, 1, 0, "m1 (sbxpc)"}, TReader{3, "127.0.0.1", 1, 1, 0, ""}};
     host.statuses[1] = "önceki";
@@ -504,14 +505,14 @@ TEST_F(FrameTest, UnknownModelsAreSkippedWithTheirStatusKept) {
     EXPECT_TRUE(host.log.empty());
 }
 
-TEST_F(FrameTest, EmptyTableDoesNothing) {
+TEST_F(ControlFrameTest, EmptyTableDoesNothing) {
     host.table.clear();
     runTransfer(host);
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(host.rows.empty());
 }
 
-TEST_F(FrameTest, TwoTerminalsAppendInTableOrder) {
+TEST_F(ControlFrameTest, TwoTerminalsAppendInTableOrder) {
     twoM1Records();
     host.table.push_back(TReader{8, "127.0.0.2", 4371, 2, 0, "M1 (SBXPC)"});
     runTransfer(host);
@@ -534,9 +535,9 @@ void PrintTo(const CountCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class FrameCountTest : public FrameTest, public ::testing::WithParamInterface<CountCase> {};
+class ControlFrameCountTest : public ControlFrameTest, public ::testing::WithParamInterface<CountCase> {};
 
-TEST_P(FrameCountTest, TheCountReachesTheHostBeforeAnyRecord) {
+TEST_P(ControlFrameCountTest, TheCountReachesTheHostBeforeAnyRecord) {
     const CountCase& c = GetParam();
     model(c.model);
     factory.script.count = 2;
@@ -550,7 +551,7 @@ TEST_P(FrameCountTest, TheCountReachesTheHostBeforeAnyRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, FrameCountTest,
+    Table, ControlFrameCountTest,
     ::testing::Values(CountCase{"m1", "M1 (SBXPC)", "", false, {{0, {2, 0}}}},
                       CountCase{"m1All", "M1 (SBXPC)", "", true, {{0, {2, 0}}}},
                       CountCase{"m2", "M2 (SB100DSP)", "", false, {{0, {2, 0}}}},
@@ -572,7 +573,7 @@ namespace {
 // says how many were there already. In both read modes, with the terminal's
 // records handed out again from the start as a terminal does whose mark did
 // not move.
-TEST_F(FrameTest, StoppedReadRunAgainWritesEveryRecordOnce) {
+TEST_F(ControlFrameTest, StoppedReadRunAgainWritesEveryRecordOnce) {
     const std::vector<std::vector<std::int32_t>> records = {{1, 4711, 1, 0, 2021, 11, 10, 8, 5, 7},
                                                             {1, 4711, 1, 0, 2021, 11, 10, 8, 5, 7},
                                                             {1, 12, 1, 1, 2021, 11, 10, 17, 30, 0},
@@ -626,7 +627,7 @@ TEST_F(FrameTest, StoppedReadRunAgainWritesEveryRecordOnce) {
 // Records that differ from what the stopped read wrote (the terminal was
 // cleared and punched again, or its mark moved) are all written: a record is
 // left out only where it is the same line in the same place.
-TEST_F(FrameTest, DifferentRecordsAfterAStoppedReadAreAllWritten) {
+TEST_F(ControlFrameTest, DifferentRecordsAfterAStoppedReadAreAllWritten) {
     twoM1Records();
     host.stopAfterLines = 1;
     runTransfer(host);

@@ -16,7 +16,7 @@ std::string line(const FingerKeeperRecord& r, const platform::DateTimeParts& t, 
     return std::string(out, formatRecordLineFK(out, r, t, s));
 }
 
-TEST(RecordLineFKTest, GoldenLines) {
+TEST(FingerKeeperLineTest, GoldenLines) {
     const platform::DateTimeParts t{2021, 3, 5, 8, 7, 9, 0};
     const struct {
         FingerKeeperRecord r;
@@ -39,7 +39,7 @@ TEST(RecordLineFKTest, GoldenLines) {
 }
 
 // The numbers agree with printf's conversions over random values.
-TEST(RecordLineFKTest, MatchesSnprintf) {
+TEST(FingerKeeperLineTest, MatchesSnprintf) {
     std::mt19937 rng(7);
     std::uniform_int_distribution<std::int32_t> any(std::numeric_limits<std::int32_t>::min(),
                                                     std::numeric_limits<std::int32_t>::max());
@@ -53,7 +53,7 @@ TEST(RecordLineFKTest, MatchesSnprintf) {
     }
 }
 
-TEST(RegionalSeparatorsTest, OneCharacterAsItIsLongerFallsBackEmptyPrintsNothing) {
+TEST(FingerKeeperLineTest, SeparatorOfOneCharacterAsItIsLongerFallsBackEmptyPrintsNothing) {
     const struct {
         const char *date, *time, *date2, *time2;
     } cases[] = {
@@ -71,7 +71,7 @@ TEST(RegionalSeparatorsTest, OneCharacterAsItIsLongerFallsBackEmptyPrintsNothing
 // A regional separator is taken as it is when it is one character long; a line
 // break there would cut every record into several lines of the record files,
 // and a comma (say, a date format of "%d,%m,%Y") would add fields to the line.
-TEST(RegionalSeparatorsTest, NoSettingBreaksARecordLineOrAddsAField) {
+TEST(FingerKeeperLineTest, NoSeparatorSettingBreaksTheLineOrAddsAField) {
     const char* const settings[] = {"\n", "\r", "\v", "\f", ",", "\r\n", "\n/", "\t", "\x7F"};
     const platform::DateTimeParts t{2021, 3, 5, 8, 7, 9, 0};
     for (const char* date : settings) {

@@ -20,14 +20,14 @@ struct SeparatorCase {
     const char* expected;
 };
 
-class SeparatorTest : public ::testing::TestWithParam<SeparatorCase> {};
+class RegionalSettingsTest : public ::testing::TestWithParam<SeparatorCase> {};
 
-TEST_P(SeparatorTest, IsTheTextBetweenTheFirstTwoConversions) {
+TEST_P(RegionalSettingsTest, SeparatorIsTheTextBetweenTheFirstTwoConversions) {
     EXPECT_EQ(posix::separatorOf(GetParam().format, "?"), GetParam().expected) << GetParam().format;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Formats, SeparatorTest,
+    Formats, RegionalSettingsTest,
     ::testing::Values(SeparatorCase{"%d-%m-%Y", "-"}, SeparatorCase{"%d.%m.%Y", "."},
                       SeparatorCase{"%m/%d/%y", "/"}, SeparatorCase{"%D", "/"}, SeparatorCase{"%F", "-"},
                       SeparatorCase{"%T", ":"}, SeparatorCase{"%R", ":"}, SeparatorCase{"%r", ":"},
@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SeparatorCase{"%H\r%M", "\r"}, SeparatorCase{"%d\t%m", "\t"},
                       SeparatorCase{"%Y. %m. %d.", ". "}));
 
-TEST(ExpandTimeFormatTest, SpellsOutCompositesAndDropsModifiers) {
+TEST(RegionalSettingsTest, ExpandTimeFormatSpellsOutCompositesAndDropsModifiers) {
     EXPECT_EQ(posix::expandTimeFormat("%T"), "%H:%M:%S");
     EXPECT_EQ(posix::expandTimeFormat("%a %D %r"), "%a %m/%d/%y %I:%M:%S %p");
     EXPECT_EQ(posix::expandTimeFormat("%EC%Oy"), "%C%y");
