@@ -1,11 +1,11 @@
 #include "drivers/m1/M1Driver.h"
 
-#include "host/IntegerText.h"
 #include "collect/StepRecorder.h"
 #include "drivers/ControlSteps.h"
 #include "drivers/EnrolSteps.h"
 #include "drivers/StepNames.h"
 #include "drivers/m1/TSBXPC.h"
+#include "host/IntegerText.h"
 
 namespace yoklama::m1 {
 namespace {
