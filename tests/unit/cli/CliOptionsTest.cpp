@@ -3,6 +3,7 @@
 #include "platform/Process.h"
 #include "support/CapturedFile.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace yoklama::cli {
@@ -162,6 +163,19 @@ TEST(CliOptionsTest, HelpAndVersionGoToStandardOutputAndExitWithZero) {
         EXPECT_TRUE(out.startsWith("yoklama-cli ")) << out.data();
         EXPECT_TRUE(out.endsWith("\n"));
     }
+}
+
+// The whole help, byte for byte: it is put together from the commands' and the
+// options' own lines, and an operator's scripts and habits read it as it was.
+TEST(CliOptionsTest, HelpIsTheDocumentedTextByteForByte) {
+    QFile golden(QStringLiteral(YOKLAMA_TEST_DATA "/cli/help.txt"));
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << golden.fileName().toStdString();
+    // What stops a run differs between systems; the file names its place.
+    const QByteArray expected = golden.readAll().replace("<stopRequestsText>", platform::stopRequestsText());
+    QByteArray out, err;
+    EXPECT_EQ(parse({"--help"}, &out, &err).exitCode, ExitOk);
+    EXPECT_EQ(out.toStdString(), expected.toStdString());
+    EXPECT_EQ(err, "");
 }
 
 struct AcceptedCase {
