@@ -1,10 +1,15 @@
 #include "cli/CliOptions.h"
+#include "cli/Command.h"
 #include "cli/ExitCodes.h"
 #include "platform/Process.h"
 #include "support/CapturedFile.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace yoklama::cli {
 namespace {
@@ -137,7 +142,32 @@ INSTANTIATE_TEST_SUITE_P(
                     "--model yalnız check-controls ile kullanılır"},
         RefusedCase{"modelTwice",
                     {"check-controls", "--model", "Quorvex", "--model", "M1 (SBXPC)"},
-                    "--model bir kez verilir"}),
+                    "--model bir kez verilir"},
+        // A command given twice, or a second command: one command a run.
+        RefusedCase{"commandTwice", {"collect", "collect"}, "fazla bağımsız değişken: collect"},
+        RefusedCase{"secondCommand", {"clock", "door"}, "fazla bağımsız değişken: door"},
+        RefusedCase{"enrolActionTwice",
+                    {"enrol", "read", "write", "--terminal", "1"},
+                    "fazla bağımsız değişken: write"},
+        RefusedCase{"aliasAndName", {"set-clock", "clock"}, "fazla bağımsız değişken: clock"},
+        // A name is a whole word: no prefix, no other case.
+        RefusedCase{"prefix", {"coll"}, "bilinmeyen komut: coll"},
+        RefusedCase{"upperCase", {"Collect"}, "bilinmeyen komut: Collect"},
+        RefusedCase{"enrolAlone", {"read", "--terminal", "1"}, "bilinmeyen komut: read"},
+        // Two faults on one line: the one told first, as it has always been.
+        RefusedCase{"extraBeforeTerminal", {"collect", "x", "--terminal", "1"}, "fazla bağımsız değişken: x"},
+        RefusedCase{"contradictionBeforeModel",
+                    {"collect", "--model", "Quorvex", "--new", "--all"},
+                    "--new ve --all birlikte kullanılamaz"},
+        RefusedCase{"twiceBeforeTerminalRefused",
+                    {"check-controls", "--terminal", "1", "--terminal", "2"},
+                    "--terminal bir kez verilir"},
+        RefusedCase{"missingTerminalBeforeFile",
+                    {"admins", "--file", "t"},
+                    "admins için --terminal NO gerekli (terminalin sıra numarası)"},
+        RefusedCase{"jsonRuleBeforeEmptyLog",
+                    {"enrol", "read", "--terminal", "1", "--json", "--log="},
+                    "--json ile şablon standart çıkışa yazılamaz: --file DOSYA verin"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(CliOptionsTest, HelpAndVersionGoToStandardOutputAndExitWithZero) {
@@ -254,6 +284,108 @@ INSTANTIATE_TEST_SUITE_P(
                      Out::Normal,
                      QString("")}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// Which command takes which option, written out here apart from the command
+// table: a row of the table that takes one more option, or one fewer, fails.
+struct OptionUse {
+    QStringList args;
+    std::set<std::string> takenBy; // the commands that take it
+    std::string refusal;           // what the others say, "{}" standing for the command
+};
+
+TEST(CliOptionsTest, EachCommandTakesItsOptionsAndRefusesTheOthers) {
+    const std::set<std::string> table{"collect", "clock", "door"};
+    const std::set<std::string> withSettings{"collect", "clock",      "door",       "convert",
+                                             "admins",  "enrol read", "enrol write"};
+    std::set<std::string> every = withSettings;
+    every.insert("check-controls");
+    const std::string collection = "--new, --all, --delete ve --no-delete {} ile kullanılmaz";
+    const std::string enrolField =
+        " yalnız enrol read ile kullanılır (yazma her zaman kişi 1, parmak 0 olarak "
+        "gönderir)";
+    const std::vector<OptionUse> uses{
+        {{"--settings", "a.ini"}, withSettings, "--settings {} ile kullanılmaz"},
+        {{"--new"}, table, collection},
+        {{"--all"}, table, collection},
+        {{"--delete"}, table, collection},
+        {{"--no-delete"}, table, collection},
+        {{"--terminal", "1"},
+         {"admins", "enrol read", "enrol write"},
+         "--terminal yalnız admins ve enrol ile kullanılır"},
+        {{"--file", "t.txt"},
+         {"enrol read", "enrol write"},
+         "--file yalnız enrol read ve enrol write ile kullanılır"},
+        {{"--person", "1"}, {"enrol read"}, "--person" + enrolField},
+        {{"--finger", "0"}, {"enrol read"}, "--finger" + enrolField},
+        {{"--model", "Quorvex"}, {"check-controls"}, "--model yalnız check-controls ile kullanılır"},
+        {{"--log", "g.log"}, withSettings, "--log {} ile kullanılmaz"},
+        {{"--verbose"}, every, {}},
+        {{"-q"}, every, {}},
+    };
+    // Each command with what its line needs besides the option tried.
+    const std::vector<std::pair<std::string, QStringList>> commands{
+        {"collect", {"collect"}},
+        {"clock", {"clock"}},
+        {"door", {"door"}},
+        {"convert", {"convert"}},
+        {"admins", {"admins"}},
+        {"enrol read", {"enrol", "read"}},
+        {"enrol write", {"enrol", "write"}},
+        {"check-controls", {"check-controls"}},
+    };
+    for (const auto& [command, words] : commands) {
+        for (const OptionUse& use : uses) {
+            QStringList line = words + use.args;
+            if (command == "admins" || command.starts_with("enrol "))
+                if (use.args.constFirst() != "--terminal")
+                    line << "--terminal=2";
+            QByteArray err;
+            const ParsedCommandLine p = parse(line, nullptr, &err);
+            const std::string what = line.join(' ').toStdString();
+            if (use.takenBy.contains(command)) {
+                EXPECT_TRUE(p.options.has_value()) << what << ": " << err.data();
+                continue;
+            }
+            std::string message = use.refusal;
+            if (const std::size_t at = message.find("{}"); at != std::string::npos)
+                message.replace(at, 2, command);
+            EXPECT_EQ(p.exitCode, ExitUsage) << what;
+            EXPECT_EQ(err.toStdString(), "yoklama-cli: " + message + "\n(yardım için: yoklama-cli --help)\n")
+                << what;
+        }
+    }
+}
+
+// Every command has one entry, under a name and aliases of its own, and
+// the run history writes the name the command line takes.
+TEST(CliOptionsTest, TheCommandTableNamesEveryCommandOnce) {
+    const std::vector<CommandName> all{
+        CommandName::Collect, CommandName::Clock,     CommandName::Door,       CommandName::Convert,
+        CommandName::Admins,  CommandName::EnrolRead, CommandName::EnrolWrite, CommandName::CheckControls};
+    ASSERT_EQ(commandTable().size(), all.size());
+    std::set<std::string> names;
+    for (const CommandName name : all) {
+        const CommandSpec& spec = commandSpec(name);
+        EXPECT_EQ(spec.command, name);
+        EXPECT_EQ(commandText(name), spec.name);
+        EXPECT_TRUE(names.insert(spec.name).second) << spec.name;
+        for (const std::string& alias : spec.aliases)
+            EXPECT_TRUE(names.insert(alias).second) << alias;
+        QStringList line = QString::fromStdString(spec.name).split(' ');
+        if (takesOneTerminal(name))
+            line << "--terminal=1";
+        for (const std::string& alias : spec.aliases) {
+            const ParsedCommandLine p = parse(QStringList{QString::fromStdString(alias)});
+            ASSERT_TRUE(p.options.has_value()) << alias;
+            EXPECT_EQ(p.options->command, name) << alias;
+        }
+        const ParsedCommandLine p = parse(line);
+        ASSERT_TRUE(p.options.has_value()) << spec.name;
+        EXPECT_EQ(p.options->command, name) << spec.name;
+        // Only the check of the controls runs without the settings' host.
+        EXPECT_EQ(makeCommand(name) == nullptr, name == CommandName::CheckControls) << spec.name;
+    }
+}
 
 TEST(CliOptionsTest, OneTerminalCommandsTakeTheirOptions) {
     QByteArray out, err;
