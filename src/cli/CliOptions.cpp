@@ -125,6 +125,8 @@ constexpr RuleStep RuleOrder[] = {
     // The output, which the command's own rule reads.
     {Rule::Value, {Option::Verbose, Option::Quiet, Option::Json}},
     {Rule::CommandsOwn},
+    {Rule::Refused, {Option::Jobs}},
+    {Rule::Value, {Option::Jobs}},
     // Whatever no step above looked at.
     {Rule::Refused, OptionSet::every()},
     {Rule::Value, OptionSet::every()},

@@ -13,6 +13,9 @@ namespace yoklama::cli {
 
 enum class CommandName { Collect, Clock, Door, Convert, Admins, EnrolRead, EnrolWrite, CheckControls };
 
+// The most terminals --jobs lets a run work at once.
+inline constexpr int MaxJobs = 256;
+
 // The command's name as the command line and the run history write it
 // ("enrol read").
 const char* commandText(CommandName command);
@@ -31,6 +34,7 @@ enum class Option {
     Person,
     Finger,
     Model,
+    Jobs,
     Log,
     Verbose,
     Quiet,
@@ -77,6 +81,7 @@ struct CliOptions {
     std::optional<QString> finger;       // and edParmakNo, as given
     std::optional<QString> logFile;      // the run history to append one line to
     std::optional<QString> model;        // check-controls: the one model string to check
+    int jobs = 1;                        // collect, clock, door: terminals worked at once
 };
 
 // The options to run with, or the exit code to leave with at once (the help,

@@ -29,6 +29,17 @@ std::string enrolField(const std::string& name, const QString& value, std::optio
     return {};
 }
 
+// Each terminal worked at once is a thread and an SDK instance of its own:
+// a slip of the keyboard (10000) is refused rather than tried.
+std::string jobCount(const std::string& name, const QString& value, int& to) {
+    const std::optional<int> jobs = decimal(value);
+    if (!jobs || *jobs < 1 || *jobs > MaxJobs)
+        return name + " 1 ile " + std::to_string(MaxJobs) + " arasında bir sayı ister: '" +
+               value.toStdString() + "'";
+    to = *jobs;
+    return {};
+}
+
 constexpr const char* NotWithCollectionOptions = "--new, --all, --delete ve --no-delete {} ile kullanılmaz";
 
 constexpr OptionSpec Options[] = {
@@ -128,6 +139,14 @@ constexpr OptionSpec Options[] = {
              o.model = value;
              return std::string();
          }},
+    {.id = Option::Jobs,
+     .name = "jobs",
+     .valueName = "N",
+     .help = "collect, clock ve door: aynı anda en çok N terminal (1-256;\n"
+             "varsayılan 1: birbiri ardınca, tablo sırasıyla)",
+     .refusal = "--jobs yalnız collect, clock ve door ile kullanılır",
+     .apply = [](const std::string& name, const QString& value,
+                 CliOptions& o) { return jobCount(name, value, o.jobs); }},
     {.id = Option::Log,
      .name = "log",
      .valueName = "DOSYA",

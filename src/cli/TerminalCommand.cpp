@@ -10,9 +10,9 @@ namespace {
 
 // The clock and door commands have always taken the collection options, and
 // passed them by.
-constexpr OptionSet TableOptions{Option::Settings, Option::New,      Option::All,
-                                 Option::Delete,   Option::NoDelete, Option::Log,
-                                 Option::Verbose,  Option::Quiet,    Option::Json};
+constexpr OptionSet TableOptions{Option::Settings, Option::New,  Option::All, Option::Delete,
+                                 Option::NoDelete, Option::Jobs, Option::Log, Option::Verbose,
+                                 Option::Quiet,    Option::Json};
 
 } // namespace
 

@@ -47,6 +47,7 @@ TEST_P(RefusedOptionsTest, ExitWithTwoAndTheirMessage) {
 }
 
 const char* const NotWithConvert = "--new, --all, --delete ve --no-delete convert ile kullanılmaz";
+const char* const NotWithJobs = "--jobs yalnız collect, clock ve door ile kullanılır";
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, RefusedOptionsTest,
@@ -143,6 +144,33 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"modelTwice",
                     {"check-controls", "--model", "Quorvex", "--model", "M1 (SBXPC)"},
                     "--model bir kez verilir"},
+        // How many terminals at once: a whole number from 1 to 256, for the
+        // commands that walk the table.
+        RefusedCase{"jobs0", {"collect", "--jobs", "0"}, "--jobs 1 ile 256 arasında bir sayı ister: '0'"},
+        RefusedCase{"jobs257", {"collect", "--jobs=257"}, "--jobs 1 ile 256 arasında bir sayı ister: '257'"},
+        RefusedCase{"jobsMinus2", {"door", "--jobs=-2"}, "--jobs 1 ile 256 arasında bir sayı ister: '-2'"},
+        RefusedCase{"jobsBeyondAnyInteger",
+                    {"clock", "--jobs", "99999999999999999999"},
+                    "--jobs 1 ile 256 arasında bir sayı ister: '99999999999999999999'"},
+        RefusedCase{
+            "jobsWord", {"collect", "--jobs", "dört"}, "--jobs 1 ile 256 arasında bir sayı ister: 'dört'"},
+        RefusedCase{
+            "jobsFraction", {"collect", "--jobs", "2.5"}, "--jobs 1 ile 256 arasında bir sayı ister: '2.5'"},
+        RefusedCase{"jobsHexadecimal",
+                    {"collect", "--jobs", "0x10"},
+                    "--jobs 1 ile 256 arasında bir sayı ister: '0x10'"},
+        RefusedCase{"jobsNoValue", {"collect", "--jobs"}, "'--jobs' sonrası değer eksik."},
+        RefusedCase{"jobsGivenTwice", {"clock", "--jobs", "2", "--jobs", "2"}, "--jobs bir kez verilir"},
+        RefusedCase{"jobsOnConvert", {"convert", "--jobs", "1"}, NotWithJobs},
+        RefusedCase{"jobsOnEnrol", {"enrol", "write", "--terminal", "1", "--jobs=1"}, NotWithJobs},
+        RefusedCase{"jobsOnCheck", {"check-controls", "--jobs", "4"}, NotWithJobs},
+        // Said after the rules that have always been said first.
+        RefusedCase{"jobsAfterTheJsonRule",
+                    {"enrol", "read", "--terminal", "1", "--json", "--jobs", "2"},
+                    "--json ile şablon standart çıkışa yazılamaz: --file DOSYA verin"},
+        RefusedCase{"jobsBeforeAnEmptyLog",
+                    {"collect", "--log=", "--jobs", "0"},
+                    "--jobs 1 ile 256 arasında bir sayı ister: '0'"},
         // A command given twice, or a second command: one command a run.
         RefusedCase{"commandTwice", {"collect", "collect"}, "fazla bağımsız değişken: collect"},
         RefusedCase{"secondCommand", {"clock", "door"}, "fazla bağımsız değişken: door"},
@@ -285,6 +313,27 @@ INSTANTIATE_TEST_SUITE_P(
                      QString("")}),
     [](const auto& p) { return std::string(p.param.name); });
 
+TEST(CliOptionsTest, JobsGivesHowManyTerminalsAtOnce) {
+    const std::vector<std::pair<QStringList, int>> cases{
+        {{"collect"}, 1}, // one after another, in table order
+        {{"collect", "--jobs", "1"}, 1},
+        {{"collect", "--jobs", "8"}, 8},
+        {{"collect", "--jobs=256"}, 256},
+        {{"--jobs", "20", "collect", "--all"}, 20},
+        {{"clock", "--jobs", " 4 "}, 4},
+        {{"set-clock", "--jobs=+3"}, 3},
+        {{"door", "--jobs", "007"}, 7},
+        {{"open-door", "--jobs", "50", "--json"}, 50},
+    };
+    for (const auto& [args, jobs] : cases) {
+        QByteArray out, err;
+        const ParsedCommandLine p = parse(args, &out, &err);
+        ASSERT_TRUE(p.options.has_value()) << args.join(' ').toStdString() << ": " << err.data();
+        EXPECT_EQ(p.options->jobs, jobs) << args.join(' ').toStdString();
+        EXPECT_EQ(out + err, "");
+    }
+}
+
 // Which command takes which option, written out here apart from the command
 // table: a row of the table that takes one more option, or one fewer, fails.
 struct OptionUse {
@@ -309,6 +358,7 @@ TEST(CliOptionsTest, EachCommandTakesItsOptionsAndRefusesTheOthers) {
         {{"--all"}, table, collection},
         {{"--delete"}, table, collection},
         {{"--no-delete"}, table, collection},
+        {{"--jobs", "2"}, table, "--jobs yalnız collect, clock ve door ile kullanılır"},
         {{"--terminal", "1"},
          {"admins", "enrol read", "enrol write"},
          "--terminal yalnız admins ve enrol ile kullanılır"},
