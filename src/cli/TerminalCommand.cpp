@@ -59,7 +59,7 @@ const CommandSpec& DoorCommand::spec() {
 
 int TerminalCommand::run(ConsoleHost& host, const CommandContext& context) {
     try {
-        runSequence(host);
+        runSequence(host.run());
         host.finish();
     } catch (const std::exception& e) {
         host.finish();
@@ -83,16 +83,16 @@ int TerminalCommand::run(ConsoleHost& host, const CommandContext& context) {
     return code;
 }
 
-void CollectCommand::runSequence(CommandHost& host) {
-    runTransfer(host);
+void CollectCommand::runSequence(TerminalRun& run) {
+    runTransfer(run);
 }
 
-void ClockCommand::runSequence(CommandHost& host) {
-    runSetClock(host);
+void ClockCommand::runSequence(TerminalRun& run) {
+    runSetClock(run);
 }
 
-void DoorCommand::runSequence(CommandHost& host) {
-    runOpenDoor(host);
+void DoorCommand::runSequence(TerminalRun& run) {
+    runOpenDoor(run);
 }
 
 } // namespace yoklama::cli

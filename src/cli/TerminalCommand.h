@@ -3,7 +3,7 @@
 #include "cli/Command.h"
 
 namespace yoklama {
-class CommandHost;
+class TerminalRun;
 
 namespace cli {
 
@@ -16,7 +16,7 @@ public:
 
 protected:
     // The window's run this command is.
-    virtual void runSequence(CommandHost& host) = 0;
+    virtual void runSequence(TerminalRun& run) = 0;
     // What the message of a walk that an error stopped calls it.
     virtual const char* stoppedName() const { return "komut"; }
 };
@@ -27,7 +27,7 @@ public:
     static const CommandSpec& spec();
 
 protected:
-    void runSequence(CommandHost& host) override;
+    void runSequence(TerminalRun& run) override;
     const char* stoppedName() const override { return "aktarım"; }
 };
 
@@ -37,7 +37,7 @@ public:
     static const CommandSpec& spec();
 
 protected:
-    void runSequence(CommandHost& host) override;
+    void runSequence(TerminalRun& run) override;
 };
 
 // door: the door of every terminal that has one opened ("Kapıyı Aç").
@@ -46,7 +46,7 @@ public:
     static const CommandSpec& spec();
 
 protected:
-    void runSequence(CommandHost& host) override;
+    void runSequence(TerminalRun& run) override;
 };
 
 } // namespace cli
