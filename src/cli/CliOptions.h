@@ -45,6 +45,8 @@ enum class Option {
 
 // Options a command takes (or requires), as its entry declares them.
 class OptionSet {
+    static_assert(static_cast<unsigned>(Option::Help) < 32, "one bit an option");
+
 public:
     constexpr OptionSet() = default;
     constexpr OptionSet(std::initializer_list<Option> options) {

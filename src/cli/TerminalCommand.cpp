@@ -8,8 +8,8 @@
 namespace yoklama::cli {
 namespace {
 
-// The clock and door commands have always taken the collection options, and
-// passed them by.
+// What the commands that walk the table take. The clock and door commands
+// have always taken the collection options too, and passed them by.
 constexpr OptionSet TableOptions{Option::Settings, Option::New,  Option::All, Option::Delete,
                                  Option::NoDelete, Option::Jobs, Option::Log, Option::Verbose,
                                  Option::Quiet,    Option::Json};
