@@ -23,6 +23,9 @@ protected:
 
 // collect: the transfer of every terminal's records ("Kayıtları Aktar").
 class CollectCommand final : public TerminalCommand {
+public:
+    static const CommandSpec& spec();
+
 protected:
     void runSequence(TerminalRun& run) override;
     const char* stoppedName() const override { return "aktarım"; }
@@ -30,12 +33,18 @@ protected:
 
 // clock: every terminal's clock set to the computer's ("Saat & Tarih Ayarla").
 class ClockCommand final : public TerminalCommand {
+public:
+    static const CommandSpec& spec();
+
 protected:
     void runSequence(TerminalRun& run) override;
 };
 
 // door: the door of every terminal that has one opened ("Kapıyı Aç").
 class DoorCommand final : public TerminalCommand {
+public:
+    static const CommandSpec& spec();
+
 protected:
     void runSequence(TerminalRun& run) override;
 };
