@@ -235,6 +235,10 @@ private:
             m_why.note(missing);
             return true;
         }
+        if (const std::string keep = m_journal.clearRefusal(); !keep.empty()) {
+            m_why.note(keep);
+            return true;
+        }
         ok = m_steps.clearRecords();
         if (!ok)
             m_why.set(m_steps.failure());

@@ -307,6 +307,8 @@ private:
             m_why.set(StoppedMidTerminal);
         } else if (asked && !missing.empty()) {
             m_why.note(missing);
+        } else if (const std::string keep = asked ? m_journal.clearRefusal() : std::string(); !keep.empty()) {
+            m_why.note(keep);
         } else if (asked) {
             if (m_connectionOk) {
                 show(Stage::Clearing);

@@ -65,6 +65,11 @@ public:
     // still be disabled (the next run tells so).
     void backInOperation(bool enabled);
 
+    // Why the terminal is not to be cleared although its read succeeded: the
+    // records a cut-short read took and did not write are still on it, and
+    // only a read of all records gives them; empty otherwise.
+    std::string clearRefusal() const;
+
     // The count of records that were not written again.
     std::int64_t skipped() const { return m_skipped; }
     // What the operator is to be told, once: the notes since the last call.
@@ -85,7 +90,15 @@ private:
     void writeBeginning(const JournalEntry& entry, const JournalPiece& dataEnd,
                         const JournalPiece& backupEnd);
     void saveStage(JournalStage stage);
-    void stopMatch();
+    // The entry's pieces from the match, in the order the terminal hands their
+    // lines out; withOwn false leaves this read's own out.
+    void layOut(bool withOwn);
+    // Before a line is written after earlier lines were met or left: the
+    // entry's order of pieces, saved.
+    void settle(Stream stream);
+    // The terminal did not hand the earlier read's lines out again: they stay,
+    // with this read's own, for a read of all records.
+    void moved();
     void note(const std::string& text);
     void noteOnce(const std::string& key, const std::string& text);
     std::string fileText() const;
@@ -100,6 +113,9 @@ private:
     std::unique_ptr<Match> m_match;
     std::int64_t m_skipped = 0;
     std::int64_t m_earlierLines = 0; // lines the earlier read had written
+    bool m_checkMoved = false;       // the first record shows whether the earlier lines come again
+    bool m_moved = false;            // this read showed that they do not: the operator is told
+    RecordSink* m_sink = nullptr;    // the open record files, from writingFrom on
     std::string m_notes;
     // Where this read's lines began and the files ended after it.
     std::int64_t m_dataLine = 0;

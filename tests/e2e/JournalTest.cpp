@@ -294,7 +294,11 @@ TEST_F(JournalTest, MarkThatMovesAtEveryFetchIsWarnedOf) {
     EXPECT_TRUE(file("backup.txt").startsWith(before.left(before.lastIndexOf('\n') + 1)));
     const auto lines = linesOf(file("data.txt"), "data.txt");
     EXPECT_EQ(QSet<QByteArray>(lines.begin(), lines.end()).size(), lines.size()) << "no line twice";
-    EXPECT_TRUE(journalContent().entries.empty()) << "told once";
+    // Kept for the read of all records the warning advises, and told once.
+    const JournalContent kept = journalContent();
+    ASSERT_EQ(kept.entries.size(), 1u);
+    EXPECT_TRUE(kept.entries[0].markMoved);
+    EXPECT_EQ(kept.entries[0].stage, JournalStage::BackInOperation);
     EXPECT_EQ(collect({"--new", "--no-delete"}).exitCode, 0);
 }
 
@@ -697,12 +701,9 @@ TEST_F(JournalGapTest, TerminalLeftDisabledIsToldWhenItsProcessNumberWasTakenOve
 
 // The warning of a terminal whose mark moved at every fetch says that a read
 // of all records shows the rest; a site that does so must not get the lines
-// the cut-short read wrote a second time. Not yet so: the warning's run drops
-// the entry, and a match that stops at the first record it does not hold (the
-// one the kill took between the fetch and its line) could not skip the lines
-// after it anyway. Disabled until the journal keeps both reads' places and the
-// match lets that one record through.
-TEST_F(JournalGapTest, DISABLED_ReadOfAllRecordsAfterTheMarkWarningDoublesNoLine) {
+// the cut-short read wrote a second time (before: the warning's run dropped
+// the entry, and the read of all records wrote them again).
+TEST_F(JournalGapTest, ReadOfAllRecordsAfterTheMarkWarningDoublesNoLine) {
     QJsonObject t = terminal("SBXPC", 1, Records);
     t["faults"] = QJsonObject{{"markAtFetch", true}};
     Termsim sim({t});
@@ -723,6 +724,76 @@ TEST_F(JournalGapTest, DISABLED_ReadOfAllRecordsAfterTheMarkWarningDoublesNoLine
 
 namespace yoklama {
 namespace {
+
+// A terminal whose mark moves at every fetch, collected with the delete box:
+// the kill took its records, and punches came after. The warned read of new
+// records writes the new punches and must not clear the terminal (the records
+// the kill took are still only there); the advised read of all records, itself
+// cut short once, then writes every record the files lack, once, and clears.
+TEST_F(JournalGapTest, AdvisedReadOfAllRecordsCutShortTooWritesEachRecordOnce) {
+    constexpr int Held = 60000;
+    constexpr int Later = 5;
+    QJsonArray records;
+    for (int i = 0; i < Held + Later; ++i)
+        records.append(QJsonObject{
+            {"person", 1 + i % 97},
+            {"time", QDateTime(QDate(2026, 12, 1), QTime(8, 0)).addSecs(7 * i).toString(Qt::ISODate)},
+            {"verify", 1},
+            {"inout", 0}});
+    const auto terminalWith = [&](int count, int mark, int port) {
+        QJsonObject t{{"family", "SBXPC"},
+                      {"device", 1},
+                      {"records", QJsonArray()},
+                      {"readMark", mark},
+                      {"faults", QJsonObject{{"markAtFetch", true}}}};
+        QJsonArray held;
+        for (int i = 0; i < count; ++i)
+            held.append(records[i]);
+        t["records"] = held;
+        if (port > 0)
+            t["listen"] = QStringLiteral("127.0.0.1:%1").arg(port);
+        return t;
+    };
+    QByteArray all;
+    int port = 0;
+    {
+        Termsim everything({terminalWith(Held + Later, 0, 0)});
+        ASSERT_TRUE(everything.started());
+        all = reference(everything, "M1 (SBXPC)");
+    }
+    {
+        Termsim sim({terminalWith(Held, 0, 0)});
+        ASSERT_TRUE(sim.started());
+        port = sim.at(0).port;
+        writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+        ASSERT_TRUE(killMidway({"--new", "--delete"}, 1'000'000));
+        EXPECT_EQ(sim.state(0)["recordCount"].toInt(), Held);
+    }
+    // The punches made since, and the mark past what the kill took.
+    Termsim sim({terminalWith(Held + Later, Held, port)});
+    ASSERT_TRUE(sim.started());
+    const CliRun warned = collect({"--new", "--delete"});
+    EXPECT_EQ(warned.exitCode, 1) << warned.err.toStdString();
+    EXPECT_TRUE(warned.err.contains("tüm kayıtların okunması gösterir")) << warned.err.toStdString();
+    EXPECT_TRUE(warned.err.contains("kayıtlar terminalden silinmedi")) << warned.err.toStdString();
+    EXPECT_EQ(sim.state(0)["recordCount"].toInt(), Held + Later) << "the kill's records are only there";
+    EXPECT_TRUE(file("data.txt").endsWith(all.right(Later * (all.indexOf('\n') + 1))))
+        << "the new punches written";
+
+    const qint64 warnedSize = file("data.txt").size();
+    ASSERT_TRUE(killMidway({"--all", "--delete"}, warnedSize + 300'000)) << "the run ended before the kill";
+    const CliRun advised = collect({"--all", "--delete"});
+    EXPECT_EQ(advised.exitCode, 1) << advised.err.toStdString();
+    EXPECT_TRUE(advised.err.contains("zaten dosyalardaydı")) << advised.err.toStdString();
+    const auto lines = linesOf(file("data.txt"), "data.txt");
+    const auto expected = linesOf(all, "reference");
+    EXPECT_EQ(lines.size(), expected.size()) << "each record once";
+    EXPECT_EQ(QSet<QByteArray>(lines.begin(), lines.end()),
+              QSet<QByteArray>(expected.begin(), expected.end()));
+    EXPECT_EQ(file("data.txt"), file("backup.txt"));
+    EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 0) << "cleared after the complete read";
+    EXPECT_TRUE(journalContent().entries.empty());
+}
 
 // A kill between the data file's and the backup file's write of the second of
 // two equal punches (the same person in the same second): the backup file
