@@ -15,6 +15,12 @@ std::string errorLine(const QString& ip, int port, std::string_view message) {
     return line;
 }
 
+std::string noticeLine(const QString& ip, int port, std::string_view message) {
+    std::string line = "Terminal : " + ip.toStdString() + ":" + std::to_string(port) + ", ";
+    line += message;
+    return line;
+}
+
 namespace {
 
 // Copies the records of one read into the files; returns false when an error

@@ -42,6 +42,10 @@ public:
     // Appends one error line of a terminal ("Terminal : <IP>:<Port>, Hata :
     // ...") to the log panel.
     virtual void logErrorLine(std::string_view line) = 0;
+    // Appends one line of a terminal that tells what a command did beside its
+    // own steps and is no failure ("Terminal : <IP>:<Port>, ..."): neither a
+    // record nor an error line.
+    virtual void logNoticeLine(std::string_view line) = 0;
     // Empties the log panel.
     virtual void clearLog() = 0;
     // A warning message box with an OK button over the window, answered before

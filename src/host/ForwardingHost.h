@@ -16,6 +16,7 @@ public:
     void reportResult(int index, const TerminalResult& result) override { m_to.reportResult(index, result); }
     void logLine(std::string_view line) override { m_to.logLine(line); }
     void logErrorLine(std::string_view line) override { m_to.logErrorLine(line); }
+    void logNoticeLine(std::string_view line) override { m_to.logNoticeLine(line); }
     void clearLog() override { m_to.clearLog(); }
     void warningBox(const QString& caption, const QString& text) override { m_to.warningBox(caption, text); }
     void setCurrentRow(int gridRow) override { m_to.setCurrentRow(gridRow); }
