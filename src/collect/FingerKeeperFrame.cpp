@@ -39,7 +39,12 @@ public:
         if (!m_file.isOpen()) {
             m_path = m_host.dataFolder() + text(RejectedFileName);
             m_file.open(toPath(m_path));
-            m_journal.rejectedFrom(m_path, m_file.size());
+            try {
+                m_journal.rejectedFrom(m_path, m_file.size());
+            } catch (...) {
+                m_file.abandon();
+                throw;
+            }
         }
         char whole[MaxRecordLine + 2];
         std::memcpy(whole, line.data(), line.size());

@@ -379,7 +379,7 @@ JournalFile::State JournalFile::read(const std::filesystem::path& path, JournalC
 }
 
 void JournalFile::update(const std::filesystem::path& path,
-                         const std::function<void(JournalContent&, State)>& change) {
+                         const std::function<void(JournalContent&, State)>& change, bool bothSlots) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
         // No journal is made for a change that leaves it empty.
@@ -394,8 +394,9 @@ void JournalFile::update(const std::filesystem::path& path,
     std::uint64_t seq = 0;
     int slot = 1;
     const State state = readLocked(f, f.created(), content, seq, slot);
+    const std::string was = formatJournal(content);
     change(content, state);
-    const std::string text = slotText(seq + 1, formatJournal(content));
+    const std::string text = slotText(seq + (bothSlots ? 2 : 1), formatJournal(content));
     if (static_cast<std::int64_t>(text.size()) > SlotBytes)
         throw IoError(path.string() + " dolu: " + std::to_string(content.entries.size()) +
                       " yarım aktarım kaydı sığmıyor");
@@ -414,7 +415,13 @@ void JournalFile::update(const std::filesystem::path& path,
             throw;
         }
     }
-    const int target = 1 - slot;
+    int target = 1 - slot;
+    if (bothSlots) {
+        const std::string copy = slotText(seq + 1, was);
+        f.writeAt(target * SlotBytes, copy.data(), copy.size());
+        f.sync();
+        target = slot;
+    }
     f.writeAt(target * SlotBytes, text.data(), text.size());
     f.sync();
 }

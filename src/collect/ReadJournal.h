@@ -120,9 +120,14 @@ public:
     static State read(const std::filesystem::path& path, JournalContent& out);
     // Reads the journal, lets change alter it (given the state it was in) and
     // writes it back; raises IoError (a full journal too). Nothing is created
-    // when change leaves a missing journal empty.
+    // when change leaves a missing journal empty. With bothSlots, the content
+    // as it was goes to the older slot first and the new one then to the
+    // other: an update that must be followed by others proves that each slot
+    // takes its writes (a file size limit below the second slot refuses
+    // every other update), and a failure of either leaves the content as it
+    // was.
     static void update(const std::filesystem::path& path,
-                       const std::function<void(JournalContent&, State)>& change);
+                       const std::function<void(JournalContent&, State)>& change, bool bothSlots = false);
 };
 
 } // namespace yoklama

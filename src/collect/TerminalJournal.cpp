@@ -118,7 +118,10 @@ struct TerminalJournal::Match {
         std::optional<JournalPiece> ownA, ownB;
         std::vector<JournalPiece> passedA, passedB;
         bool changed = false; // the order differs from the one the journal holds
-        bool matchedOnce = false;
+        // Where the match ended at a line the two record files no longer hold
+        // alike (edited by hand since), for the operator; empty otherwise.
+        std::string edited;
+        std::string nameA, nameB; // the files, as the settings name them
 
         std::int64_t length(std::size_t i) const {
             return b.empty() ? a[i].length : std::min(a[i].length, b[i].length);
@@ -184,12 +187,12 @@ struct TerminalJournal::Match {
                     active = false;
                     break;
                 }
-                if (same(line)) {
-                    matchedOnce = true;
+                if (same(line))
                     return true;
-                }
                 if (a[piece].found && pos == 0)
                     return false;
+                if (!b.empty())
+                    edited = editedAt(line);
                 pass(pos);
                 do
                     ++piece;
@@ -198,6 +201,32 @@ struct TerminalJournal::Match {
                 drop();
             }
             return false;
+        }
+        // The line at the match's place in each record file: when they differ,
+        // one was edited since the earlier read wrote both alike.
+        std::string editedAt(std::string_view record) const {
+            constexpr std::size_t Look = 4096;
+            const auto lineAt = [](const std::string& bytes) {
+                std::string l = bytes.substr(0, bytes.find('\n'));
+                if (!l.empty() && l.back() == '\r')
+                    l.pop_back();
+                return l;
+            };
+            const std::string inA = lineAt(readA(a[piece].offset + pos, Look));
+            const std::string inB = lineAt(readB(b[piece].offset + pos, Look));
+            if (inA == inB)
+                return {};
+            JournalPiece before = a[piece];
+            before.length = pos;
+            const std::int64_t lines = countLines({before}, readA);
+            const auto at = [&](const std::string& name, const JournalPiece& p) {
+                return name + " dosyasının " + std::to_string(p.line + lines + 1) + ". satırı";
+            };
+            const std::string which = record == inB   ? at(nameA, a[piece])
+                                      : record == inA ? at(nameB, b[piece])
+                                                      : at(nameA, a[piece]) + " ile " + at(nameB, b[piece]);
+            return which + " önceki yarım aktarımın yazdığından farklı (elle değiştirilmiş olabilir); "
+                           "eşleşme orada bitti, terminalin oradan sonraki kayıtları yeniden yazıldı";
         }
         // Nothing more is met: a failed read of an earlier line leaves
         // nothing out from here on.
@@ -307,8 +336,13 @@ void TerminalJournal::update(const std::function<void(JournalContent&)>& change)
     } catch (const std::exception& e) {
         m_usable = false;
         m_match.reset();
-        noteOnce("yazılamadı", std::string("yarım aktarım günlüğü yazılamadı (") + e.what() +
-                                   "); bu terminalin satırları bir sonraki çalışmada yeniden yazılabilir");
+        // What the journal shows of this terminal from here on is what its
+        // last update left: say that, and what the next run makes of it.
+        std::string text = std::string("yarım aktarım günlüğü yazılamadı (") + e.what() + "); " + fileText() +
+                           " bu terminali '" + stageName(m_savedStage) + "' aşamasında gösteriyor";
+        if (m_savedStage != JournalStage::BackInOperation)
+            text += ", bir sonraki çalışma onu devre dışı kalmış sanabilir";
+        noteOnce("yazılamadı", text);
     }
 }
 
@@ -318,7 +352,10 @@ std::string TerminalJournal::unwritableText(const std::exception& e, bool disabl
     const std::string path = fileText();
     if (why.rfind(path + " ", 0) == 0)
         why.erase(0, path.size() + 1);
-    return path + " " + (why.rfind("yazılamadı", 0) == 0 ? "" : "yazılamadı: ") + why +
+    // A text that says what failed (opening it, locking it) is told as it is.
+    const bool says = why.rfind("yazılamadı", 0) == 0 || why.rfind("açılamadı", 0) == 0 ||
+                      why.rfind("kilitlenemedi", 0) == 0 || why.rfind("okunamadı", 0) == 0;
+    return path + " " + (says ? "" : "yazılamadı: ") + why +
            (disabled ? "; terminal okunmadı, kayıtlar terminalde"
                      : "; terminal devre dışı bırakılmadı ve okunmadı, kayıtlar terminalde");
 }
@@ -340,6 +377,8 @@ void TerminalJournal::saveStage(JournalStage stage) {
             c.points.push_back(p);
         }
     });
+    if (m_usable)
+        m_savedStage = stage;
 }
 
 void TerminalJournal::outOfOperation() {
@@ -357,36 +396,55 @@ void TerminalJournal::outOfOperation() {
     JournalEntry mine = m_entry;
     if (!m_usable)
         return;
+    // The next run finds this read's lines by reading the record files back:
+    // a file that is there and cannot be read would have them written twice.
+    for (const auto& [kind, path] :
+         {std::pair{"veri dosyası", m_entry.dataPath}, std::pair{"yedek dosyası", m_entry.backupPath}}) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(toPath(QString::fromStdString(path)), ec))
+            continue; // made by this run, or refused when it is opened
+        QFile f(QString::fromStdString(path));
+        if (!f.open(QIODevice::ReadOnly))
+            throw IoError(std::string(kind) + " " + path + " geri okunamıyor (" +
+                          f.errorString().toStdString() + "); " + fileText() +
+                          " bu terminalin satırlarının yerini tutamaz; terminal devre dışı bırakılmadı ve "
+                          "okunmadı, kayıtlar terminalde");
+    }
     try {
-        JournalFile::update(journalPath(), [&](JournalContent& c, JournalFile::State state) {
-            earlier.reset();
-            foreign = false;
-            missing = state == JournalFile::State::Missing;
-            if (state == JournalFile::State::Damaged)
-                m_damaged = true;
-            mine = m_entry;
-            for (const JournalEntry& e : c.entries) {
-                if (!e.sameTerminal(mine))
-                    continue;
-                if (!e.sameFiles(mine)) {
-                    foreign = foreign || unfinished(e);
-                    continue;
+        JournalFile::update(
+            journalPath(),
+            [&](JournalContent& c, JournalFile::State state) {
+                earlier.reset();
+                foreign = false;
+                missing = state == JournalFile::State::Missing;
+                if (state == JournalFile::State::Damaged)
+                    m_damaged = true;
+                mine = m_entry;
+                for (const JournalEntry& e : c.entries) {
+                    if (!e.sameTerminal(mine))
+                        continue;
+                    if (!e.sameFiles(mine)) {
+                        foreign = foreign || unfinished(e);
+                        continue;
+                    }
+                    earlier = e;
                 }
-                earlier = e;
-            }
-            std::erase_if(c.entries,
-                          [&](const JournalEntry& e) { return e.sameTerminal(mine) && e.sameFiles(mine); });
-            if (earlier && unfinished(*earlier)) {
-                // The earlier read's lines stay recorded until this read has
-                // shown whether it hands them out again.
-                mine.allRecords = earlier->allRecords;
-                mine.data = earlier->data;
-                mine.backup = earlier->backup;
-                mine.rejected = earlier->rejected;
-                mine.rejectedPath = earlier->rejectedPath;
-            }
-            c.entries.push_back(mine);
-        });
+                std::erase_if(c.entries, [&](const JournalEntry& e) {
+                    return e.sameTerminal(mine) && e.sameFiles(mine);
+                });
+                if (earlier && unfinished(*earlier)) {
+                    // The earlier read's lines stay recorded until this read has
+                    // shown whether it hands them out again.
+                    mine.allRecords = earlier->allRecords;
+                    mine.markMoved = earlier->markMoved;
+                    mine.data = earlier->data;
+                    mine.backup = earlier->backup;
+                    mine.rejected = earlier->rejected;
+                    mine.rejectedPath = earlier->rejectedPath;
+                }
+                c.entries.push_back(mine);
+            },
+            true);
     } catch (const std::exception& e) {
         m_usable = false;
         std::error_code ec;
@@ -399,6 +457,7 @@ void TerminalJournal::outOfOperation() {
         throw IoError(unwritableText(e, false));
     }
     m_entry = mine;
+    m_savedStage = JournalStage::OutOfOperation;
     m_missing = missing;
     if (m_damaged)
         noteOnce("bozuk", fileText() + " bozuk; önceki yarım aktarımlar bilinmediği için hiçbir satır "
@@ -426,17 +485,19 @@ void TerminalJournal::writingFrom(RecordSink& sink) {
     JournalContent known;
     std::vector<JournalPoint> points;
     try {
-        if (!data.readable() || !backup.readable())
-            throw IoError("kayıt dosyaları okunamıyor");
+        if (!data.readable())
+            throw IoError("veri dosyası " + m_entry.dataPath + " geri okunamıyor");
+        if (!backup.readable())
+            throw IoError("yedek dosyası " + m_entry.backupPath + " geri okunamıyor");
         if (JournalFile::read(journalPath(), known) == JournalFile::State::Read)
             points = known.points;
         m_dataLine = linesBefore(readData, data.size(), m_entry.dataPath, points);
         m_backupLine = linesBefore(readBackup, backup.size(), m_entry.backupPath, points);
     } catch (const std::exception& e) {
-        m_usable = false;
-        noteOnce("okunamadı", std::string("yarım aktarım günlüğü kullanılamadı (") + e.what() +
-                                  "); hiçbir satır atlanmadı");
-        return;
+        // Lines written now could not be found again by the next run: none
+        // is written, as when the journal cannot take where they begin.
+        throw IoError(std::string(e.what()) + "; " + fileText() +
+                      " bu terminalin satırlarının yerini tutamaz; terminal okunmadı, kayıtlar terminalde");
     }
     std::vector<JournalPiece> oldData, oldBackup, oldRejected;
     if (m_earlier) {
@@ -532,6 +593,8 @@ void TerminalJournal::writingFrom(RecordSink& sink) {
     m.records.b = oldBackup;
     m.records.readA = readData;
     m.records.readB = readBackup;
+    m.records.nameA = m_entry.dataPath;
+    m.records.nameB = m_entry.backupPath;
     m.records.active = !oldData.empty();
     m.records.ownA = JournalPiece{data.size(), m_dataLine, -1, hashBefore(readData, data.size())};
     m.records.ownB = JournalPiece{backup.size(), m_backupLine, -1, hashBefore(readBackup, backup.size())};
@@ -559,6 +622,7 @@ void TerminalJournal::writingFrom(RecordSink& sink) {
     m_sink = &sink;
     try {
         writeBeginning(entry, dataEnd, backupEnd);
+        m_savedStage = JournalStage::Writing;
     } catch (const std::exception& e) {
         m_usable = false;
         m_match.reset();
@@ -639,7 +703,8 @@ bool TerminalJournal::alreadyWritten(std::string_view line, Stream stream) {
     }
     if (m_checkMoved) {
         m_checkMoved = false;
-        if (!same) {
+        // A first line edited by hand since is no sign of a moving mark.
+        if (!same && lines.edited.empty()) {
             // The first record is not the earlier read's first line: the
             // terminal did not hand those lines out again, and only a read of
             // all records will. They stay for it, this read's own after them.
@@ -653,6 +718,8 @@ bool TerminalJournal::alreadyWritten(std::string_view line, Stream stream) {
         ++m_skipped;
         return true;
     }
+    if (!lines.edited.empty())
+        note(std::exchange(lines.edited, {}));
     if (lines.changed)
         settle(stream);
     return false;
@@ -710,10 +777,8 @@ void TerminalJournal::rejectedFrom(const QString& path, std::int64_t size) {
         lines.ownA = JournalPiece{size, linesBefore(read, size, p, points), -1, hashBefore(read, size)};
         lines.ownA->found = m_entry.markMoved;
     } catch (const std::exception& e) {
-        m_usable = false;
-        noteOnce("okunamadı", std::string("yarım aktarım günlüğü kullanılamadı (") + e.what() +
-                                  "); hiçbir satır atlanmadı");
-        return;
+        throw IoError(std::string(e.what()) + "; " + fileText() +
+                      " bu terminalin reddedilen kayıtlarının yerini tutamaz");
     }
     layOut(true);
     saveStage(JournalStage::Writing);

@@ -33,13 +33,14 @@ public:
 
     // Before the connection steps take the terminal out of operation. Raises
     // IoError, with the reason the terminal fails for, when the journal
-    // cannot take the entry: the terminal is then neither disabled nor read.
+    // cannot take the entry or a record file that is there cannot be read
+    // back: the terminal is then neither disabled nor read.
     void outOfOperation();
     // Once the record files are open and mended: the lines of this read begin
     // at their ends, and an earlier unfinished read of the terminal into the
     // same files is what its first records are matched against. Raises
     // IoError as outOfOperation does when the journal cannot take where they
-    // begin: no line may be written then.
+    // begin or the files cannot be read back: no line may be written then.
     void writingFrom(RecordSink& sink);
 
     enum class Stream { Records, Rejected };
@@ -49,7 +50,8 @@ public:
     // not ends the match for good.
     bool alreadyWritten(std::string_view line, Stream stream = Stream::Records);
     // The rejected-records file was opened for this terminal's first line
-    // there; size is its length then.
+    // there; size is its length then. Raises IoError when it cannot be read
+    // back: no line may go there then.
     void rejectedFrom(const QString& path, std::int64_t size);
     // The read began and handed out no record, with no record file opened.
     void nothingCame();
@@ -112,10 +114,11 @@ private:
     std::optional<JournalEntry> m_earlier; // an unfinished read of this terminal into these files
     std::unique_ptr<Match> m_match;
     std::int64_t m_skipped = 0;
-    std::int64_t m_earlierLines = 0; // lines the earlier read had written
-    bool m_checkMoved = false;       // the first record shows whether the earlier lines come again
-    bool m_moved = false;            // this read showed that they do not: the operator is told
-    RecordSink* m_sink = nullptr;    // the open record files, from writingFrom on
+    std::int64_t m_earlierLines = 0;                          // lines the earlier read had written
+    JournalStage m_savedStage = JournalStage::OutOfOperation; // as the journal last took it
+    bool m_checkMoved = false;    // the first record shows whether the earlier lines come again
+    bool m_moved = false;         // this read showed that they do not: the operator is told
+    RecordSink* m_sink = nullptr; // the open record files, from writingFrom on
     std::string m_notes;
     // Where this read's lines began and the files ended after it.
     std::int64_t m_dataLine = 0;

@@ -11,11 +11,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QSet>
 #include <csignal>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -697,6 +700,14 @@ TEST_F(JournalGapTest, TerminalLeftDisabledIsToldWhenItsProcessNumberWasTakenOve
     other.waitForFinished();
     EXPECT_TRUE(clock.err.contains("tarihinden beri devre dışı olabilir")) << clock.err.toStdString();
     EXPECT_TRUE(sim.state(0)["enabled"].toBool()) << "employees can punch again";
+    // The enable that worked is told as done, not as an error of the clock.
+    EXPECT_EQ(clock.exitCode, 0) << clock.err.toStdString();
+    const QString enabled =
+        QStringLiteral("Terminal : %1:%2, önceki bir çalışmanın ").arg(sim.at(0).host).arg(sim.at(0).port);
+    EXPECT_TRUE(clock.err.contains(enabled)) << clock.err.toStdString();
+    EXPECT_TRUE(clock.err.contains("devre dışı bıraktığı terminal yeniden etkinleştirildi"))
+        << clock.err.toStdString();
+    EXPECT_FALSE(clock.err.contains("Hata :")) << clock.err.toStdString();
 }
 
 // The warning of a terminal whose mark moved at every fetch says that a read
@@ -892,6 +903,127 @@ TEST_F(JournalGapTest, RunThatDoesNotReachTheTerminalKeepsTheKilledReadsLines) {
     EXPECT_TRUE(healthy.err.contains("zaten dosyalardaydı")) << healthy.err.toStdString();
     expectEachRecordOnce(all);
     EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 0);
+}
+
+} // namespace
+} // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+// A record file that is there and cannot be read back (write-only for the
+// user the collector runs as): the next run could not find the lines this one
+// writes, so the terminal is left as it was and the reason names the file
+// (before: the read went on without an entry, and the next run wrote its
+// lines again).
+TEST_F(JournalGapTest, RecordFileThatCannotBeReadBackLeavesTheTerminalUntouched) {
+    for (const char* name : {"data.txt", "backup.txt"}) {
+        SCOPED_TRACE(name);
+        for (const char* f : {"data.txt", "backup.txt", JournalFileName})
+            QFile::remove(dir.filePath(f));
+        Termsim sim({terminal("SBXPC", 1, 50)});
+        ASSERT_TRUE(sim.started());
+        writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(ini).constData(), 0644), 0);
+        const QByteArray earlier = "001,000001,01,2020/01/01,00:00:01\r\n";
+        for (const char* f : {"data.txt", "backup.txt"}) {
+            QFile out(dir.filePath(f));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(earlier);
+            out.close();
+            ASSERT_EQ(
+                ::chmod(QFile::encodeName(out.fileName()).constData(), qstrcmp(f, name) == 0 ? 0222 : 0666),
+                0);
+        }
+        const QStringList args{"collect", "--settings", ini, "--new", "--delete"};
+        const CliRun r =
+            ::geteuid() == 0
+                ? run("setpriv",
+                      QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", cliPath()} + args)
+                : cli(args);
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(dir.filePath(name) + " geri okunamıyor")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("terminal devre dışı bırakılmadı ve okunmadı, kayıtlar terminalde"))
+            << r.err.toStdString();
+        const QJsonObject after = sim.state(0);
+        EXPECT_TRUE(after["enabled"].toBool());
+        EXPECT_EQ(after["recordCount"].toInt(), 50);
+        EXPECT_EQ(after["readMark"].toInt(), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath(name)).constData(), 0666), 0);
+        EXPECT_EQ(file("data.txt"), earlier) << "no line written";
+        EXPECT_EQ(file("backup.txt"), earlier) << "no line written";
+    }
+}
+
+// Something that is no file at the journal's path is told as the record
+// files are (before: "Geçersiz argüman" for a FIFO), and the terminal is left
+// as it was.
+TEST_F(JournalGapTest, NoFileAtTheJournalsPathIsToldAsSuch) {
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> make;
+        const char* told;
+    } cases[] = {
+        {"FIFO", [](const QString& at) { return ::mkfifo(QFile::encodeName(at).constData(), 0644) == 0; },
+         "normal bir dosya değil (FIFO)"},
+        {"folder", [](const QString& at) { return QDir().mkdir(at); }, "normal bir dosya değil (klasör)"},
+        {"device", [](const QString& at) { return QFile::link("/dev/null", at); },
+         "normal bir dosya değil (karakter aygıtı)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Termsim sim({terminal("FP_CLOCK", 1, 50)});
+        ASSERT_TRUE(sim.started());
+        writeSettings(sim, {{1, "Quorvex", 1, 0}});
+        ASSERT_TRUE(c.make(journal()));
+        const CliRun r = collect({"--new", "--delete"});
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(journal() + " açılamadı: " + QString::fromUtf8(c.told)))
+            << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("Geçersiz argüman")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("terminal devre dışı bırakılmadı ve okunmadı")) << r.err.toStdString();
+        EXPECT_TRUE(sim.state(0)["enabled"].toBool());
+        EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 50);
+        EXPECT_EQ(file("data.txt"), "<missing>");
+        QFileInfo at(journal());
+        if (at.isDir() && !at.isSymLink())
+            QDir(journal()).removeRecursively();
+        else
+            QFile::remove(journal());
+    }
+}
+
+// A line of the killed read's that was edited by hand since (one file
+// corrected, the other not) ends the match there, and the run says which
+// line of which file, not just how many records it left out.
+TEST_F(JournalGapTest, HandEditedLineThatEndsTheMatchIsTold) {
+    for (const char* edited : {"data.txt", "backup.txt"}) {
+        SCOPED_TRACE(edited);
+        for (const char* f : {"data.txt", "backup.txt", JournalFileName})
+            QFile::remove(dir.filePath(f));
+        Termsim sim({terminal("SBXPC", 1, Records)});
+        ASSERT_TRUE(sim.started());
+        writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+        ASSERT_TRUE(killMidway({"--all", "--no-delete"}, 1'000'000));
+        // Line 101 gets another person number, of the same length.
+        QByteArray bytes = file(edited);
+        qsizetype at = 0;
+        for (int i = 0; i < 100; ++i)
+            at = bytes.indexOf('\n', at) + 1;
+        bytes[at + 4] = bytes[at + 4] == '9' ? '8' : '9';
+        QFile f(dir.filePath(edited));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        const CliRun r = collect({"--all", "--no-delete"});
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(dir.filePath(edited) + " dosyasının 101. satırı önceki yarım aktarımın "
+                                                          "yazdığından farklı (elle değiştirilmiş olabilir)"))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("önceki yarım aktarımın 100 kaydı zaten dosyalardaydı"))
+            << r.err.toStdString();
+    }
 }
 
 } // namespace
