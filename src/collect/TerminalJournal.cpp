@@ -853,6 +853,7 @@ void TerminalJournal::linesEnded(RecordSink& sink, std::int64_t rejectedEnd) {
     } catch (const std::exception&) {
         m_ends.clear();
     }
+    m_sink = nullptr; // the files close now
 }
 
 void TerminalJournal::readComplete() {
