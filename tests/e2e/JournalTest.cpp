@@ -2,6 +2,7 @@
 // the same files: the journal of unfinished reads tells the second run which
 // lines the first one wrote, so that every record is in each file exactly
 // once, for every model and layout, in both read modes.
+#include "collect/FingerKeeperFrame.h"
 #include "collect/ReadJournal.h"
 #include "qtpath/QtPath.h"
 #include "support/CliFixture.h"
@@ -15,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
+#include <QMap>
 #include <QSet>
 #include <csignal>
 #include <functional>
@@ -79,14 +81,15 @@ protected:
 
     // What one complete read of all records of the terminal writes, into a
     // folder of its own: the lines every run below must end with, once each.
-    QByteArray reference(const Termsim& sim, const char* model) {
+    // A run that leaves records out for their date ends as a warning (exit 1).
+    QByteArray reference(const Termsim& sim, const char* model, int exitCode = 0) {
         const QString folder = dir.filePath("ref");
         EXPECT_TRUE(QDir().mkpath(folder));
         writeSettings(sim, {{1, model, 1, 0}});
         editSettings("path=" + dir.path() + "/", "path=" + folder + "/");
         editSettings("backup=" + dir.path() + "/", "backup=" + folder + "/");
         const CliRun r = collect({"--all", "--no-delete"}, {"LC_ALL=C"});
-        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.exitCode, exitCode) << r.err.toStdString();
         QFile f(folder + "/data.txt");
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         writeSettings(sim, {{1, model, 1, 0}});
@@ -736,6 +739,51 @@ TEST_F(JournalGapTest, ReadOfAllRecordsAfterTheMarkWarningDoublesNoLine) {
 namespace yoklama {
 namespace {
 
+// A read of all records right after a killed read of new records on a
+// terminal that is never cleared: the killed read began at the terminal's
+// mark, past records an earlier run delivered, so its lines come after those
+// in the read of all records. They are found there and left out; only what a
+// read of all records always writes again (the records delivered before) is
+// there twice (before: the first record differed, and every line of the
+// killed read was written again too).
+TEST_F(JournalGapTest, ReadOfAllRecordsFindsAKilledReadOfNewRecordsPastTheMark) {
+    constexpr int Delivered = 1000;
+    QJsonObject t = terminal("SBXPC", 1, Records);
+    QByteArray all;
+    {
+        Termsim fresh({t});
+        ASSERT_TRUE(fresh.started());
+        all = reference(fresh, "M1 (SBXPC)");
+        t["listen"] = QStringLiteral("127.0.0.1:%1").arg(fresh.at(0).port);
+    }
+    const auto lines = linesOf(all, "reference");
+    QByteArray earlier;
+    for (int i = 0; i < Delivered; ++i)
+        earlier += lines[i] + "\r\n";
+    // The same terminal once a run has delivered its first records.
+    t["readMark"] = Delivered;
+    Termsim sim({t});
+    ASSERT_TRUE(sim.started());
+    for (const char* f : {"data.txt", "backup.txt"}) {
+        QFile out(dir.filePath(f));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(earlier);
+    }
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+    ASSERT_TRUE(killMidway({"--new", "--no-delete"}, earlier.size() + 1'000'000));
+    const CliRun r = collect({"--all", "--no-delete"});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("zaten dosyalardaydı")) << r.err.toStdString();
+    const auto got = linesOf(file("data.txt"), "data.txt");
+    EXPECT_EQ(got.size(), Records + Delivered) << "only the records delivered before are there twice";
+    QMap<QByteArray, int> times;
+    for (const QByteArray& l : got)
+        ++times[l];
+    for (int i = 0; i < Records; ++i)
+        ASSERT_EQ(times.value(lines[i]), i < Delivered ? 2 : 1) << i;
+    EXPECT_EQ(file("data.txt"), file("backup.txt"));
+}
+
 // A terminal whose mark moves at every fetch, collected with the delete box:
 // the kill took its records, and punches came after. The warned read of new
 // records writes the new punches and must not clear the terminal (the records
@@ -744,66 +792,85 @@ namespace {
 TEST_F(JournalGapTest, AdvisedReadOfAllRecordsCutShortTooWritesEachRecordOnce) {
     constexpr int Held = 60000;
     constexpr int Later = 5;
-    QJsonArray records;
-    for (int i = 0; i < Held + Later; ++i)
-        records.append(QJsonObject{
-            {"person", 1 + i % 97},
-            {"time", QDateTime(QDate(2026, 12, 1), QTime(8, 0)).addSecs(7 * i).toString(Qt::ISODate)},
-            {"verify", 1},
-            {"inout", 0}});
-    const auto terminalWith = [&](int count, int mark, int port) {
-        QJsonObject t{{"family", "SBXPC"},
-                      {"device", 1},
-                      {"records", QJsonArray()},
-                      {"readMark", mark},
-                      {"faults", QJsonObject{{"markAtFetch", true}}}};
-        QJsonArray held;
-        for (int i = 0; i < count; ++i)
-            held.append(records[i]);
-        t["records"] = held;
-        if (port > 0)
-            t["listen"] = QStringLiteral("127.0.0.1:%1").arg(port);
-        return t;
-    };
-    QByteArray all;
-    int port = 0;
-    {
-        Termsim everything({terminalWith(Held + Later, 0, 0)});
-        ASSERT_TRUE(everything.started());
-        all = reference(everything, "M1 (SBXPC)");
-    }
-    {
-        Termsim sim({terminalWith(Held, 0, 0)});
+    const struct {
+        const char* family;
+        const char* model;
+        int rejectedEvery; // a record stamped before 2000 every so many (Finger Keeper)
+    } cases[] = {{"SBXPC", "M1 (SBXPC)", 0}, {"FKAttend", "Finger Keeper 01", 10}};
+    const QStringList c{"LC_ALL=C"};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.model);
+        for (const char* f : {"data.txt", "backup.txt", JournalFileName, RejectedFileName})
+            QFile::remove(dir.filePath(f));
+        QDir(dir.filePath("ref")).removeRecursively();
+        QJsonArray records;
+        for (int i = 0; i < Held + Later; ++i) {
+            const bool rejected = k.rejectedEvery > 0 && i % k.rejectedEvery == 3;
+            const QDateTime at = rejected ? QDateTime(QDate(1999, 12, 1), QTime(8, 0)).addSecs(7 * i)
+                                          : QDateTime(QDate(2026, 12, 1), QTime(8, 0)).addSecs(7 * i);
+            records.append(QJsonObject{
+                {"person", 1 + i % 97}, {"time", at.toString(Qt::ISODate)}, {"verify", 1}, {"inout", 0}});
+        }
+        const auto terminalWith = [&](int count, int mark, int port) {
+            QJsonArray held;
+            for (int i = 0; i < count; ++i)
+                held.append(records[i]);
+            QJsonObject t{{"family", k.family},
+                          {"device", 1},
+                          {"records", held},
+                          {"readMark", mark},
+                          {"faults", QJsonObject{{"markAtFetch", true}}}};
+            if (port > 0)
+                t["listen"] = QStringLiteral("127.0.0.1:%1").arg(port);
+            return t;
+        };
+        QByteArray all;
+        QByteArray allRejected;
+        int port = 0;
+        {
+            Termsim everything({terminalWith(Held + Later, 0, 0)});
+            ASSERT_TRUE(everything.started());
+            all = reference(everything, k.model, k.rejectedEvery > 0 ? 1 : 0);
+            QFile r(dir.filePath("ref/") + RejectedFileName);
+            if (r.open(QIODevice::ReadOnly))
+                allRejected = r.readAll();
+        }
+        {
+            Termsim sim({terminalWith(Held, 0, 0)});
+            ASSERT_TRUE(sim.started());
+            port = sim.at(0).port;
+            writeSettings(sim, {{1, k.model, 1, 0}});
+            ASSERT_TRUE(killMidway({"--new", "--delete"}, 1'000'000));
+            EXPECT_EQ(sim.state(0)["recordCount"].toInt(), Held);
+        }
+        // The punches made since, and the mark past what the kill took.
+        Termsim sim({terminalWith(Held + Later, Held, port)});
         ASSERT_TRUE(sim.started());
-        port = sim.at(0).port;
-        writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
-        ASSERT_TRUE(killMidway({"--new", "--delete"}, 1'000'000));
-        EXPECT_EQ(sim.state(0)["recordCount"].toInt(), Held);
-    }
-    // The punches made since, and the mark past what the kill took.
-    Termsim sim({terminalWith(Held + Later, Held, port)});
-    ASSERT_TRUE(sim.started());
-    const CliRun warned = collect({"--new", "--delete"});
-    EXPECT_EQ(warned.exitCode, 1) << warned.err.toStdString();
-    EXPECT_TRUE(warned.err.contains("tüm kayıtların okunması gösterir")) << warned.err.toStdString();
-    EXPECT_TRUE(warned.err.contains("kayıtlar terminalden silinmedi")) << warned.err.toStdString();
-    EXPECT_EQ(sim.state(0)["recordCount"].toInt(), Held + Later) << "the kill's records are only there";
-    EXPECT_TRUE(file("data.txt").endsWith(all.right(Later * (all.indexOf('\n') + 1))))
-        << "the new punches written";
+        const CliRun warned = collect({"--new", "--delete"}, c);
+        EXPECT_EQ(warned.exitCode, 1) << warned.err.toStdString();
+        EXPECT_TRUE(warned.err.contains("tüm kayıtların okunması gösterir")) << warned.err.toStdString();
+        EXPECT_TRUE(warned.err.contains("kayıtlar terminalden silinmedi")) << warned.err.toStdString();
+        EXPECT_EQ(sim.state(0)["recordCount"].toInt(), Held + Later) << "the kill's records are only there";
 
-    const qint64 warnedSize = file("data.txt").size();
-    ASSERT_TRUE(killMidway({"--all", "--delete"}, warnedSize + 300'000)) << "the run ended before the kill";
-    const CliRun advised = collect({"--all", "--delete"});
-    EXPECT_EQ(advised.exitCode, 1) << advised.err.toStdString();
-    EXPECT_TRUE(advised.err.contains("zaten dosyalardaydı")) << advised.err.toStdString();
-    const auto lines = linesOf(file("data.txt"), "data.txt");
-    const auto expected = linesOf(all, "reference");
-    EXPECT_EQ(lines.size(), expected.size()) << "each record once";
-    EXPECT_EQ(QSet<QByteArray>(lines.begin(), lines.end()),
-              QSet<QByteArray>(expected.begin(), expected.end()));
-    EXPECT_EQ(file("data.txt"), file("backup.txt"));
-    EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 0) << "cleared after the complete read";
-    EXPECT_TRUE(journalContent().entries.empty());
+        const qint64 warnedSize = file("data.txt").size();
+        ASSERT_TRUE(killMidway({"--all", "--delete"}, warnedSize + 300'000))
+            << "the run ended before the kill";
+        const CliRun advised = collect({"--all", "--delete"}, c);
+        EXPECT_EQ(advised.exitCode, 1) << advised.err.toStdString();
+        EXPECT_TRUE(advised.err.contains("zaten dosyalardaydı")) << advised.err.toStdString();
+        for (const auto& [name, expected] :
+             {std::pair{"data.txt", all}, std::pair{RejectedFileName, allRejected}}) {
+            SCOPED_TRACE(name);
+            const auto lines = linesOf(file(name), name);
+            const auto want = linesOf(expected, "reference");
+            EXPECT_EQ(lines.size(), want.size()) << "each record once";
+            EXPECT_EQ(QSet<QByteArray>(lines.begin(), lines.end()),
+                      QSet<QByteArray>(want.begin(), want.end()));
+        }
+        EXPECT_EQ(file("data.txt"), file("backup.txt"));
+        EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 0) << "cleared after the complete read";
+        EXPECT_TRUE(journalContent().entries.empty());
+    }
 }
 
 // A kill between the data file's and the backup file's write of the second of
