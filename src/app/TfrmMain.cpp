@@ -469,6 +469,10 @@ void TfrmMain::logErrorLine(std::string_view line) {
     mLog->appendLine(line);
 }
 
+void TfrmMain::logNoticeLine(std::string_view line) {
+    mLog->appendLine(line);
+}
+
 void TfrmMain::setCurrentRow(int gridRow) {
     sgReaders->setCurrentGridRow(gridRow);
 }

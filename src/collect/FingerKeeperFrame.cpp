@@ -38,7 +38,12 @@ public:
         if (!m_file.isOpen()) {
             m_path = m_host.dataFolder() + text(RejectedFileName);
             m_file.open(toPath(m_path));
-            m_journal.rejectedFrom(m_path, m_file.size());
+            try {
+                m_journal.rejectedFrom(m_path, m_file.size());
+            } catch (...) {
+                m_file.abandon();
+                throw;
+            }
         }
         char whole[MaxRecordLine + 2];
         std::memcpy(whole, line.data(), line.size());
@@ -306,6 +311,8 @@ private:
             m_why.set(StoppedMidTerminal);
         } else if (asked && !missing.empty()) {
             m_why.note(missing);
+        } else if (const std::string keep = asked ? m_journal.clearRefusal() : std::string(); !keep.empty()) {
+            m_why.note(keep);
         } else if (asked) {
             if (m_connectionOk) {
                 show(Stage::Clearing);

@@ -31,8 +31,9 @@ void enableFirst(TerminalRun& host, int index) {
     } catch (const std::exception& ex) {
         why = std::string(" (") + ex.what() + ")";
     }
+    // Done as promised: told beside the command's own lines, not as an error.
     if (ok && markBackInOperation(host, *left))
-        host.logErrorLine(errorLine(r.IP, r.Port, what + " yeniden etkinleştirildi"));
+        host.logNoticeLine(noticeLine(r.IP, r.Port, what + " yeniden etkinleştirildi"));
     else if (ok)
         host.logErrorLine(errorLine(
             r.IP, r.Port, what + " yeniden etkinleştirildi; " + JournalFileName + " bunu kaydedemedi"));

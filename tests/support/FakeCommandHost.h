@@ -93,6 +93,11 @@ public:
         log.emplace_back(line);
         errorLines.emplace_back(line);
     }
+    std::vector<std::string> noticeLines;
+    void logNoticeLine(std::string_view line) override {
+        log.emplace_back(line);
+        noticeLines.emplace_back(line);
+    }
     void clearLog() override {
         log.clear();
         m_events.emplace_back("clearLog");

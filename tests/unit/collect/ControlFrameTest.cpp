@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
@@ -77,6 +78,32 @@ TEST_F(ControlFrameTest, ClearRefusedByTheControlFailsTheTerminalAndEnablesIt) {
     EXPECT_EQ(host.results.count(1), 0u) << "the error ends the run";
     EXPECT_EQ(data().count("\r\n"), 2) << "the lines stay written";
     EXPECT_EQ(test::liveSdkObjects(factory), 0);
+}
+
+// The journal turned into something no update can open in the middle of a
+// read (another program put a folder there): the run says what the journal
+// shows of the terminal from then on, and what the next run makes of it, not
+// that lines may be written again (the journal still holds where they began).
+TEST_F(ControlFrameTest, AJournalLostMidReadIsToldAsItStands) {
+    twoM1Records();
+    const QString journal = dir.filePath(JournalFileName);
+    host.stopWhen = [&] {
+        if (host.log.size() == 1 && QFileInfo(journal).isFile()) {
+            QFile::remove(journal);
+            QDir().mkdir(journal);
+        }
+        return false;
+    };
+    runTransfer(host);
+    EXPECT_EQ(host.status(0), "Ok.");
+    EXPECT_EQ(data().count('\n'), 2);
+    const std::string reason = host.details[0].toStdString();
+    EXPECT_THAT(reason, ::testing::HasSubstr("yarım aktarım günlüğü yazılamadı (" + journal.toStdString() +
+                                             " açılamadı: normal bir dosya değil (klasör))"));
+    EXPECT_THAT(reason, ::testing::HasSubstr(journal.toStdString() +
+                                             " bu terminali 'yaziliyor' aşamasında gösteriyor, bir sonraki "
+                                             "çalışma onu devre dışı kalmış sanabilir"));
+    EXPECT_THAT(reason, ::testing::Not(::testing::HasSubstr("yeniden yazılabilir")));
 }
 
 // Two ways a terminal could lose records it never handed out: a stop asked
