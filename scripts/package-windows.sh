@@ -18,9 +18,9 @@
 #
 # Installs what it needs (scripts/install-windows-deps.sh; root or sudo),
 # builds the full static Qt for both targets when its cache is missing, both
-# window builds, runs the window tests under Wine for both targets and, at the
-# end, scripts/test-installer.sh on the installer. Builds use
-# CMAKE_BUILD_PARALLEL_LEVEL (6 unless set).
+# window builds, runs the window tests under Wine for both targets
+# (ctest -L window) and, at the end, the installer test on the installer
+# (ctest -L installer). Builds use CMAKE_BUILD_PARALLEL_LEVEL (6 unless set).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -96,15 +96,15 @@ done
 
 # --- the window tests ------------------------------------------------------------
 
+# The window's tests and the installer's are tests of the Linux build's ctest
+# (tests/wine/), which needs that build.
+linux_tests() {
+    [ -f build/dev/build.ninja ] || cmake --preset dev >/dev/null
+    cmake --build build/dev
+    ctest --test-dir build/dev --output-on-failure "$@"
+}
 window_tests() {
-    local target
-    if [ ! -x scripts/test-windows-window.sh ]; then
-        say "scripts/test-windows-window.sh is missing: the window tests were not run"
-        return 0
-    fi
-    for target in x86_64 i686; do
-        scripts/test-windows-window.sh "$target" || die "the window tests failed ($target)"
-    done
+    linux_tests -L window || die "the window tests failed"
 }
 [ "$tests" -eq 0 ] || step "window tests" window_tests
 
@@ -229,7 +229,11 @@ step "source archive" make_source
 
 (cd "$out" && sha256sum "$(basename "$installer")" "$(basename "$zipfile")" "$(basename "$source_archive")" >SHA256SUMS)
 
-[ "$tests" -eq 0 ] || step "installer test" scripts/test-installer.sh "$installer"
+# The release just made: its fixture, which makes it, is left out.
+installer_test() {
+    linux_tests -L installer -FS installer.package || die "the installer test failed"
+}
+[ "$tests" -eq 0 ] || step "installer test" installer_test
 
 # --- what was made -----------------------------------------------------------------
 
