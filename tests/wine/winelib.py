@@ -36,7 +36,8 @@ NO_MENUS = "mscoree,mshtml=;winemenubuilder.exe=d"
 def wine_env(prefix, extra=None, overrides="mscoree,mshtml="):
     env = dict(os.environ)
     env.update({
-        "WINEPREFIX": str(prefix),
+        # Wine takes only an absolute one.
+        "WINEPREFIX": str(Path(prefix).resolve()),
         "WINEDEBUG": "-all",
         "WINEDLLOVERRIDES": overrides,
         "WINELOADER": WINE64,
@@ -77,10 +78,17 @@ def start_session(prefix, env):
     helper processes with it (a new prefix is made on the way)."""
     prefix = Path(prefix)
     prefix.mkdir(parents=True, exist_ok=True)
-    # A server left by a run that was interrupted before its cleanup.
+    # A server left by a run that was interrupted before its cleanup; it
+    # holds the prefix's lock until it has ended.
     quiet([WINESERVER, "-k"], env)
-    subprocess.run([WINESERVER, "-p"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, start_new_session=True, check=True)
+    quiet([WINESERVER, "-w"], env, timeout=60)
+    for attempt in range(10):
+        if subprocess.run([WINESERVER, "-p"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL, start_new_session=True).returncode == 0:
+            break
+        time.sleep(0.5)
+    else:
+        raise Failure(f"the Wine server of {prefix} did not start")
     if quiet([WINE64, "wineboot"], env) != 0:
         raise Failure(f"wineboot failed in {prefix}")
 
