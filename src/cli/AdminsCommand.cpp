@@ -7,6 +7,21 @@
 
 namespace yoklama::cli {
 
+const CommandSpec& AdminsCommand::spec() {
+    static const CommandSpec spec{
+        .command = CommandName::Admins,
+        .name = "admins",
+        .usage = "--terminal NO [SEÇENEKLER]",
+        .help = "sıra numarası --terminal ile verilen terminalin yöneticilerini soru\n"
+                "sormadan siler (\"Yöneticileri Sil\"); yalnız Quorvex terminallerinde vardır.\n",
+        .options = {Option::Settings, Option::Terminal, Option::Log, Option::Verbose, Option::Quiet,
+                    Option::Json},
+        .required = {Option::Terminal},
+        .make = []() -> std::unique_ptr<Command> { return std::make_unique<AdminsCommand>(); },
+    };
+    return spec;
+}
+
 int AdminsCommand::run(ConsoleHost& host, const CommandContext& context) {
     const int index = context.terminal;
     // A stop asked for before the terminal is reached leaves it untouched; once
@@ -22,7 +37,7 @@ int AdminsCommand::run(ConsoleHost& host, const CommandContext& context) {
         // The row moved to it, as the window's selection, so that the host
         // reports the terminal when it is done.
         host.setCurrentRow(index + 1);
-        runDeleteAdministrators(host, index + 1);
+        runDeleteAdministrators(host.run(), index + 1);
         host.finish();
     } catch (const std::exception& e) {
         host.finish();

@@ -3,7 +3,7 @@
 #include "cli/Command.h"
 
 namespace yoklama {
-class CommandHost;
+class TerminalRun;
 
 namespace cli {
 
@@ -16,28 +16,37 @@ public:
 
 protected:
     // The window's run this command is.
-    virtual void runSequence(CommandHost& host) = 0;
+    virtual void runSequence(TerminalRun& run) = 0;
     // What the message of a walk that an error stopped calls it.
     virtual const char* stoppedName() const { return "komut"; }
 };
 
 // collect: the transfer of every terminal's records ("Kayıtları Aktar").
 class CollectCommand final : public TerminalCommand {
+public:
+    static const CommandSpec& spec();
+
 protected:
-    void runSequence(CommandHost& host) override;
+    void runSequence(TerminalRun& run) override;
     const char* stoppedName() const override { return "aktarım"; }
 };
 
 // clock: every terminal's clock set to the computer's ("Saat & Tarih Ayarla").
 class ClockCommand final : public TerminalCommand {
+public:
+    static const CommandSpec& spec();
+
 protected:
-    void runSequence(CommandHost& host) override;
+    void runSequence(TerminalRun& run) override;
 };
 
 // door: the door of every terminal that has one opened ("Kapıyı Aç").
 class DoorCommand final : public TerminalCommand {
+public:
+    static const CommandSpec& spec();
+
 protected:
-    void runSequence(CommandHost& host) override;
+    void runSequence(TerminalRun& run) override;
 };
 
 } // namespace cli

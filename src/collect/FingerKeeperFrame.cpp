@@ -1,12 +1,11 @@
 #include "collect/FingerKeeperFrame.h"
 
 #include "collect/FrameReason.h"
-#include "collect/OleDateTime.h"
 #include "collect/RecordLine.h"
 #include "collect/RecordSink.h"
 #include "collect/StepRecorder.h"
 #include "collect/TerminalJournal.h"
-#include "host/CommandHost.h"
+#include "host/TerminalRun.h"
 #include "platform/Errors.h"
 #include "platform/RegionalSettings.h"
 #include "platform/SharedFile.h"
@@ -29,7 +28,7 @@ QString text(const char* utf8) {
 // file is opened at the first such record, so a clean terminal leaves none.
 class RejectedRecords {
 public:
-    RejectedRecords(CommandHost& host, TerminalJournal& journal) : m_host(host), m_journal(journal) {}
+    RejectedRecords(TerminalRun& host, TerminalJournal& journal) : m_host(host), m_journal(journal) {}
     ~RejectedRecords() { m_file.abandon(); }
     RejectedRecords(const RejectedRecords&) = delete;
     RejectedRecords& operator=(const RejectedRecords&) = delete;
@@ -69,7 +68,7 @@ public:
     const QString& path() const { return m_path; }
 
 private:
-    CommandHost& m_host;
+    TerminalRun& m_host;
     TerminalJournal& m_journal;
     platform::SharedAppendFile m_file;
     QString m_path;
@@ -85,7 +84,7 @@ struct LoopResult {
     std::size_t skipped = 0;
 };
 
-LoopResult copyRecords(CommandHost& host, const TReader& r, FingerKeeperSteps& steps, RecordSink& sink,
+LoopResult copyRecords(TerminalRun& host, const TReader& r, FingerKeeperSteps& steps, RecordSink& sink,
                        RejectedRecords& rejected, TerminalJournal& journal, FingerKeeperFetch& fetched,
                        FrameReason& why) {
     LoopResult result;
@@ -96,8 +95,8 @@ LoopResult copyRecords(CommandHost& host, const TReader& r, FingerKeeperSteps& s
         char line[MaxRecordLine];
         bool more = true;
         while (more) {
-            DateTimeParts when;
-            if (!splitOleDate(fetched.date, when))
+            platform::DateTimeParts when;
+            if (!platform::splitOleDate(fetched.date, when))
                 throw Error("kaydın tarihi geçersiz (kişi " + std::to_string(fetched.person) + ")");
             const FingerKeeperRecord values{r.siraNo, fetched.person, fetched.second, fetched.third};
             const std::size_t n = formatRecordLineFK(line, values, when, sep);
@@ -152,7 +151,7 @@ const char* stageText(Stage stage) {
 // One Finger Keeper terminal's collection, as it goes.
 class FingerKeeperCollection {
 public:
-    FingerKeeperCollection(CommandHost& host, int index, FingerKeeperSteps& steps)
+    FingerKeeperCollection(TerminalRun& host, int index, FingerKeeperSteps& steps)
         : m_host(host), m_index(index), m_r(host.terminalTable()[static_cast<std::size_t>(index)]),
           m_steps(steps), m_journal(host, index) {}
 
@@ -388,7 +387,7 @@ private:
                                       QString::fromStdString(m_why.detail(true)), m_skippedTold});
     }
 
-    CommandHost& m_host;
+    TerminalRun& m_host;
     const int m_index;
     const TReader m_r;
     FingerKeeperSteps& m_steps;
@@ -409,7 +408,15 @@ private:
 
 } // namespace
 
-void runFingerKeeperFrame(CommandHost& host, int index, FingerKeeperSteps& steps) {
+bool laterThanYear2000(const platform::DateTimeParts& t) {
+    const std::int64_t day = platform::oleDayNumber(t.year, t.month, t.day);
+    const std::int64_t y2k = platform::oleDayNumber(2000, 1, 1);
+    if (day != y2k)
+        return day > y2k;
+    return t.hour != 0 || t.minute != 0 || t.second != 0 || t.millisecond != 0;
+}
+
+void runFingerKeeperFrame(TerminalRun& host, int index, FingerKeeperSteps& steps) {
     FingerKeeperCollection(host, index, steps).run();
 }
 

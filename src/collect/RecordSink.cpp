@@ -3,7 +3,7 @@
 #include "collect/RecordLine.h"
 #include "collect/RecordTails.h"
 #include "collect/StepRecorder.h"
-#include "host/CommandHost.h"
+#include "host/TerminalRun.h"
 #include "platform/Errors.h"
 #include "qtpath/QtPath.h"
 
@@ -81,7 +81,7 @@ bool agree(std::string_view a, std::int64_t aSize, std::string_view b, std::int6
 
 } // namespace
 
-std::string RecordSink::refusal(const CommandHost& host) {
+std::string RecordSink::refusal(const TerminalRun& host) {
     const std::pair<QString, const char*> files[] = {
         {host.dataFolder() + host.dataFileName(), "veri dosyası"},
         {host.backupFolder() + host.backupFileName(), "yedek dosyası"},

@@ -8,13 +8,13 @@
 #include <vector>
 
 namespace yoklama {
-class CommandHost;
+class TerminalRun;
 
 // Writes record lines to the data file, the backup file and the log panel, for
 // one terminal's collection.
 class RecordSink {
 public:
-    explicit RecordSink(CommandHost& host) : m_host(host) {}
+    explicit RecordSink(TerminalRun& host) : m_host(host) {}
     ~RecordSink() { abandon(); }
     RecordSink(const RecordSink&) = delete;
     RecordSink& operator=(const RecordSink&) = delete;
@@ -35,7 +35,7 @@ public:
     // dosyası /dev/null: normal bir dosya değil (karakter aygıtı)"; empty when
     // both can, or do not exist yet; or that the folder of one is not there
     // ("veri dosyası /yok/data.txt: klasörü /yok yok").
-    static std::string refusal(const CommandHost& host);
+    static std::string refusal(const TerminalRun& host);
     // The line and CR LF to the data file, then to the backup file, then the line
     // to the log panel. Each file takes the whole line or none of it, and both
     // have it in the operating system's hands on return: the terminal may count
@@ -76,7 +76,7 @@ private:
     // "veri dosyasında 405, yedekte 404 satır"
     std::string lineCounts() const;
 
-    CommandHost& m_host;
+    TerminalRun& m_host;
     platform::SharedAppendFile m_data;
     platform::SharedAppendFile m_backup;
     std::string m_pending;                  // whole lines with their CR LF

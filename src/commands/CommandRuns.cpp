@@ -4,7 +4,7 @@
 #include "collect/RecordSink.h"
 #include "collect/TerminalJournal.h"
 #include "drivers/ModelRegistry.h"
-#include "host/CommandHost.h"
+#include "host/TerminalRun.h"
 #include "platform/Errors.h"
 
 namespace yoklama {
@@ -14,7 +14,7 @@ namespace {
 // operation before another command reaches it, whatever the command, and the
 // operator is told. A collection needs none of it: it takes the terminal out
 // of operation itself and back at its end.
-void enableFirst(CommandHost& host, int index) {
+void enableFirst(TerminalRun& host, int index) {
     const TReader& r = host.terminalTable()[static_cast<std::size_t>(index)];
     const ModelEntry* e = findModel(r.model);
     if (e == nullptr || e->enableTerminal == nullptr)
@@ -42,7 +42,7 @@ void enableFirst(CommandHost& host, int index) {
 
 // Walks the table once, the terminal count taken at the start; a stop asked
 // from outside ends the walk between terminals.
-template <class Pick> void walk(CommandHost& host, Pick pick, bool enableLeftFirst = true) {
+template <class Pick> void walk(TerminalRun& host, Pick pick, bool enableLeftFirst = true) {
     const auto n = static_cast<int>(host.terminalTable().size());
     for (int i = 0; i < n && !host.stopRequested(); ++i) {
         host.setCurrentRow(i + 1);
@@ -64,7 +64,7 @@ auto offered(Sequence ModelEntry::*command) {
 
 } // namespace
 
-void runTransfer(CommandHost& host) {
+void runTransfer(TerminalRun& host) {
     host.forgetTold();
     bool collects = false;
     for (const TReader& r : host.terminalTable()) {
@@ -83,11 +83,11 @@ void runTransfer(CommandHost& host) {
     walk(host, offered(&ModelEntry::collectRecords), false);
 }
 
-void runSetClock(CommandHost& host) {
+void runSetClock(TerminalRun& host) {
     walk(host, [](const std::string& model) { return clockSequenceFor(model); });
 }
 
-void runOpenDoor(CommandHost& host) {
+void runOpenDoor(TerminalRun& host) {
     walk(host, offered(&ModelEntry::openDoor));
 }
 
@@ -95,7 +95,7 @@ namespace {
 
 // The terminal of the grid's current row: row 0 (the header) stands for the
 // first one. Null when the row is past the table.
-const ModelEntry* selected(CommandHost& host, int currentGridRow, int& index) {
+const ModelEntry* selected(TerminalRun& host, int currentGridRow, int& index) {
     index = currentGridRow > 0 ? currentGridRow - 1 : 0;
     const auto& table = host.terminalTable();
     if (index >= static_cast<int>(table.size()))
@@ -105,7 +105,7 @@ const ModelEntry* selected(CommandHost& host, int currentGridRow, int& index) {
 
 } // namespace
 
-void runDeleteAdministrators(CommandHost& host, int currentGridRow) {
+void runDeleteAdministrators(TerminalRun& host, int currentGridRow) {
     int index = 0;
     const ModelEntry* e = selected(host, currentGridRow, index);
     if (e != nullptr && e->deleteAdministrators != nullptr) {
@@ -114,7 +114,7 @@ void runDeleteAdministrators(CommandHost& host, int currentGridRow) {
     }
 }
 
-void runReadEnrolData(CommandHost& host, EnrolPanel& panel, int currentGridRow) {
+void runReadEnrolData(TerminalRun& host, EnrolPanel& panel, int currentGridRow) {
     int index = 0;
     const ModelEntry* e = selected(host, currentGridRow, index);
     if (e != nullptr && e->readEnrolData != nullptr) {
@@ -123,7 +123,7 @@ void runReadEnrolData(CommandHost& host, EnrolPanel& panel, int currentGridRow) 
     }
 }
 
-void runWriteEnrolData(CommandHost& host, EnrolPanel& panel, int currentGridRow) {
+void runWriteEnrolData(TerminalRun& host, EnrolPanel& panel, int currentGridRow) {
     int index = 0;
     const ModelEntry* e = selected(host, currentGridRow, index);
     if (e != nullptr && e->writeEnrolData != nullptr) {

@@ -1,32 +1,32 @@
 #pragma once
 
 namespace yoklama {
-class CommandHost;
+class TerminalRun;
 class EnrolPanel;
 
 // The transfer run: every terminal of the table, in order, through its model's
 // collection; terminals without one keep their status. A data or backup path
 // that names an existing file that is no regular file (a device, a FIFO, a
 // folder) raises IoError naming it before any terminal is reached.
-void runTransfer(CommandHost& host);
+void runTransfer(TerminalRun& host);
 
 // Sets the clock of every terminal, in table order, with the current row
 // following; a Nideka terminal gets the M1 sequence and then its own.
-void runSetClock(CommandHost& host);
+void runSetClock(TerminalRun& host);
 
 // Opens the door of every terminal whose model has a door sequence, in table
 // order, with the current row following; other terminals keep their status.
-void runOpenDoor(CommandHost& host);
+void runOpenDoor(TerminalRun& host);
 
 // Deletes the administrators of the terminal in the given grid row (row 0, the
 // header, stands for the first terminal), when its model offers that; no
 // question is asked.
-void runDeleteAdministrators(CommandHost& host, int currentGridRow);
+void runDeleteAdministrators(TerminalRun& host, int currentGridRow);
 
 // Reads the template of the terminal in the given grid row into the panel's
 // memo, or writes the memo to it, when its model offers enrolment; otherwise
 // nothing happens.
-void runReadEnrolData(CommandHost& host, EnrolPanel& panel, int currentGridRow);
-void runWriteEnrolData(CommandHost& host, EnrolPanel& panel, int currentGridRow);
+void runReadEnrolData(TerminalRun& host, EnrolPanel& panel, int currentGridRow);
+void runWriteEnrolData(TerminalRun& host, EnrolPanel& panel, int currentGridRow);
 
 } // namespace yoklama

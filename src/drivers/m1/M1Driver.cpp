@@ -1,11 +1,11 @@
 #include "drivers/m1/M1Driver.h"
 
-#include "collect/IntegerText.h"
 #include "collect/StepRecorder.h"
 #include "drivers/ControlSteps.h"
 #include "drivers/EnrolSteps.h"
 #include "drivers/StepNames.h"
 #include "drivers/m1/TSBXPC.h"
+#include "host/IntegerText.h"
 
 namespace yoklama::m1 {
 namespace {
@@ -34,25 +34,25 @@ private:
 
 } // namespace
 
-void CollectRecords(CommandHost& host, int index) {
+void CollectRecords(TerminalRun& host, int index) {
     Steps steps(host, index);
     runControlFrame(host, index, steps);
 }
 
-bool EnableTerminal(CommandHost& host, int index) {
+bool EnableTerminal(TerminalRun& host, int index) {
     Steps steps(host, index);
     return enableOnly(steps);
 }
 
-void SetClock(CommandHost& host, int index) {
-    runCommandSequence<TSBXPC>(host, index, [](TSBXPC& c, const TReader& r, StepNotes& s) {
+void SetClock(TerminalRun& host, int index) {
+    runControlSequence<TSBXPC>(host, index, [](TSBXPC& c, const TReader& r, StepNotes& s) {
         return s(steps::Connection, c.ConnectNetwork(r.cihazId, r.IP.toStdString(), r.Port, r.sifre)) &&
                s(steps::ClockSetting, c.SyncTerminalClock(r.cihazId));
     });
 }
 
-void OpenDoor(CommandHost& host, int index) {
-    runCommandSequence<TSBXPC>(host, index, [](TSBXPC& c, const TReader& r, StepNotes& s) {
+void OpenDoor(TerminalRun& host, int index) {
+    runControlSequence<TSBXPC>(host, index, [](TSBXPC& c, const TReader& r, StepNotes& s) {
         return s(steps::Connection, c.ConnectNetwork(r.cihazId, r.IP.toStdString(), r.Port, r.sifre)) &&
                s(steps::DoorOpening, c.DoorCommand(r.cihazId, 3));
     });
@@ -73,7 +73,7 @@ void disableOrTell(EnrolSequence<TSBXPC>& s) {
 }
 } // namespace
 
-void ReadEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
+void ReadEnrolData(TerminalRun& host, EnrolPanel& panel, int index) {
     EnrolSequence<TSBXPC> s(host, index, reconnectForEnrol);
     s.run("şablon okunamadı", [&] {
         // The fields are read after the connection is opened, the download is
@@ -88,7 +88,7 @@ void ReadEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
     });
 }
 
-void WriteEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
+void WriteEnrolData(TerminalRun& host, EnrolPanel& panel, int index) {
     EnrolSequence<TSBXPC> s(host, index, reconnectForEnrol);
     s.run("şablon yazılamadı", [&] {
         if (s.step(steps::Connection,
