@@ -33,7 +33,7 @@ for arg in "$@"; do
     --skip-build) build=0 ;;
     --skip-tests) tests=0 ;;
     -h | --help)
-        sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'
         exit 0
         ;;
     *)
