@@ -129,7 +129,7 @@ def termsim_start(args):
     state = Path(args.state)
     state.mkdir(parents=True, exist_ok=True)
     stop_recorded(state / "termsim.pid")
-    sim = winelib.Termsim(args.termsim, args.config, state / "ready", state / "termsim.log")
+    sim = winelib.Termsim(args.termsim, args.config, state / "ready", state / "termsim.log", detached=True)
     (state / "termsim.pid").write_text(f"{sim.pid}\n")
     winelib.say(WHO, f"termsim {sim.pid} serves ports {sim.ports}")
 

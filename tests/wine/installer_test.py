@@ -421,6 +421,7 @@ def main():
     parser.add_argument("--prefix", required=True)
     parser.add_argument("--termsim", required=True)
     args = parser.parse_args()
+    winelib.stop_on_terminate()
     if not Path(args.installer).is_file():
         say(f"no installer at {args.installer}")
         sys.exit(2)

@@ -388,6 +388,7 @@ def main():
     parser.add_argument("--termsim")
     parser.add_argument("--cli")
     args = parser.parse_args()
+    winelib.stop_on_terminate()
     try:
         if args.command == "build":
             sys.exit(build(args.target))

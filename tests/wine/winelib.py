@@ -115,14 +115,15 @@ def listed_servers(folder):
 
 
 class Termsim:
-    """termsim (of the Linux build) with a configuration, until stop()."""
+    """termsim (of the Linux build) with a configuration, until stop(); a
+    fixture's (detached) outlives the fixture's process."""
 
-    def __init__(self, binary, config, ready, log):
+    def __init__(self, binary, config, ready, log, detached=False):
         self.ready = Path(ready)
         self.ready.write_text("")
         with open(self.ready, "wb") as out, open(log, "wb") as err:
             self.process = subprocess.Popen([str(binary), "--config", str(config)], stdin=subprocess.DEVNULL,
-                                            stdout=out, stderr=err, start_new_session=True)
+                                            stdout=out, stderr=err, start_new_session=detached)
         deadline = time.monotonic() + 30
         while not self.ready.read_text().strip():
             if self.process.poll() is not None:
@@ -170,6 +171,13 @@ def termsim_state(binary, port):
     done = subprocess.run([str(binary), "state", f"127.0.0.1:{port}"], stdout=subprocess.PIPE,
                           stdin=subprocess.DEVNULL, check=True)
     return json.loads(done.stdout)
+
+
+def stop_on_terminate():
+    """A test ended by ctest (its time limit) or by a signal still stops what
+    it started: its cleanup (the finally blocks) runs."""
+    for number in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, lambda n, frame: sys.exit(128 + n))
 
 
 def wait_for(step, limit, check, on_timeout=None, every=0.3):
