@@ -11,11 +11,11 @@
 #include "app/LogPanel.h"
 #include "app/TfrmMain.h"
 #include "app/YoklamaApplication.h"
-#include "commands/CommandRuns.h"
 #include "host/TerminalRun.h"
 #include "platform/DataProtection.h"
 #include "platform/Dispatch.h"
 #include "qtpath/QtPath.h"
+#include "runs/TableRuns.h"
 #include "support/Termsim.h"
 
 #include <QElapsedTimer>

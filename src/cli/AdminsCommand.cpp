@@ -2,8 +2,8 @@
 
 #include "cli/ExitCodes.h"
 #include "cli/Summary.h"
-#include "commands/CommandRuns.h"
 #include "platform/Process.h"
+#include "runs/TableRuns.h"
 
 namespace yoklama::cli {
 

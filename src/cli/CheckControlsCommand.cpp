@@ -3,7 +3,7 @@
 #include "cli/Command.h"
 #include "cli/ExitCodes.h"
 #include "cli/Summary.h"
-#include "commands/ControlCheck.h"
+#include "runs/ControlCheck.h"
 #include "drivers/ModelRegistry.h"
 
 #include <QJsonArray>

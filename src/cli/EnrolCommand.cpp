@@ -4,9 +4,9 @@
 #include "cli/Summary.h"
 #include "cli/TemplateFile.h"
 #include "collect/EnrolTemplate.h"
-#include "commands/CommandRuns.h"
 #include "host/IntegerText.h"
 #include "platform/Process.h"
+#include "runs/TableRuns.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -5,9 +5,9 @@
 // The frame's own tests (tests/unit/collect/ControlFrameTest.cpp) and each
 // model's expectations of it (tests/unit/drivers/<model>/) share it.
 
-#include "commands/CommandRuns.h"
+#include "runs/TableRuns.h"
 #include "settings/TReader.h"
-#include "support/FakeCommandHost.h"
+#include "support/FakeWindow.h"
 #include "support/RecordingControl.h"
 
 #include <QDir>
@@ -31,7 +31,7 @@ class ControlFrameFixture : public ::testing::Test {
 public:
     Events events;
     RecordingFactory factory{events};
-    FakeCommandHost host{factory, events};
+    FakeWindow host{factory, events};
     QTemporaryDir dir;
 
     void SetUp() override {

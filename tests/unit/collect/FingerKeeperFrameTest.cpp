@@ -2,7 +2,7 @@
 #include "collect/ReadJournal.h"
 #include "platform/Errors.h"
 #include "platform/OleDateTime.h"
-#include "support/FakeCommandHost.h"
+#include "support/FakeWindow.h"
 #include "support/RecordingControl.h"
 #include "support/SyncProbe.h"
 #include "support/WriteFault.h"
@@ -121,7 +121,7 @@ class FingerKeeperFrameTest : public ::testing::Test {
 public:
     Events events;
     test::RecordingFactory factory{events};
-    test::FakeCommandHost host{factory, events};
+    test::FakeWindow host{factory, events};
     FakeSteps steps{events};
     QTemporaryDir dir;
 

@@ -3,7 +3,7 @@
 #include "drivers/m2/M2Driver.h"
 #include "drivers/nideka/NidekaDriver.h"
 #include "drivers/quorvex/QuorvexDriver.h"
-#include "support/FakeCommandHost.h"
+#include "support/FakeWindow.h"
 #include "support/RecordingControl.h"
 
 #include <gmock/gmock.h>
@@ -18,7 +18,7 @@ class SequencesTest : public ::testing::Test {
 protected:
     std::vector<std::string> events;
     test::RecordingFactory factory{events};
-    test::FakeCommandHost host{factory, events};
+    test::FakeWindow host{factory, events};
     void SetUp() override { host.table = {TReader{1, "127.0.0.1", 4370, 2, 9, ""}}; }
 };
 

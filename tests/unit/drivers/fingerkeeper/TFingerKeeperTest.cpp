@@ -2,7 +2,7 @@
 #include "drivers/fingerkeeper/FingerKeeperDriver.h"
 #include "platform/Errors.h"
 #include "platform/Library.h"
-#include "support/FakeCommandHost.h"
+#include "support/FakeWindow.h"
 #include "support/FingerKeeperTerminals.h"
 #include "support/FixedPlatform.h"
 #include "support/RecordingControl.h"
@@ -199,7 +199,7 @@ class TFingerKeeperSetClockTest : public ::testing::Test {
 protected:
     std::vector<std::string> events;
     test::RecordingFactory factory{events};
-    test::FakeCommandHost host{factory, events};
+    test::FakeWindow host{factory, events};
 
     void SetUp() override { host.libraries = binFolder(); }
     void terminalAt(const Termsim& sim, int device) {

@@ -1,4 +1,4 @@
-#include "commands/CommandRuns.h"
+#include "runs/TableRuns.h"
 
 #include "collect/ControlFrame.h"
 #include "collect/RecordSink.h"
