@@ -391,6 +391,7 @@ void TerminalJournal::outOfOperation() {
     m_entry.since =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
     std::optional<JournalEntry> earlier;
+    std::optional<JournalEntry> renumbered;
     bool foreign = false;
     bool missing = false;
     JournalEntry mine = m_entry;
@@ -420,6 +421,20 @@ void TerminalJournal::outOfOperation() {
                 if (state == JournalFile::State::Damaged)
                     m_damaged = true;
                 mine = m_entry;
+                renumbered.reset();
+                // The same terminal under another row number, left by a run
+                // that has gone: this collection puts it back into operation,
+                // and the lines that run wrote carry the old number, so no
+                // record of this read can be one of them.
+                const auto oldNumber = [&](const JournalEntry& e) {
+                    return e.siraNo != mine.siraNo && e.ip == mine.ip && e.port == mine.port &&
+                           e.device == mine.device && e.model == mine.model && e.sameFiles(mine) &&
+                           (e.pid != mine.pid || e.started != mine.started);
+                };
+                for (const JournalEntry& e : c.entries)
+                    if (oldNumber(e) && leftDisabled(e))
+                        renumbered = e;
+                std::erase_if(c.entries, oldNumber);
                 for (const JournalEntry& e : c.entries) {
                     if (!e.sameTerminal(mine))
                         continue;
@@ -465,9 +480,12 @@ void TerminalJournal::outOfOperation() {
     if (foreign)
         noteOnce("başka dosyalar", fileText() + ": bu terminalin önceki yarım aktarımı başka veri ve yedek "
                                                 "dosyalarına yazılmış; bu dosyalarda hiçbir satır atlanmadı");
-    if (earlier && leftDisabled(*earlier))
-        note("önceki bir çalışma terminali " + earlier->since + " tarihinden beri devre dışı bırakmıştı (" +
-             fileText() + ")");
+    const JournalEntry* disabledBy = earlier && leftDisabled(*earlier) ? &*earlier
+                                     : renumbered                      ? &*renumbered
+                                                                       : nullptr;
+    if (disabledBy)
+        note("önceki bir çalışma terminali " + disabledBy->since +
+             " tarihinden beri devre dışı bırakmıştı (" + fileText() + ")");
     if (earlier && unfinished(*earlier))
         m_earlier = earlier;
 }

@@ -1095,3 +1095,41 @@ TEST_F(JournalGapTest, HandEditedLineThatEndsTheMatchIsTold) {
 
 } // namespace
 } // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+// The renumbered row is collected, not clocked: the collection takes the
+// terminal out of operation and puts it back itself, so the entry the killed
+// run left under the old number is done with. Its lines carry the old number
+// and no record of the renumbered row can match them (before: every later run
+// warned that the terminal might be disabled, and a row given its old number
+// back was told that the terminal had handed none of those lines out again
+// and was not cleared).
+TEST_F(JournalGapTest, RenumberedRowCollectedIsToldOnceAndLeavesNoEntry) {
+    Termsim sim({terminal("SBXPC", 1, Records)});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+    ASSERT_TRUE(killMidway({"--new", "--delete"}, 1'000'000));
+    ASSERT_FALSE(sim.state(0)["enabled"].toBool());
+    writeSettings(sim, {{7, "M1 (SBXPC)", 1, 0}});
+    const CliRun renumbered = collect({"--new", "--delete"});
+    EXPECT_EQ(renumbered.exitCode, 1) << renumbered.err.toStdString();
+    EXPECT_TRUE(renumbered.err.contains("tarihinden beri devre dışı bırakmıştı"))
+        << renumbered.err.toStdString();
+    EXPECT_TRUE(sim.state(0)["enabled"].toBool());
+    EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 0) << renumbered.err.toStdString();
+    EXPECT_TRUE(journalContent().entries.empty());
+
+    const CliRun again = collect({"--new", "--delete"});
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_FALSE(again.err.contains("devre dışı")) << again.err.toStdString();
+
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+    const CliRun back = collect({"--new", "--delete"});
+    EXPECT_EQ(back.exitCode, 0) << back.err.toStdString();
+    EXPECT_FALSE(back.err.contains("hiçbirini yeniden vermedi")) << back.err.toStdString();
+}
+
+} // namespace
+} // namespace yoklama
