@@ -447,6 +447,13 @@ void TerminalJournal::outOfOperation() {
                 std::erase_if(c.entries, [&](const JournalEntry& e) {
                     return e.sameTerminal(mine) && e.sameFiles(mine);
                 });
+                // Out of operation since the run that has gone took it out,
+                // for whoever is told of it should this run end before it is
+                // back.
+                if (earlier && leftDisabled(*earlier))
+                    mine.since = earlier->since;
+                else if (renumbered)
+                    mine.since = renumbered->since;
                 if (earlier && unfinished(*earlier)) {
                     // The earlier read's lines stay recorded until this read has
                     // shown whether it hands them out again.
@@ -483,6 +490,7 @@ void TerminalJournal::outOfOperation() {
     const JournalEntry* disabledBy = earlier && leftDisabled(*earlier) ? &*earlier
                                      : renumbered                      ? &*renumbered
                                                                        : nullptr;
+    m_disabledBefore = disabledBy != nullptr;
     if (disabledBy)
         note("önceki bir çalışma terminali " + disabledBy->since +
              " tarihinden beri devre dışı bırakmıştı (" + fileText() + ")");

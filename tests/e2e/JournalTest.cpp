@@ -1133,3 +1133,44 @@ TEST_F(JournalGapTest, RenumberedRowCollectedIsToldOnceAndLeavesNoEntry) {
 
 } // namespace
 } // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+// A run after the kill that does not reach the terminal (the network is not
+// up yet) did not take it out of operation, and did not put it back either:
+// it is still the killed run's to tell, and the next command that reaches it
+// enables it first (before: the entry said "geri-alindi" as if the offline run
+// had enabled it, nobody was told again and a clock or door command left the
+// terminal disabled).
+TEST_F(JournalGapTest, RunThatDoesNotReachTheTerminalLeavesItToldAsDisabled) {
+    for (const auto& [family, model] :
+         {std::pair{"SBXPC", "M1 (SBXPC)"}, std::pair{"FKAttend", "Finger Keeper 01"}}) {
+        SCOPED_TRACE(model);
+        for (const char* f : {"data.txt", "backup.txt", JournalFileName})
+            QFile::remove(dir.filePath(f));
+        QJsonObject t = terminal(family, 1, Records);
+        int port = 0;
+        {
+            Termsim sim({t});
+            ASSERT_TRUE(sim.started());
+            port = sim.at(0).port;
+            writeSettings(sim, {{1, model, 1, 0}});
+            ASSERT_TRUE(killMidway({"--new", "--delete"}, 1'000'000));
+        }
+        const CliRun offline = collect({"--new", "--delete"});
+        EXPECT_EQ(offline.exitCode, 1) << offline.err.toStdString();
+        const CliRun stillOffline = collect({"--new", "--delete"});
+        EXPECT_TRUE(stillOffline.err.contains("devre dışı olabilir")) << stillOffline.err.toStdString();
+        ASSERT_EQ(journalContent().entries.size(), 1u);
+        EXPECT_NE(journalContent().entries[0].stage, JournalStage::BackInOperation);
+        t["listen"] = QStringLiteral("127.0.0.1:%1").arg(port);
+        Termsim sim({t});
+        ASSERT_TRUE(sim.started());
+        const CliRun clock = cli({"clock", "--settings", ini});
+        EXPECT_TRUE(clock.err.contains("yeniden etkinleştirildi")) << clock.err.toStdString();
+    }
+}
+
+} // namespace
+} // namespace yoklama
