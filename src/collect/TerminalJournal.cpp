@@ -392,6 +392,7 @@ void TerminalJournal::outOfOperation() {
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
     std::optional<JournalEntry> earlier;
     std::optional<JournalEntry> renumbered;
+    bool spoiled = false;
     bool foreign = false;
     bool missing = false;
     JournalEntry mine = m_entry;
@@ -420,6 +421,7 @@ void TerminalJournal::outOfOperation() {
                 missing = state == JournalFile::State::Missing;
                 if (state == JournalFile::State::Damaged)
                     m_damaged = true;
+                spoiled = state == JournalFile::State::Read && c.otherCopySpoiled;
                 mine = m_entry;
                 renumbered.reset();
                 // The same terminal under another row number, left by a run
@@ -484,6 +486,12 @@ void TerminalJournal::outOfOperation() {
     if (m_damaged)
         noteOnce("bozuk", fileText() + " bozuk; önceki yarım aktarımlar bilinmediği için hiçbir satır "
                                        "atlanmadı, günlük yeniden başlatıldı");
+    if (spoiled)
+        // The whole copy may be the content before the last update: what
+        // that update recorded is not known.
+        noteOnce("kopya", fileText() +
+                              " dosyasının iki kopyasından biri bozuk; diğeri okundu, bozuk kopyanın "
+                              "bildirdiği satırlar yeniden yazılmış olabilir");
     if (foreign)
         noteOnce("başka dosyalar", fileText() + ": bu terminalin önceki yarım aktarımı başka veri ve yedek "
                                                 "dosyalarına yazılmış; bu dosyalarda hiçbir satır atlanmadı");

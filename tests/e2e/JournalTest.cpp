@@ -131,7 +131,9 @@ TEST_P(KillTest, KilledReadThenHealthyRunWritesEachRecordOnce) {
     const QJsonObject killed = sim.state(0);
     EXPECT_EQ(killed["recordCount"].toInt(), Records) << "nothing cleared";
     EXPECT_EQ(killed["readMark"].toInt(), 0) << "nothing counted as delivered";
-    const qsizetype written = linesOf(file("backup.txt"), "backup.txt").size();
+    // The kill may cut the line being written: whole lines count, and the
+    // next run mends the rest.
+    const qsizetype written = file("backup.txt").count('\n');
     ASSERT_GT(written, 0);
     ASSERT_LT(written, Records);
     const JournalContent left = journalContent();
@@ -1170,6 +1172,47 @@ TEST_F(JournalGapTest, RunThatDoesNotReachTheTerminalLeavesItToldAsDisabled) {
         const CliRun clock = cli({"clock", "--settings", ini});
         EXPECT_TRUE(clock.err.contains("yeniden etkinleştirildi")) << clock.err.toStdString();
     }
+}
+
+} // namespace
+} // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+// The journal's newest copy damaged after a kill (a byte changed on the disk):
+// the other copy is an older content, which may not know the killed read's
+// lines. They are written again then, and the run says why (before: the older
+// copy was taken silently, and 100,000 lines stood twice without a word).
+TEST_F(JournalGapTest, DamagedNewestCopyOfTheJournalIsTold) {
+    Termsim sim({terminal("SBXPC", 1, Records)});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+    ASSERT_TRUE(killMidway({"--new", "--delete"}, 1'000'000));
+    QFile j(journal());
+    ASSERT_TRUE(j.open(QIODevice::ReadWrite));
+    QByteArray bytes = j.readAll();
+    constexpr qsizetype Slot = 32768;
+    ASSERT_EQ(bytes.size(), 2 * Slot);
+    const auto seqOf = [&bytes](qsizetype at) {
+        const QList<QByteArray> head = bytes.mid(at, bytes.indexOf('\n', at) - at).split(' ');
+        return head.size() > 3 ? head[head.size() - 3].toLongLong() : 0;
+    };
+    const qsizetype newest = seqOf(0) > seqOf(Slot) ? 0 : Slot;
+    const qsizetype body = bytes.indexOf('\n', newest) + 10;
+    bytes[body] = bytes[body] == 'x' ? 'y' : 'x';
+    ASSERT_TRUE(j.seek(0));
+    ASSERT_EQ(j.write(bytes), bytes.size());
+    j.close();
+
+    const CliRun healthy = collect({"--new", "--delete"});
+    EXPECT_EQ(healthy.exitCode, 1) << healthy.err.toStdString();
+    EXPECT_TRUE(healthy.err.contains(journal() + " dosyasının iki kopyasından biri bozuk"))
+        << healthy.err.toStdString();
+    EXPECT_EQ(file("data.txt"), file("backup.txt"));
+    EXPECT_TRUE(sim.state(0)["enabled"].toBool());
+    const CliRun next = collect({"--new", "--delete"});
+    EXPECT_FALSE(next.err.contains("kopyasından")) << next.err.toStdString();
 }
 
 } // namespace
