@@ -391,7 +391,7 @@ void TerminalJournal::outOfOperation() {
     m_entry.since =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
     std::optional<JournalEntry> earlier;
-    std::optional<JournalEntry> renumbered;
+    std::optional<JournalEntry> takenOver;
     bool spoiled = false;
     bool foreign = false;
     bool missing = false;
@@ -423,20 +423,31 @@ void TerminalJournal::outOfOperation() {
                     m_damaged = true;
                 spoiled = state == JournalFile::State::Read && c.otherCopySpoiled;
                 mine = m_entry;
-                renumbered.reset();
-                // The same terminal under another row number, left by a run
-                // that has gone: this collection puts it back into operation,
-                // and the lines that run wrote carry the old number, so no
-                // record of this read can be one of them.
-                const auto oldNumber = [&](const JournalEntry& e) {
-                    return e.siraNo != mine.siraNo && e.ip == mine.ip && e.port == mine.port &&
-                           e.device == mine.device && e.model == mine.model && e.sameFiles(mine) &&
+                takenOver.reset();
+                // The same terminal, left out of operation by a run that has
+                // gone under another row number or into other files (a data
+                // folder moved since): this collection puts it back into
+                // operation. The lines such a run wrote into these files carry
+                // the old number, so no record of this read can be one of
+                // them; those it wrote into other files stay for those files.
+                const auto sameDevice = [&](const JournalEntry& e) {
+                    return e.ip == mine.ip && e.port == mine.port && e.device == mine.device &&
+                           e.model == mine.model && !(e.sameTerminal(mine) && e.sameFiles(mine)) &&
                            (e.pid != mine.pid || e.started != mine.started);
                 };
-                for (const JournalEntry& e : c.entries)
-                    if (oldNumber(e) && leftDisabled(e))
-                        renumbered = e;
-                std::erase_if(c.entries, oldNumber);
+                const auto oldNumber = [&](const JournalEntry& e) {
+                    return sameDevice(e) && e.siraNo != mine.siraNo && e.sameFiles(mine);
+                };
+                for (JournalEntry& e : c.entries) {
+                    if (!sameDevice(e) || !leftDisabled(e))
+                        continue;
+                    takenOver = e;
+                    e.stage = JournalStage::BackInOperation;
+                }
+                std::erase_if(c.entries, [&](const JournalEntry& e) {
+                    return oldNumber(e) ||
+                           (sameDevice(e) && e.stage == JournalStage::BackInOperation && !unfinished(e));
+                });
                 for (const JournalEntry& e : c.entries) {
                     if (!e.sameTerminal(mine))
                         continue;
@@ -454,8 +465,8 @@ void TerminalJournal::outOfOperation() {
                 // back.
                 if (earlier && leftDisabled(*earlier))
                     mine.since = earlier->since;
-                else if (renumbered)
-                    mine.since = renumbered->since;
+                else if (takenOver)
+                    mine.since = takenOver->since;
                 if (earlier && unfinished(*earlier)) {
                     // The earlier read's lines stay recorded until this read has
                     // shown whether it hands them out again.
@@ -496,7 +507,7 @@ void TerminalJournal::outOfOperation() {
         noteOnce("başka dosyalar", fileText() + ": bu terminalin önceki yarım aktarımı başka veri ve yedek "
                                                 "dosyalarına yazılmış; bu dosyalarda hiçbir satır atlanmadı");
     const JournalEntry* disabledBy = earlier && leftDisabled(*earlier) ? &*earlier
-                                     : renumbered                      ? &*renumbered
+                                     : takenOver                       ? &*takenOver
                                                                        : nullptr;
     m_disabledBefore = disabledBy != nullptr;
     if (disabledBy)

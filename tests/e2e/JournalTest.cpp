@@ -1217,3 +1217,33 @@ TEST_F(JournalGapTest, DamagedNewestCopyOfTheJournalIsTold) {
 
 } // namespace
 } // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+// The data folder moved after a kill, the journal with it: its entry names the
+// old files, and nothing in the new ones is left out. The collection into the
+// new place puts the terminal back into operation, and says so once (before:
+// every later run warned that the terminal might be disabled).
+TEST_F(JournalGapTest, MovedDataFolderIsToldDisabledOnlyUntilCollected) {
+    Termsim sim({terminal("SBXPC", 1, Records)});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+    ASSERT_TRUE(killMidway({"--new", "--delete"}, 1'000'000));
+    const QString moved = dir.filePath("moved");
+    ASSERT_TRUE(QDir().mkpath(moved));
+    for (const char* f : {"data.txt", "backup.txt", JournalFileName})
+        ASSERT_TRUE(QFile::rename(dir.filePath(f), moved + "/" + f));
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+    editSettings("path=" + dir.path() + "/", "path=" + moved + "/");
+    editSettings("backup=" + dir.path() + "/", "backup=" + moved + "/");
+    const CliRun first = collect({"--new", "--delete"});
+    EXPECT_TRUE(first.err.contains("tarihinden beri devre dışı bırakmıştı")) << first.err.toStdString();
+    EXPECT_TRUE(first.err.contains("başka veri ve yedek dosyalarına yazılmış")) << first.err.toStdString();
+    EXPECT_TRUE(sim.state(0)["enabled"].toBool());
+    const CliRun next = collect({"--new", "--delete"});
+    EXPECT_FALSE(next.err.contains("devre dışı")) << next.err.toStdString();
+}
+
+} // namespace
+} // namespace yoklama
