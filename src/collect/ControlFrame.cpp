@@ -273,7 +273,8 @@ private:
                 afterwards = enableAfterCollection(m_host, m_r, m_steps, true);
                 enabled = afterwards.empty();
             } else {
-                enabled = !m_steps.disableTried();
+                // Not reached: still as an earlier run may have left it.
+                enabled = !m_steps.disableTried() && !m_journal.disabledByAnEarlierRun();
             }
         } catch (...) {
             // The error ends the run; the terminal ended as it was shown.

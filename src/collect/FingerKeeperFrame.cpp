@@ -337,6 +337,12 @@ private:
             show(m_ok ? Stage::Copied : Stage::NoConnection);
     }
 
+    // Whether the terminal is back in operation: one that was not reached is
+    // still as a run that has gone may have left it.
+    bool backInOperation(const std::string& afterwards) const {
+        return afterwards.empty() && (m_connectionOk || !m_journal.disabledByAnEarlierRun());
+    }
+
     // Tells the records left out of the files, puts the terminal back into
     // operation, releases it and reports the result.
     void reportAndRelease() {
@@ -356,7 +362,7 @@ private:
         std::string afterwards;
         if (m_steps.hasInstance())
             afterwards = enableAfterCollection(m_host, m_r, m_steps);
-        m_journal.backInOperation(afterwards.empty());
+        m_journal.backInOperation(backInOperation(afterwards));
         if (std::string notes = m_journal.takeNotes(); !notes.empty()) {
             addNote(notes, detail);
             detail = std::move(notes);
@@ -385,7 +391,7 @@ private:
             afterwards = enableAfterCollection(m_host, m_r, m_steps, true);
             m_steps.disconnectAndFree();
         }
-        m_journal.backInOperation(afterwards.empty());
+        m_journal.backInOperation(backInOperation(afterwards));
         m_why.note(m_journal.takeNotes());
         if (!afterwards.empty())
             m_why.note(afterwards);

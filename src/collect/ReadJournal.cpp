@@ -192,11 +192,17 @@ std::optional<Slot> parseSlot(std::string_view bytes) {
     return s;
 }
 
-// The newest whole slot of the file and where it lies (0 or 1), or none.
-std::optional<std::pair<Slot, int>> newest(platform::LockedFile& f) {
+// The newest whole slot of the file and where it lies (0 or 1), or none;
+// spoiled is whether a slot holds bytes that are no whole slot (one never
+// written holds zeros).
+std::optional<std::pair<Slot, int>> newest(platform::LockedFile& f, bool& spoiled) {
     std::optional<std::pair<Slot, int>> best;
+    spoiled = false;
     for (int i = 0; i < 2; ++i) {
-        const auto s = parseSlot(f.readAt(i * SlotBytes, static_cast<std::size_t>(SlotBytes)));
+        const std::string bytes = f.readAt(i * SlotBytes, static_cast<std::size_t>(SlotBytes));
+        const auto s = parseSlot(bytes);
+        if (!s && bytes.find_first_not_of('\0') != std::string::npos)
+            spoiled = true;
         if (s && (!best || s->seq > best->first.seq))
             best = std::make_pair(*s, i);
     }
@@ -213,7 +219,8 @@ JournalFile::State readLocked(platform::LockedFile& f, bool fresh, JournalConten
     // disk, a copy that failed) may have held entries: it is no missing one.
     if (f.size() == 0)
         return fresh ? JournalFile::State::Missing : JournalFile::State::Damaged;
-    const auto s = newest(f);
+    bool spoiled = false;
+    const auto s = newest(f, spoiled);
     if (!s)
         return JournalFile::State::Damaged;
     // The next update goes to the other slot, with a higher number, even when
@@ -224,6 +231,7 @@ JournalFile::State readLocked(platform::LockedFile& f, bool fresh, JournalConten
         out = {};
         return JournalFile::State::Damaged;
     }
+    out.otherCopySpoiled = spoiled;
     return JournalFile::State::Read;
 }
 

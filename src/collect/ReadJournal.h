@@ -89,6 +89,10 @@ struct JournalPoint {
 struct JournalContent {
     std::vector<JournalEntry> entries;
     std::vector<JournalPoint> points;
+    // Read from one copy while the other holds bytes that are no whole copy
+    // (a write torn by a power cut, or a file damaged since): what an update
+    // after this one recorded may be lost. Not part of the text.
+    bool otherCopySpoiled = false;
 };
 
 // The journal's text, one entry or point a line; parse is false for a text

@@ -391,6 +391,8 @@ void TerminalJournal::outOfOperation() {
     m_entry.since =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
     std::optional<JournalEntry> earlier;
+    std::optional<JournalEntry> takenOver;
+    bool spoiled = false;
     bool foreign = false;
     bool missing = false;
     JournalEntry mine = m_entry;
@@ -419,7 +421,33 @@ void TerminalJournal::outOfOperation() {
                 missing = state == JournalFile::State::Missing;
                 if (state == JournalFile::State::Damaged)
                     m_damaged = true;
+                spoiled = state == JournalFile::State::Read && c.otherCopySpoiled;
                 mine = m_entry;
+                takenOver.reset();
+                // The same terminal, left out of operation by a run that has
+                // gone under another row number or into other files (a data
+                // folder moved since): this collection puts it back into
+                // operation. The lines such a run wrote into these files carry
+                // the old number, so no record of this read can be one of
+                // them; those it wrote into other files stay for those files.
+                const auto sameDevice = [&](const JournalEntry& e) {
+                    return e.ip == mine.ip && e.port == mine.port && e.device == mine.device &&
+                           e.model == mine.model && !(e.sameTerminal(mine) && e.sameFiles(mine)) &&
+                           (e.pid != mine.pid || e.started != mine.started);
+                };
+                const auto oldNumber = [&](const JournalEntry& e) {
+                    return sameDevice(e) && e.siraNo != mine.siraNo && e.sameFiles(mine);
+                };
+                for (JournalEntry& e : c.entries) {
+                    if (!sameDevice(e) || !leftDisabled(e))
+                        continue;
+                    takenOver = e;
+                    e.stage = JournalStage::BackInOperation;
+                }
+                std::erase_if(c.entries, [&](const JournalEntry& e) {
+                    return oldNumber(e) ||
+                           (sameDevice(e) && e.stage == JournalStage::BackInOperation && !unfinished(e));
+                });
                 for (const JournalEntry& e : c.entries) {
                     if (!e.sameTerminal(mine))
                         continue;
@@ -432,6 +460,13 @@ void TerminalJournal::outOfOperation() {
                 std::erase_if(c.entries, [&](const JournalEntry& e) {
                     return e.sameTerminal(mine) && e.sameFiles(mine);
                 });
+                // Out of operation since the run that has gone took it out,
+                // for whoever is told of it should this run end before it is
+                // back.
+                if (earlier && leftDisabled(*earlier))
+                    mine.since = earlier->since;
+                else if (takenOver)
+                    mine.since = takenOver->since;
                 if (earlier && unfinished(*earlier)) {
                     // The earlier read's lines stay recorded until this read has
                     // shown whether it hands them out again.
@@ -462,12 +497,22 @@ void TerminalJournal::outOfOperation() {
     if (m_damaged)
         noteOnce("bozuk", fileText() + " bozuk; önceki yarım aktarımlar bilinmediği için hiçbir satır "
                                        "atlanmadı, günlük yeniden başlatıldı");
+    if (spoiled)
+        // The whole copy may be the content before the last update: what
+        // that update recorded is not known.
+        noteOnce("kopya", fileText() +
+                              " dosyasının iki kopyasından biri bozuk; diğeri okundu, bozuk kopyanın "
+                              "bildirdiği satırlar yeniden yazılmış olabilir");
     if (foreign)
         noteOnce("başka dosyalar", fileText() + ": bu terminalin önceki yarım aktarımı başka veri ve yedek "
                                                 "dosyalarına yazılmış; bu dosyalarda hiçbir satır atlanmadı");
-    if (earlier && leftDisabled(*earlier))
-        note("önceki bir çalışma terminali " + earlier->since + " tarihinden beri devre dışı bırakmıştı (" +
-             fileText() + ")");
+    const JournalEntry* disabledBy = earlier && leftDisabled(*earlier) ? &*earlier
+                                     : takenOver                       ? &*takenOver
+                                                                       : nullptr;
+    m_disabledBefore = disabledBy != nullptr;
+    if (disabledBy)
+        note("önceki bir çalışma terminali " + disabledBy->since +
+             " tarihinden beri devre dışı bırakmıştı (" + fileText() + ")");
     if (earlier && unfinished(*earlier))
         m_earlier = earlier;
 }

@@ -72,6 +72,10 @@ public:
     // only a read of all records gives them; empty otherwise.
     std::string clearRefusal() const;
 
+    // Whether a run that has gone left this terminal out of operation: a run
+    // that does not reach it has not put it back.
+    bool disabledByAnEarlierRun() const { return m_disabledBefore; }
+
     // The count of records that were not written again.
     std::int64_t skipped() const { return m_skipped; }
     // What the operator is to be told, once: the notes since the last call.
@@ -111,6 +115,7 @@ private:
     bool m_usable = true;
     bool m_missing = false;                // no journal when the collection began
     bool m_damaged = false;                // a journal this program cannot read
+    bool m_disabledBefore = false;         // a run that has gone left the terminal out of operation
     std::optional<JournalEntry> m_earlier; // an unfinished read of this terminal into these files
     std::unique_ptr<Match> m_match;
     std::int64_t m_skipped = 0;

@@ -131,7 +131,9 @@ TEST_P(KillTest, KilledReadThenHealthyRunWritesEachRecordOnce) {
     const QJsonObject killed = sim.state(0);
     EXPECT_EQ(killed["recordCount"].toInt(), Records) << "nothing cleared";
     EXPECT_EQ(killed["readMark"].toInt(), 0) << "nothing counted as delivered";
-    const qsizetype written = linesOf(file("backup.txt"), "backup.txt").size();
+    // The kill may cut the line being written: whole lines count, and the
+    // next run mends the rest.
+    const qsizetype written = file("backup.txt").count('\n');
     ASSERT_GT(written, 0);
     ASSERT_LT(written, Records);
     const JournalContent left = journalContent();
@@ -1091,6 +1093,156 @@ TEST_F(JournalGapTest, HandEditedLineThatEndsTheMatchIsTold) {
         EXPECT_TRUE(r.err.contains("önceki yarım aktarımın 100 kaydı zaten dosyalardaydı"))
             << r.err.toStdString();
     }
+}
+
+} // namespace
+} // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+// The renumbered row is collected, not clocked: the collection takes the
+// terminal out of operation and puts it back itself, so the entry the killed
+// run left under the old number is done with. Its lines carry the old number
+// and no record of the renumbered row can match them (before: every later run
+// warned that the terminal might be disabled, and a row given its old number
+// back was told that the terminal had handed none of those lines out again
+// and was not cleared).
+TEST_F(JournalGapTest, RenumberedRowCollectedIsToldOnceAndLeavesNoEntry) {
+    Termsim sim({terminal("SBXPC", 1, Records)});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+    ASSERT_TRUE(killMidway({"--new", "--delete"}, 1'000'000));
+    ASSERT_FALSE(sim.state(0)["enabled"].toBool());
+    writeSettings(sim, {{7, "M1 (SBXPC)", 1, 0}});
+    const CliRun renumbered = collect({"--new", "--delete"});
+    EXPECT_EQ(renumbered.exitCode, 1) << renumbered.err.toStdString();
+    EXPECT_TRUE(renumbered.err.contains("tarihinden beri devre dışı bırakmıştı"))
+        << renumbered.err.toStdString();
+    EXPECT_TRUE(sim.state(0)["enabled"].toBool());
+    EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 0) << renumbered.err.toStdString();
+    EXPECT_TRUE(journalContent().entries.empty());
+
+    const CliRun again = collect({"--new", "--delete"});
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_FALSE(again.err.contains("devre dışı")) << again.err.toStdString();
+
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+    const CliRun back = collect({"--new", "--delete"});
+    EXPECT_EQ(back.exitCode, 0) << back.err.toStdString();
+    EXPECT_FALSE(back.err.contains("hiçbirini yeniden vermedi")) << back.err.toStdString();
+}
+
+} // namespace
+} // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+// A run after the kill that does not reach the terminal (the network is not
+// up yet) did not take it out of operation, and did not put it back either:
+// it is still the killed run's to tell, and the next command that reaches it
+// enables it first (before: the entry said "geri-alindi" as if the offline run
+// had enabled it, nobody was told again and a clock or door command left the
+// terminal disabled).
+TEST_F(JournalGapTest, RunThatDoesNotReachTheTerminalLeavesItToldAsDisabled) {
+    for (const auto& [family, model] :
+         {std::pair{"SBXPC", "M1 (SBXPC)"}, std::pair{"FKAttend", "Finger Keeper 01"}}) {
+        SCOPED_TRACE(model);
+        for (const char* f : {"data.txt", "backup.txt", JournalFileName})
+            QFile::remove(dir.filePath(f));
+        QJsonObject t = terminal(family, 1, Records);
+        int port = 0;
+        {
+            Termsim sim({t});
+            ASSERT_TRUE(sim.started());
+            port = sim.at(0).port;
+            writeSettings(sim, {{1, model, 1, 0}});
+            ASSERT_TRUE(killMidway({"--new", "--delete"}, 1'000'000));
+        }
+        const CliRun offline = collect({"--new", "--delete"});
+        EXPECT_EQ(offline.exitCode, 1) << offline.err.toStdString();
+        const CliRun stillOffline = collect({"--new", "--delete"});
+        EXPECT_TRUE(stillOffline.err.contains("devre dışı olabilir")) << stillOffline.err.toStdString();
+        ASSERT_EQ(journalContent().entries.size(), 1u);
+        EXPECT_NE(journalContent().entries[0].stage, JournalStage::BackInOperation);
+        t["listen"] = QStringLiteral("127.0.0.1:%1").arg(port);
+        Termsim sim({t});
+        ASSERT_TRUE(sim.started());
+        const CliRun clock = cli({"clock", "--settings", ini});
+        EXPECT_TRUE(clock.err.contains("yeniden etkinleştirildi")) << clock.err.toStdString();
+    }
+}
+
+} // namespace
+} // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+// The journal's newest copy damaged after a kill (a byte changed on the disk):
+// the other copy is an older content, which may not know the killed read's
+// lines. They are written again then, and the run says why (before: the older
+// copy was taken silently, and 100,000 lines stood twice without a word).
+TEST_F(JournalGapTest, DamagedNewestCopyOfTheJournalIsTold) {
+    Termsim sim({terminal("SBXPC", 1, Records)});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+    ASSERT_TRUE(killMidway({"--new", "--delete"}, 1'000'000));
+    QFile j(journal());
+    ASSERT_TRUE(j.open(QIODevice::ReadWrite));
+    QByteArray bytes = j.readAll();
+    constexpr qsizetype Slot = 32768;
+    ASSERT_EQ(bytes.size(), 2 * Slot);
+    const auto seqOf = [&bytes](qsizetype at) {
+        const QList<QByteArray> head = bytes.mid(at, bytes.indexOf('\n', at) - at).split(' ');
+        return head.size() > 3 ? head[head.size() - 3].toLongLong() : 0;
+    };
+    const qsizetype newest = seqOf(0) > seqOf(Slot) ? 0 : Slot;
+    const qsizetype body = bytes.indexOf('\n', newest) + 10;
+    bytes[body] = bytes[body] == 'x' ? 'y' : 'x';
+    ASSERT_TRUE(j.seek(0));
+    ASSERT_EQ(j.write(bytes), bytes.size());
+    j.close();
+
+    const CliRun healthy = collect({"--new", "--delete"});
+    EXPECT_EQ(healthy.exitCode, 1) << healthy.err.toStdString();
+    EXPECT_TRUE(healthy.err.contains(journal() + " dosyasının iki kopyasından biri bozuk"))
+        << healthy.err.toStdString();
+    EXPECT_EQ(file("data.txt"), file("backup.txt"));
+    EXPECT_TRUE(sim.state(0)["enabled"].toBool());
+    const CliRun next = collect({"--new", "--delete"});
+    EXPECT_FALSE(next.err.contains("kopyasından")) << next.err.toStdString();
+}
+
+} // namespace
+} // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+// The data folder moved after a kill, the journal with it: its entry names the
+// old files, and nothing in the new ones is left out. The collection into the
+// new place puts the terminal back into operation, and says so once (before:
+// every later run warned that the terminal might be disabled).
+TEST_F(JournalGapTest, MovedDataFolderIsToldDisabledOnlyUntilCollected) {
+    Termsim sim({terminal("SBXPC", 1, Records)});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+    ASSERT_TRUE(killMidway({"--new", "--delete"}, 1'000'000));
+    const QString moved = dir.filePath("moved");
+    ASSERT_TRUE(QDir().mkpath(moved));
+    for (const char* f : {"data.txt", "backup.txt", JournalFileName})
+        ASSERT_TRUE(QFile::rename(dir.filePath(f), moved + "/" + f));
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+    editSettings("path=" + dir.path() + "/", "path=" + moved + "/");
+    editSettings("backup=" + dir.path() + "/", "backup=" + moved + "/");
+    const CliRun first = collect({"--new", "--delete"});
+    EXPECT_TRUE(first.err.contains("tarihinden beri devre dışı bırakmıştı")) << first.err.toStdString();
+    EXPECT_TRUE(first.err.contains("başka veri ve yedek dosyalarına yazılmış")) << first.err.toStdString();
+    EXPECT_TRUE(sim.state(0)["enabled"].toBool());
+    const CliRun next = collect({"--new", "--delete"});
+    EXPECT_FALSE(next.err.contains("devre dışı")) << next.err.toStdString();
 }
 
 } // namespace
