@@ -13,6 +13,7 @@
 #include <string_view>
 
 namespace yoklama {
+class RecordFiles;
 namespace platform {
 class ControlFactory;
 class DebugOutput;
@@ -88,6 +89,9 @@ public:
     // collection's progress against it (each record then comes as a logLine).
     // Not called when those steps failed.
     virtual void recordCountRead(int /*index*/, std::int64_t /*count*/) {}
+    // The record files of a run that works several terminals at once, shared by
+    // their sinks; none when each terminal opens the files itself.
+    virtual RecordFiles* recordFiles() { return nullptr; }
 
     // Whether a notice that concerns the whole run (a journal that could not
     // be read) is told for the first time since the run began: it goes beside

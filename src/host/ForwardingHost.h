@@ -38,6 +38,7 @@ public:
         m_to.setRecordLines(index, dataLines, backupLines);
     }
     void recordCountRead(int index, std::int64_t count) override { m_to.recordCountRead(index, count); }
+    RecordFiles* recordFiles() override { return m_to.recordFiles(); }
 
 protected:
     CommandHost& target() { return m_to; }
