@@ -1,5 +1,6 @@
 #include "collect/TerminalJournal.h"
 
+#include "collect/RecordLine.h"
 #include "collect/RecordSink.h"
 #include "collect/StepRecorder.h"
 #include "host/CommandHost.h"
@@ -40,6 +41,15 @@ ReadAt fileReader(const std::string& path) {
         const QByteArray bytes = f->read(static_cast<qint64>(n));
         return bytes.toStdString();
     };
+}
+
+// The first field of every line of the terminal: its siraNo as "%.3d", and
+// the comma after it.
+std::string firstFieldOf(std::int32_t siraNo) {
+    char buf[16];
+    char* end = appendPadded(buf, siraNo, 3);
+    *end++ = ',';
+    return std::string(buf, end);
 }
 
 std::int64_t fileSize(const std::string& path) {
@@ -96,39 +106,72 @@ struct TerminalJournal::Match {
         std::int64_t length(std::size_t i) const {
             return b.empty() ? a[i].length : std::min(a[i].length, b[i].length);
         }
+        // The first field of this terminal's lines ("007,"): lines of the
+        // terminals a run worked at the same time interleave with its own in
+        // a piece, and no two terminals whose lines begin alike are worked at
+        // once. Empty: every line is the terminal's.
+        std::string firstField;
+
+        bool ours(std::string_view whole) const { return whole.substr(0, firstField.size()) == firstField; }
+        // Reads both files' bytes of the piece from pos on, at least want.
+        void fill(std::int64_t len, std::int64_t want) {
+            const std::size_t n = static_cast<std::size_t>(std::min(len - pos, want));
+            bufFrom = pos;
+            bufA = readA(a[piece].offset + pos, n);
+            if (!b.empty())
+                bufB = readB(b[piece].offset + pos, n);
+        }
+        // The whole line at pos, its line end included, when one ends within
+        // the piece; empty otherwise.
+        std::string_view lineAt(std::int64_t len, std::size_t need) {
+            constexpr std::int64_t Chunk = 1 << 20;
+            std::int64_t want = std::max<std::int64_t>(Chunk, static_cast<std::int64_t>(need));
+            for (;;) {
+                if (pos < bufFrom ||
+                    pos + static_cast<std::int64_t>(need) > bufFrom + static_cast<std::int64_t>(bufA.size()))
+                    fill(len, want);
+                const auto at = static_cast<std::size_t>(pos - bufFrom);
+                const std::size_t nl = bufA.find('\n', at);
+                if (nl != std::string::npos)
+                    return std::string_view(bufA).substr(at, nl + 1 - at);
+                if (bufFrom + static_cast<std::int64_t>(bufA.size()) >= len ||
+                    bufA.size() < static_cast<std::size_t>(std::min(len - bufFrom, want)))
+                    return {};
+                // A line longer than what was read (another program's):
+                // read on from its start.
+                want *= 2;
+                bufA.clear();
+            }
+        }
         enum class Next { Same, UsedUp, Differs };
         Next next(std::string_view line) {
             const std::size_t need = line.size() + 2;
-            while (piece < a.size() && pos >= length(piece)) {
-                ++piece;
-                pos = 0;
-                bufA.clear();
-                bufB.clear();
+            for (;;) {
+                while (piece < a.size() && pos >= length(piece)) {
+                    ++piece;
+                    pos = 0;
+                    bufA.clear();
+                    bufB.clear();
+                }
+                if (piece >= a.size())
+                    return Next::UsedUp;
+                const std::int64_t len = length(piece);
+                const std::string_view have = lineAt(len, need);
+                if (have.empty())
+                    return Next::Differs;
+                if (!ours(have)) {
+                    pos += static_cast<std::int64_t>(have.size());
+                    continue;
+                }
+                if (have.size() != need || have.substr(0, line.size()) != line ||
+                    have.substr(line.size()) != "\r\n")
+                    return Next::Differs;
+                const auto at = static_cast<std::size_t>(pos - bufFrom);
+                if (!b.empty() && std::string_view(bufB).substr(at, need) != have)
+                    return Next::Differs;
+                pos += static_cast<std::int64_t>(need);
+                return Next::Same;
             }
-            if (piece >= a.size())
-                return Next::UsedUp;
-            const std::int64_t len = length(piece);
-            if (pos + static_cast<std::int64_t>(need) > len)
-                return Next::Differs;
-            if (pos < bufFrom ||
-                pos + static_cast<std::int64_t>(need) > bufFrom + static_cast<std::int64_t>(bufA.size())) {
-                constexpr std::int64_t Chunk = 1 << 20;
-                const std::size_t n = static_cast<std::size_t>(
-                    std::min(len - pos, std::max<std::int64_t>(Chunk, static_cast<std::int64_t>(need))));
-                bufFrom = pos;
-                bufA = readA(a[piece].offset + pos, n);
-                if (!b.empty())
-                    bufB = readB(b[piece].offset + pos, n);
-            }
-            const auto at = static_cast<std::size_t>(pos - bufFrom);
-            const std::string_view have = std::string_view(bufA).substr(at, need);
-            if (have.size() != need || have.substr(0, line.size()) != line ||
-                have.substr(line.size()) != "\r\n")
-                return Next::Differs;
-            if (!b.empty() && std::string_view(bufB).substr(at, need) != have)
-                return Next::Differs;
-            pos += static_cast<std::int64_t>(need);
-            return Next::Same;
         }
         // The pieces up to where the match got.
         static std::vector<JournalPiece> prefix(const std::vector<JournalPiece>& ps, std::size_t piece,
@@ -141,17 +184,30 @@ struct TerminalJournal::Match {
             }
             return out;
         }
-        // Lines in all the pieces: the count the earlier read wrote.
+        // This terminal's lines in all the pieces: the count the earlier read
+        // wrote.
         std::int64_t countLines() const {
             std::int64_t lines = 0;
             for (std::size_t i = 0; i < a.size(); ++i) {
                 constexpr std::int64_t Chunk = 1 << 20;
+                std::string head; // the first bytes of the line at hand, up to its first field
                 for (std::int64_t p = 0; p < length(i); p += Chunk) {
                     const std::string bytes =
                         readA(a[i].offset + p, static_cast<std::size_t>(std::min(Chunk, length(i) - p)));
-                    lines += std::count(bytes.begin(), bytes.end(), '\n');
                     if (bytes.empty())
                         break;
+                    for (std::size_t k = 0; k < bytes.size();) {
+                        const std::size_t nl = bytes.find('\n', k);
+                        const std::size_t end = nl == std::string::npos ? bytes.size() : nl + 1;
+                        if (head.size() < firstField.size())
+                            head.append(bytes, k, std::min(end - k, firstField.size() - head.size()));
+                        if (nl != std::string::npos) {
+                            if (ours(head))
+                                ++lines;
+                            head.clear();
+                        }
+                        k = end;
+                    }
                 }
             }
             return lines;
@@ -329,22 +385,24 @@ void TerminalJournal::outOfOperation() {
 void TerminalJournal::writingFrom(RecordSink& sink) {
     if (!m_usable)
         return;
-    platform::SharedAppendFile& data = sink.dataFile();
-    platform::SharedAppendFile& backup = sink.backupFile();
-    const ReadAt readData = [&data](std::int64_t o, std::size_t n) { return data.readAt(o, n); };
-    const ReadAt readBackup = [&backup](std::int64_t o, std::size_t n) { return backup.readAt(o, n); };
+    // Where the files end now, taken at one moment: terminals worked at once
+    // append to them meanwhile, and their lines are left out of the match by
+    // their first field.
+    const RecordSink::Place at = sink.place();
+    const ReadAt readData = [&sink](std::int64_t o, std::size_t n) { return sink.readAt(false, o, n); };
+    const ReadAt readBackup = [&sink](std::int64_t o, std::size_t n) { return sink.readAt(true, o, n); };
     if (m_missing && !sink.repairNote().empty())
         noteOnce("yok",
                  fileText() + " bulunamadı; kesilmiş bir önceki aktarımın satırları yeniden yazılabilir");
     JournalContent known;
     std::vector<JournalPoint> points;
     try {
-        if (!data.readable() || !backup.readable())
+        if (!sink.readable())
             throw IoError("kayıt dosyaları okunamıyor");
         if (JournalFile::read(journalPath(), known) == JournalFile::State::Read)
             points = known.points;
-        m_dataLine = linesBefore(readData, data.size(), m_entry.dataPath, points);
-        m_backupLine = linesBefore(readBackup, backup.size(), m_entry.backupPath, points);
+        m_dataLine = linesBefore(readData, at.dataSize, m_entry.dataPath, points) - at.dataLines;
+        m_backupLine = linesBefore(readBackup, at.backupSize, m_entry.backupPath, points) - at.backupLines;
     } catch (const std::exception& e) {
         m_usable = false;
         noteOnce("okunamadı", std::string("yarım aktarım günlüğü kullanılamadı (") + e.what() +
@@ -377,7 +435,7 @@ void TerminalJournal::writingFrom(RecordSink& sink) {
                 if (b[i].length < 0 || missing <= 0)
                     continue;
                 const std::int64_t from = b[i].offset + b[i].length;
-                if (from + missing > backup.size() || (i + 1 < b.size() && b[i + 1].offset < from + missing))
+                if (from + missing > at.backupSize || (i + 1 < b.size() && b[i + 1].offset < from + missing))
                     continue;
                 const auto n = static_cast<std::size_t>(missing);
                 if (readBackup(from, n) == readData(a[i].offset + b[i].length, n))
@@ -395,8 +453,8 @@ void TerminalJournal::writingFrom(RecordSink& sink) {
                     same = false;
         };
         try {
-            close(oldData, data.size(), readData);
-            close(oldBackup, backup.size(), readBackup);
+            close(oldData, at.dataSize, readData);
+            close(oldBackup, at.backupSize, readBackup);
             if (same) {
                 mended(oldData, oldBackup);
                 sameLengths(oldData, oldBackup);
@@ -426,6 +484,8 @@ void TerminalJournal::writingFrom(RecordSink& sink) {
         m_match->records.readA = readData;
         m_match->records.readB = readBackup;
         m_match->records.active = !oldData.empty();
+        m_match->records.firstField = firstFieldOf(m_r.siraNo);
+        m_match->rejected.firstField = m_match->records.firstField;
         if (!oldRejected.empty()) {
             m_match->rejected.a = oldRejected;
             m_match->rejected.readA = fileReader(m_earlier->rejectedPath);
@@ -444,8 +504,9 @@ void TerminalJournal::writingFrom(RecordSink& sink) {
     m_entry.data = oldData;
     m_entry.backup = oldBackup;
     m_entry.rejected = oldRejected;
-    m_entry.data.push_back({data.size(), m_dataLine, -1, hashBefore(readData, data.size())});
-    m_entry.backup.push_back({backup.size(), m_backupLine, -1, hashBefore(readBackup, backup.size())});
+    m_entry.data.push_back({at.dataSize, m_dataLine + at.dataLines, -1, hashBefore(readData, at.dataSize)});
+    m_entry.backup.push_back(
+        {at.backupSize, m_backupLine + at.backupLines, -1, hashBefore(readBackup, at.backupSize)});
     if (!m_earlier)
         m_entry.allRecords = m_host.allRecordsChecked();
     const JournalPiece dataEnd = m_entry.data.back();
@@ -464,8 +525,8 @@ void TerminalJournal::writingFrom(RecordSink& sink) {
 void TerminalJournal::writeBeginning(const JournalEntry& entry, const JournalPiece& dataEnd,
                                      const JournalPiece& backupEnd) {
     JournalFile::update(journalPath(), [&](JournalContent& c, JournalFile::State) {
-        // Nobody else writes these files while this run holds them: a piece
-        // of another entry that ran to their ends ends here.
+        // Nobody but this run writes these files while it holds them: a piece
+        // of another run's entry that ran to their ends ends here.
         const auto endAt = [](std::vector<JournalPiece>& ps, std::int64_t end) {
             for (JournalPiece& p : ps)
                 if (p.length < 0)
@@ -473,6 +534,10 @@ void TerminalJournal::writeBeginning(const JournalEntry& entry, const JournalPie
         };
         for (JournalEntry& e : c.entries) {
             if (e.sameTerminal(entry))
+                continue;
+            // A terminal this run works at the same time writes on: its piece
+            // ends when its read does.
+            if (e.pid == entry.pid && e.host == entry.host && e.started == entry.started)
                 continue;
             if (e.dataPath == entry.dataPath)
                 endAt(e.data, dataEnd.offset);
@@ -568,6 +633,7 @@ void TerminalJournal::nothingCame() {
             if (p.length < 0)
                 p.length = std::max<std::int64_t>(0, fileSize(m_earlier->dataPath) - p.offset);
         lines.readA = fileReader(m_earlier->dataPath);
+        lines.firstField = firstFieldOf(m_r.siraNo);
         m_earlierLines = lines.countLines();
     } catch (const std::exception&) {
         m_earlierLines = 0;
@@ -586,28 +652,27 @@ void TerminalJournal::linesEnded(RecordSink& sink, std::int64_t rejectedEnd) {
     // not reach as they were.
     if (m_match && !m_match->stopped && (m_match->records.active || m_match->rejected.active))
         stopMatch();
-    platform::SharedAppendFile& data = sink.dataFile();
-    platform::SharedAppendFile& backup = sink.backupFile();
+    const RecordSink::Place at = sink.place();
     const auto end = [](std::vector<JournalPiece>& ps, std::int64_t size) {
         if (!ps.empty() && ps.back().length < 0)
             ps.back().length = std::max<std::int64_t>(0, size - ps.back().offset);
     };
-    end(m_entry.data, data.size());
-    end(m_entry.backup, backup.size());
+    end(m_entry.data, at.dataSize);
+    end(m_entry.backup, at.backupSize);
     if (rejectedEnd >= 0)
         end(m_entry.rejected, rejectedEnd);
     try {
-        const ReadAt readData = [&data](std::int64_t o, std::size_t n) { return data.readAt(o, n); };
-        const ReadAt readBackup = [&backup](std::int64_t o, std::size_t n) { return backup.readAt(o, n); };
+        const ReadAt readData = [&sink](std::int64_t o, std::size_t n) { return sink.readAt(false, o, n); };
+        const ReadAt readBackup = [&sink](std::int64_t o, std::size_t n) { return sink.readAt(true, o, n); };
         m_ends.clear();
-        if (data.readable())
-            m_ends.push_back({m_entry.dataPath, data.size(),
-                              m_dataLine + static_cast<std::int64_t>(sink.dataLines()),
-                              hashBefore(readData, data.size())});
-        if (backup.readable())
-            m_ends.push_back({m_entry.backupPath, backup.size(),
-                              m_backupLine + static_cast<std::int64_t>(sink.backupLines()),
-                              hashBefore(readBackup, backup.size())});
+        // The lines every terminal sharing the files wrote since they were
+        // opened, counted where this read began.
+        if (sink.readable()) {
+            m_ends.push_back({m_entry.dataPath, at.dataSize, m_dataLine + at.dataLines,
+                              hashBefore(readData, at.dataSize)});
+            m_ends.push_back({m_entry.backupPath, at.backupSize, m_backupLine + at.backupLines,
+                              hashBefore(readBackup, at.backupSize)});
+        }
     } catch (const std::exception&) {
         m_ends.clear();
     }

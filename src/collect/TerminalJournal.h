@@ -101,7 +101,9 @@ private:
     std::int64_t m_skipped = 0;
     std::int64_t m_earlierLines = 0; // lines the earlier read had written
     std::string m_notes;
-    // Where this read's lines began and the files ended after it.
+    // The lines of the files before what their sink counts since it opened
+    // them (the lines of every terminal sharing them), and where the files
+    // ended after this read.
     std::int64_t m_dataLine = 0;
     std::int64_t m_backupLine = 0;
     std::vector<JournalPoint> m_ends;
