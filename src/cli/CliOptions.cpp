@@ -58,6 +58,8 @@ const char* Help = "Kullanım: yoklama-cli collect|clock|door|convert [SEÇENEKL
                    "                     gerekli)\n"
                    "  --finger NO        enrol read, M1 (SBXPC): parmak no (pencerede boş; M1 için gerekli)\n"
                    "  --model MODEL      check-controls: yalnız bu modeli denetle (ör. \"M1 (SBXPC)\")\n"
+                   "  --jobs N           collect, clock ve door: aynı anda en çok N terminal (1-256;\n"
+                   "                     varsayılan 1: birbiri ardınca, tablo sırasıyla)\n"
                    "  --log DOSYA        çalışmanın sonunda DOSYA'ya tek satırlık bir JSON kaydı ekle\n"
                    "                     (başlangıç ve bitiş zamanı, komut, ayar dosyası, her terminalin\n"
                    "                     ya da girdinin sonucu, satırları ve nedeni, çıkış kodu)\n"
@@ -143,8 +145,10 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments, std::FILE* out,
     const QCommandLineOption terminalOpt("terminal", {}, "NO"), fileOpt("file", {}, "DOSYA");
     const QCommandLineOption personOpt("person", {}, "NO"), fingerOpt("finger", {}, "NO");
     const QCommandLineOption logOpt("log", {}, "DOSYA"), modelOpt("model", {}, "MODEL");
+    const QCommandLineOption jobsOpt("jobs", {}, "N");
     parser.addOptions({settingsOpt, newOpt, allOpt, deleteOpt, noDeleteOpt, verboseOpt, quietOpt, jsonOpt,
-                       helpOpt, versionOpt, terminalOpt, fileOpt, personOpt, fingerOpt, logOpt, modelOpt});
+                       helpOpt, versionOpt, terminalOpt, fileOpt, personOpt, fingerOpt, logOpt, modelOpt,
+                       jobsOpt});
     if (!parser.parse(arguments))
         return leave(usageError(err, parser.errorText().toStdString()));
     if (parser.isSet(helpOpt)) {
@@ -213,7 +217,8 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments, std::FILE* out,
                                              " check-controls ile kullanılmaz"));
     if (parser.isSet(modelOpt) && !check)
         return leave(usageError(err, "--model yalnız check-controls ile kullanılır"));
-    for (const auto* opt : {&settingsOpt, &terminalOpt, &fileOpt, &personOpt, &fingerOpt, &logOpt, &modelOpt})
+    for (const auto* opt :
+         {&settingsOpt, &terminalOpt, &fileOpt, &personOpt, &fingerOpt, &logOpt, &modelOpt, &jobsOpt})
         if (parser.values(*opt).size() > 1)
             return leave(
                 usageError(err, "--" + opt->names().constFirst().toStdString() + " bir kez verilir"));
@@ -249,6 +254,18 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments, std::FILE* out,
     // The template and the JSON document cannot share standard output.
     if (o.command == CommandName::EnrolRead && !parser.isSet(fileOpt) && parser.isSet(jsonOpt))
         return leave(usageError(err, "--json ile şablon standart çıkışa yazılamaz: --file DOSYA verin"));
+    if (parser.isSet(jobsOpt)) {
+        // Only the commands that walk the whole table work terminals at once.
+        if (o.command != CommandName::Collect && o.command != CommandName::Clock &&
+            o.command != CommandName::Door)
+            return leave(usageError(err, "--jobs yalnız collect, clock ve door ile kullanılır"));
+        const std::optional<int> jobs = decimal(parser.value(jobsOpt));
+        if (!jobs || *jobs < 1 || *jobs > MaxJobs)
+            return leave(usageError(err, "--jobs 1 ile " + std::to_string(MaxJobs) +
+                                             " arasında bir sayı ister: '" +
+                                             parser.value(jobsOpt).toStdString() + "'"));
+        o.jobs = *jobs;
+    }
     if (parser.isSet(logOpt) && parser.value(logOpt).isEmpty())
         return leave(usageError(err, "--log için bir dosya adı gerekli"));
 

@@ -11,6 +11,9 @@ namespace yoklama::cli {
 
 enum class CommandName { Collect, Clock, Door, Convert, Admins, EnrolRead, EnrolWrite, CheckControls };
 
+// The most terminals --jobs lets a run work at once.
+inline constexpr int MaxJobs = 256;
+
 // The command's name as the command line and the run history write it
 // ("enrol read").
 const char* commandText(CommandName command);
@@ -30,6 +33,7 @@ struct CliOptions {
     std::optional<QString> finger;       // and edParmakNo, as given
     std::optional<QString> logFile;      // the run history to append one line to
     std::optional<QString> model;        // check-controls: the one model string to check
+    int jobs = 1;                        // collect, clock, door: terminals worked at once
 };
 
 // The options to run with, or the exit code to leave with at once (the help,

@@ -134,6 +134,18 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"modelForCollect",
                     {"collect", "--model", "Quorvex"},
                     "--model yalnız check-controls ile kullanılır"},
+        RefusedCase{"jobsForConvert",
+                    {"convert", "--jobs", "2"},
+                    "--jobs yalnız collect, clock ve door ile kullanılır"},
+        RefusedCase{"jobsForAdmins",
+                    {"admins", "--terminal", "1", "--jobs", "2"},
+                    "--jobs yalnız collect, clock ve door ile kullanılır"},
+        RefusedCase{"jobsZero", {"collect", "--jobs", "0"}, "--jobs 1 ile 256 arasında bir sayı ister: '0'"},
+        RefusedCase{"jobsTooMany", {"door", "--jobs=257"}, "--jobs 1 ile 256 arasında bir sayı ister: '257'"},
+        RefusedCase{
+            "jobsNotANumber", {"clock", "--jobs", "4x"}, "--jobs 1 ile 256 arasında bir sayı ister: '4x'"},
+        RefusedCase{"jobsEmpty", {"collect", "--jobs="}, "--jobs 1 ile 256 arasında bir sayı ister: ''"},
+        RefusedCase{"jobsTwice", {"collect", "--jobs", "2", "--jobs", "3"}, "--jobs bir kez verilir"},
         RefusedCase{"modelTwice",
                     {"check-controls", "--model", "Quorvex", "--model", "M1 (SBXPC)"},
                     "--model bir kez verilir"}),
@@ -240,6 +252,24 @@ INSTANTIATE_TEST_SUITE_P(
                      Out::Normal,
                      QString("")}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// The walks over the table take how many terminals to work at once; without
+// it, one after another as always.
+TEST(CliOptionsTest, TheWalksTakeJobsFromOneTo256) {
+    const std::pair<QStringList, int> cases[] = {
+        {{"collect"}, 1},
+        {{"collect", "--jobs", "8"}, 8},
+        {{"clock", "--jobs=1"}, 1},
+        {{"door", "--jobs", "256"}, 256},
+        {{"set-clock", "--jobs", " 5 "}, 5},
+    };
+    for (const auto& [args, jobs] : cases) {
+        QByteArray out, err;
+        const ParsedCommandLine p = parse(args, &out, &err);
+        ASSERT_TRUE(p.options.has_value()) << args.join(' ').toStdString() << ": " << err.data();
+        EXPECT_EQ(p.options->jobs, jobs) << args.join(' ').toStdString();
+    }
+}
 
 TEST(CliOptionsTest, OneTerminalCommandsTakeTheirOptions) {
     QByteArray out, err;
