@@ -1,5 +1,6 @@
 #include "cli/TerminalCommand.h"
 
+#include "cli/ConsoleWorkers.h"
 #include "cli/ExitCodes.h"
 #include "cli/Summary.h"
 #include "commands/CommandRuns.h"
@@ -8,8 +9,9 @@
 namespace yoklama::cli {
 
 int TerminalCommand::run(ConsoleHost& host, const CommandContext& context) {
+    ConsoleWorkers workers(host, context.jobs);
     try {
-        runSequence(host);
+        runSequence(host, context.jobs > 1 ? &workers : nullptr);
         host.finish();
     } catch (const std::exception& e) {
         host.finish();
@@ -33,16 +35,16 @@ int TerminalCommand::run(ConsoleHost& host, const CommandContext& context) {
     return code;
 }
 
-void CollectCommand::runSequence(CommandHost& host) {
-    runTransfer(host);
+void CollectCommand::runSequence(CommandHost& host, TerminalWorkers* workers) {
+    runTransfer(host, workers);
 }
 
-void ClockCommand::runSequence(CommandHost& host) {
-    runSetClock(host);
+void ClockCommand::runSequence(CommandHost& host, TerminalWorkers* workers) {
+    runSetClock(host, workers);
 }
 
-void DoorCommand::runSequence(CommandHost& host) {
-    runOpenDoor(host);
+void DoorCommand::runSequence(CommandHost& host, TerminalWorkers* workers) {
+    runOpenDoor(host, workers);
 }
 
 } // namespace yoklama::cli

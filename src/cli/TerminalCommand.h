@@ -4,6 +4,7 @@
 
 namespace yoklama {
 class CommandHost;
+class TerminalWorkers;
 
 namespace cli {
 
@@ -15,8 +16,9 @@ public:
     int run(ConsoleHost& host, const CommandContext& context) final;
 
 protected:
-    // The window's run this command is.
-    virtual void runSequence(CommandHost& host) = 0;
+    // The window's run this command is; with workers, up to their jobs
+    // terminals at once.
+    virtual void runSequence(CommandHost& host, TerminalWorkers* workers) = 0;
     // What the message of a walk that an error stopped calls it.
     virtual const char* stoppedName() const { return "komut"; }
 };
@@ -24,20 +26,20 @@ protected:
 // collect: the transfer of every terminal's records ("Kayıtları Aktar").
 class CollectCommand final : public TerminalCommand {
 protected:
-    void runSequence(CommandHost& host) override;
+    void runSequence(CommandHost& host, TerminalWorkers* workers) override;
     const char* stoppedName() const override { return "aktarım"; }
 };
 
 // clock: every terminal's clock set to the computer's ("Saat & Tarih Ayarla").
 class ClockCommand final : public TerminalCommand {
 protected:
-    void runSequence(CommandHost& host) override;
+    void runSequence(CommandHost& host, TerminalWorkers* workers) override;
 };
 
 // door: the door of every terminal that has one opened ("Kapıyı Aç").
 class DoorCommand final : public TerminalCommand {
 protected:
-    void runSequence(CommandHost& host) override;
+    void runSequence(CommandHost& host, TerminalWorkers* workers) override;
 };
 
 } // namespace cli

@@ -3,6 +3,7 @@
 #include "collect/ControlFrame.h"
 #include "collect/RecordSink.h"
 #include "collect/TerminalJournal.h"
+#include "commands/TerminalPool.h"
 #include "drivers/ModelRegistry.h"
 #include "host/CommandHost.h"
 #include "platform/Errors.h"
@@ -42,7 +43,13 @@ void enableFirst(CommandHost& host, int index) {
 
 // Walks the table once, the terminal count taken at the start; a stop asked
 // from outside ends the walk between terminals.
-template <class Pick> void walk(CommandHost& host, Pick pick, bool enableLeftFirst = true) {
+template <class Pick>
+void walk(CommandHost& host, Pick pick, bool enableLeftFirst, TerminalWorkers* workers, bool linesApart) {
+    if (workers != nullptr && workers->jobs() > 1) {
+        runTerminalPool(host, *workers, pick, linesApart,
+                        enableLeftFirst ? std::function<void(CommandHost&, int)>(&enableFirst) : nullptr);
+        return;
+    }
     const auto n = static_cast<int>(host.terminalTable().size());
     for (int i = 0; i < n && !host.stopRequested(); ++i) {
         host.setCurrentRow(i + 1);
@@ -64,7 +71,7 @@ auto offered(Sequence ModelEntry::*command) {
 
 } // namespace
 
-void runTransfer(CommandHost& host) {
+void runTransfer(CommandHost& host, TerminalWorkers* workers) {
     host.forgetTold();
     bool collects = false;
     for (const TReader& r : host.terminalTable()) {
@@ -80,15 +87,16 @@ void runTransfer(CommandHost& host) {
         if (const std::string why = RecordSink::refusal(host); !why.empty())
             throw IoError(why + "; aktarım başlatılmadı, hiçbir terminale dokunulmadı");
     }
-    walk(host, offered(&ModelEntry::collectRecords), false);
+    walk(host, offered(&ModelEntry::collectRecords), false, workers, true);
 }
 
-void runSetClock(CommandHost& host) {
-    walk(host, [](const std::string& model) { return clockSequenceFor(model); });
+void runSetClock(CommandHost& host, TerminalWorkers* workers) {
+    walk(
+        host, [](const std::string& model) { return clockSequenceFor(model); }, true, workers, false);
 }
 
-void runOpenDoor(CommandHost& host) {
-    walk(host, offered(&ModelEntry::openDoor));
+void runOpenDoor(CommandHost& host, TerminalWorkers* workers) {
+    walk(host, offered(&ModelEntry::openDoor), true, workers, false);
 }
 
 namespace {

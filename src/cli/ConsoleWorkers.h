@@ -1,0 +1,32 @@
+#pragma once
+
+#include "cli/ConsoleHost.h"
+#include "commands/TerminalPool.h"
+
+#include <memory>
+#include <mutex>
+
+namespace yoklama {
+
+// yoklama-cli's --jobs: the console as the terminals worked at once see it.
+// Each terminal's host keeps what the console prints for it when it ends (its
+// stages, its result, its lines per file) and hands it to the console in
+// table order, so the status lines, the summary, --json and --log read as a
+// walk one terminal after another; record lines, error lines, the trace and
+// the progress line reach the console as they come, one at a time.
+class ConsoleWorkers final : public TerminalWorkers {
+public:
+    ConsoleWorkers(ConsoleHost& console, int jobs) : m_console(console), m_jobs(jobs) {}
+
+    int jobs() const override { return m_jobs; }
+    std::unique_ptr<CommandHost> hostFor(int index, RecordFiles& files) override;
+    void ended(int index, CommandHost* terminal) override;
+    void running(int count) override;
+
+private:
+    ConsoleHost& m_console;
+    const int m_jobs;
+    std::mutex m_mutex; // one terminal at a time on the console
+};
+
+} // namespace yoklama
