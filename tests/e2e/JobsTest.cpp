@@ -141,5 +141,193 @@ TEST_P(SameLinesTest, EightAtOnceGiveTheLinesOfOneAfterAnother) {
 INSTANTIATE_TEST_SUITE_P(Layouts, SameLinesTest, ::testing::Values(1, 2),
                          [](const auto& p) { return "desen" + std::to_string(p.param); });
 
+// A dropped connection, a refused and a blackholed terminal among terminals
+// that answer: each fails with its own reason, is left in operation and keeps
+// its records, and the others are collected and cleared as if alone.
+TEST_F(JobsTest, FailingTerminalsAmongRunningOnesTouchNoOther) {
+    QJsonObject dropped = terminal("SB100DSPC", 1, 500, 3);
+    dropped["faults"] = QJsonObject{{"dropAfter", 100}, {"delayMs", 20}};
+    QJsonObject refusing = terminal("FP_CLOCK", 1, 50, 4);
+    refusing["faults"] = QJsonObject{{"refuse", true}};
+    QJsonObject blackhole = terminal("FK524PXN", 1, 50, 5);
+    blackhole["faults"] = QJsonObject{{"blackhole", true}};
+    QJsonObject slow1 = terminal("SBXPC", 1, 2000, 1), slow2 = terminal("SBXPC", 1, 2000, 2);
+    slow1["faults"] = slow2["faults"] = QJsonObject{{"delayMs", 20}};
+    Termsim sim({slow1, dropped, refusing, blackhole, slow2,
+                 test::fkTerminal(1, fkRecords(1500, 0), QJsonObject{{"delayMs", 20}})});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0},
+                        {2, "M2 (SB100DSP)", 1, 1},
+                        {3, "Quorvex", 1, 2},
+                        {4, "Nideka X 659 U", 1, 3},
+                        {5, "M1 (SBXPC)", 1, 4},
+                        {6, "Finger Keeper 01", 1, 5}});
+    const CliRun r = collect({"--new", "--delete", "--jobs", "6"}, {"YOKLAMA_TERMINAL_TIMEOUT_MS=1500"});
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString() << r.err.toStdString();
+    const QStringList status = r.out.split('\n').filter(QRegularExpression("^  \\d  "));
+    ASSERT_EQ(status.size(), 6) << r.out.toStdString();
+    const char* ends[] = {"  Ok.", "  Fail.", "  Fail.", "  Fail.", "  Ok.", " Kayıtlar AKTARILDI."};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(status[i].startsWith(QStringLiteral("  %1  ").arg(i + 1)))
+            << "table order: " << r.out.toStdString();
+        EXPECT_TRUE(status[i].endsWith(QString::fromUtf8(ends[i]))) << status[i].toStdString();
+    }
+    const auto reason = [&r](int n) {
+        const QRegularExpression line(QStringLiteral("^yoklama-cli: %1\\. terminal .*$").arg(n),
+                                      QRegularExpression::MultilineOption);
+        return line.match(r.err).captured(0);
+    };
+    EXPECT_TRUE(reason(3).contains(QString::fromLocal8Bit(std::strerror(ECONNREFUSED))))
+        << reason(3).toStdString();
+    EXPECT_TRUE(reason(4).contains("yanıt vermedi (1500 ms)")) << reason(4).toStdString();
+    EXPECT_FALSE(reason(2).isEmpty());
+    for (int n : {1, 5, 6})
+        EXPECT_EQ(reason(n), "") << n;
+
+    const int kept[] = {0, 500, 50, 50, 0, 0};
+    for (std::size_t i = 0; i < sim.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (i == 2)
+            continue; // refusing every connection, its state too: never reached
+        const QJsonObject s = sim.state(i);
+        EXPECT_TRUE(s["enabled"].toBool());
+        EXPECT_EQ(s["recordCount"].toInt(), kept[i]);
+    }
+    const QByteArray data = file("data.txt");
+    EXPECT_TRUE(data == file("backup.txt")) << "the two files differ";
+    const std::map<int, int> per = linesPerTerminal(wholeLines(data, "data.txt"));
+    EXPECT_EQ(per.at(1), 2000);
+    EXPECT_EQ(per.at(5), 2000);
+    EXPECT_EQ(per.at(6), 1500);
+    EXPECT_LE(per.count(2) ? per.at(2) : 0, 100) << "the dropped read's lines, no more";
+    EXPECT_EQ(per.count(3) + per.count(4), 0u);
+}
+
+// A kill and a stop signal while terminals are worked at once, then a healthy
+// run: the journal picks each terminal's lines out of the interleaved files,
+// so every record is in both files once, whole, none lost and none doubled.
+struct CutCase {
+    const char* name;
+    int signal;
+};
+
+class CutTest : public JobsTest, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(CutTest, CutRunThenHealthyRunWritesEveryRecordOnce) {
+    constexpr int Records = 150'000;
+    Termsim sim({terminal("SBXPC", 1, Records, 1), terminal("SB100DSPC", 1, Records, 2),
+                 terminal("FK524PXN", 1, Records, 3), terminal("SBXPC", 1, Records, 4)});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0},
+                        {2, "M2 (SB100DSP)", 1, 1},
+                        {3, "Nideka X 659 U", 1, 2},
+                        {4, "M1 (SBXPC)", 1, 3}});
+    // What the terminals hold, read without moving anything on them.
+    ASSERT_EQ(collect({"--all", "--no-delete", "--jobs", "4"}).exitCode, 0);
+    const QList<QByteArray> held = sorted(wholeLines(file("data.txt"), "data.txt"));
+    keepAs("held-");
+    QProcess p;
+    start(p, cliPath(), {"collect", "--settings", ini, "--new", "--delete", "--jobs", "4"});
+    ASSERT_TRUE(p.waitForStarted());
+    ASSERT_TRUE(test::waitUntilFileHolds(dir.filePath("data.txt"), 6'000'000, p)) << "the run ended first";
+    ASSERT_EQ(p.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(p.processId()), GetParam().signal);
+    const CliRun cut = finish(p);
+    if (GetParam().signal == SIGKILL) {
+        EXPECT_EQ(cut.exitCode, -2);
+    } else {
+        EXPECT_EQ(cut.exitCode, 4) << cut.err.toStdString();
+        EXPECT_EQ(cut.out.count("  Fail.\n"), 4) << "every running terminal stops: " << cut.out.toStdString();
+        for (std::size_t i = 0; i < sim.size(); ++i)
+            EXPECT_TRUE(sim.state(i)["enabled"].toBool()) << i;
+    }
+    const std::map<int, int> before = linesPerTerminal(wholeLines(file("data.txt"), "data.txt"));
+    EXPECT_GT(before.size(), 1u) << "terminals were written at once";
+    for (std::size_t i = 0; i < sim.size(); ++i)
+        EXPECT_EQ(sim.state(i)["recordCount"].toInt(), Records) << "nothing cleared";
+
+    const CliRun healthy = collect({"--new", "--delete", "--jobs", "4"});
+    EXPECT_EQ(healthy.exitCode, 1) << "what the cut run wrote is told: " << healthy.err.toStdString();
+    EXPECT_TRUE(healthy.err.contains("zaten dosyalardaydı; yeniden yazılmadı")) << healthy.err.toStdString();
+    const QByteArray data = file("data.txt");
+    EXPECT_TRUE(data == file("backup.txt")) << "the two files differ";
+    const QList<QByteArray> lines = wholeLines(data, "data.txt");
+    EXPECT_EQ(held.size(), 4 * Records);
+    EXPECT_TRUE(sorted(lines) == held) << "a record lost or doubled";
+    const std::map<int, int> per = linesPerTerminal(lines);
+    for (int t = 1; t <= 4; ++t)
+        EXPECT_EQ(per.at(t), Records) << t;
+    for (std::size_t i = 0; i < sim.size(); ++i) {
+        EXPECT_EQ(sim.state(i)["recordCount"].toInt(), 0) << i;
+        EXPECT_TRUE(sim.state(i)["enabled"].toBool()) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CutTest,
+                         ::testing::Values(CutCase{"kill", SIGKILL}, CutCase{"term", SIGTERM}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A disk that fills while terminals are worked at once: the terminal whose line
+// was refused and every one that writes after it fail with the disk's reason,
+// none is cleared, the files hold whole lines only; with room again every
+// record is collected.
+TEST_F(JobsTest, AFullDiskFailsEveryTerminalThatWritesAfterIt) {
+    Termsim sim(
+        {terminal("SBXPC", 1, 3000, 1), terminal("SBXPC", 1, 3000, 2), terminal("SB100DSPC", 1, 3000, 3)});
+    ASSERT_TRUE(sim.started());
+    const QString folder = dir.filePath("full");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}, {2, "M1 (SBXPC)", 1, 1}, {3, "M2 (SB100DSP)", 1, 2}});
+    ASSERT_EQ(collect({"--all", "--no-delete", "--jobs", "3"}).exitCode, 0);
+    const QList<QByteArray> held = sorted(wholeLines(file("data.txt"), "data.txt"));
+    keepAs("held-");
+    dataFileAt(folder + "/", "data.txt");
+    editSettings("backup=" + dir.path() + "/", "backup=" + folder + "/");
+    const CliRun r = cliOnTmpfs(folder, "96k", false, {"data.txt", "backup.txt", "yarim-aktarimlar.jnl"},
+                                {"collect", "--settings", ini, "--delete", "--jobs", "3"});
+    if (r.exitCode == 77)
+        GTEST_SKIP() << r.err.toStdString();
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(r.out.count("  Fail.\n"), 3) << r.out.toStdString();
+    const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    for (int n = 1; n <= 3; ++n) {
+        const QRegularExpression line(QStringLiteral("^yoklama-cli: %1\\. terminal .*$").arg(n),
+                                      QRegularExpression::MultilineOption);
+        const QString why = line.match(r.err).captured(0);
+        EXPECT_TRUE(why.contains(full)) << why.toStdString();
+    }
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8("bu çalışmada bir satırı alamadı"))) << r.err.toStdString();
+    for (std::size_t i = 0; i < sim.size(); ++i) {
+        EXPECT_EQ(sim.state(i)["recordCount"].toInt(), 3000) << "nothing cleared";
+        EXPECT_TRUE(sim.state(i)["enabled"].toBool());
+    }
+    const QList<QByteArray> data = wholeLines(file("data.txt"), "data.txt");
+    const QList<QByteArray> backup = wholeLines(file("backup.txt"), "backup.txt");
+    ASSERT_GT(backup.size(), 0);
+    EXPECT_LE(data.size() - backup.size(), 1) << "the files drifted apart";
+    EXPECT_TRUE(data.mid(0, backup.size()) == backup);
+
+    // With room again, the same files: every record there, whole, once.
+    QFile::copy(dir.filePath("data.txt"), folder + "/data.txt");
+    QFile::copy(dir.filePath("backup.txt"), folder + "/backup.txt");
+    QFile::copy(dir.filePath("yarim-aktarimlar.jnl"), folder + "/yarim-aktarimlar.jnl");
+    const CliRun healthy = collect({"--new", "--delete", "--jobs", "3"});
+    EXPECT_EQ(healthy.exitCode, 1) << "the mend and the lines already there are told";
+    const QByteArray healed = [&] {
+        QFile f(folder + "/data.txt");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QFile b(folder + "/backup.txt");
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(healed == b.readAll()) << "the two files differ";
+    const QList<QByteArray> lines = wholeLines(healed, "data.txt");
+    EXPECT_TRUE(sorted(lines) == held) << "a record lost or doubled";
+    const std::map<int, int> per = linesPerTerminal(lines);
+    for (int t = 1; t <= 3; ++t)
+        EXPECT_EQ(per.at(t), 3000) << t;
+    for (std::size_t i = 0; i < sim.size(); ++i)
+        EXPECT_EQ(sim.state(i)["recordCount"].toInt(), 0) << i;
+}
+
 } // namespace
 } // namespace yoklama
