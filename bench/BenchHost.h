@@ -1,24 +1,41 @@
 #pragma once
 
-#include "host/CommandHost.h"
+#include "host/ResultView.h"
+#include "host/TerminalRun.h"
 #include "platform/Dispatch.h"
 
 #include <QFile>
+#include <optional>
 
 namespace yoklama::bench {
 
-// A command host without a window or a console: all records, no delete, files
-// data.txt and backup.txt in one folder; it counts log lines and keeps the
-// last status.
-class QuietHost final : public CommandHost {
+// A run without a window or a console: all records, no delete, files data.txt
+// and backup.txt in one folder; its view counts log lines and keeps the last
+// status.
+class QuietHost final : public ResultView {
 public:
     QuietHost(TerminalTable table, QString folder) : m_table(std::move(table)), m_folder(std::move(folder)) {}
+
+    // A run over these settings, reporting here.
+    operator TerminalRun&() {
+        RunSettings s;
+        s.table = m_table;
+        s.allRecords = true;
+        s.newRecords = false;
+        s.deleteRecords = false;
+        s.dataFolder = m_folder;
+        s.dataFileName = QStringLiteral("data.txt");
+        s.backupFolder = m_folder;
+        s.backupFileName = QStringLiteral("backup.txt");
+        s.desen = 1;
+        m_run.emplace(std::move(s), *this, m_controls);
+        return *m_run;
+    }
 
     std::size_t logged = 0;
     QString lastStatus;
     QString lastDetail;
 
-    const TerminalTable& terminalTable() const override { return m_table; }
     void setStatus(int, const QString& s) override { lastStatus = s; }
     void reportResult(int, const TerminalResult& result) override {
         if (!result.statusText.isNull())
@@ -31,21 +48,12 @@ public:
     void warningBox(const QString&, const QString&) override {}
     void setCurrentRow(int) override {}
     void pumpMessages() override {}
-    void sleepMs(int) override {}
-    bool allRecordsChecked() const override { return true; }
-    bool newRecordsChecked() const override { return false; }
-    bool deleteChecked() const override { return false; }
-    QString dataFolder() const override { return m_folder; }
-    QString dataFileName() const override { return QStringLiteral("data.txt"); }
-    QString backupFolder() const override { return m_folder; }
-    QString backupFileName() const override { return QStringLiteral("backup.txt"); }
-    int desen() const override { return 1; }
-    platform::ControlFactory& controls() override { return m_controls; }
 
 private:
     TerminalTable m_table;
     QString m_folder;
     platform::ControlHost m_controls;
+    std::optional<TerminalRun> m_run;
 };
 
 // Writes a settings file with one M1 terminal at host:port whose record files go

@@ -9,7 +9,7 @@
 #include "app/TfrmMain.h"
 #include "app/YoklamaApplication.h"
 #include "commands/CommandRuns.h"
-#include "host/CommandHost.h"
+#include "host/TerminalRun.h"
 #include "platform/DataProtection.h"
 #include "platform/Dispatch.h"
 #include "qtpath/QtPath.h"

@@ -70,7 +70,7 @@ TfrmMain::TfrmMain(MainWindowOptions options, QWidget* parent)
     // A terminal a run that has gone left out of operation (the window killed
     // in the middle of a collection): nobody can clock in on it until a
     // command reaches it.
-    for (const JournalEntry& e : terminalsLeftDisabled(dataFolder()))
+    for (const JournalEntry& e : terminalsLeftDisabled(edVeriYolu->text()))
         logErrorLine(errorLine(QString::fromStdString(e.ip), e.port, leftDisabledText(e)));
 }
 
@@ -143,7 +143,25 @@ QList<QToolButton*> TfrmMain::lockedButtons() const {
             edCsvDosyaYolu->chooserButton()};
 }
 
-void TfrmMain::runBusy(const std::function<void()>& command) {
+RunSettings TfrmMain::runSettings() const {
+    RunSettings s;
+    s.table = m_table;
+    s.allRecords = cbTumKayitlar->isChecked();
+    s.newRecords = cbYeniKayitlar->isChecked();
+    s.deleteRecords = cbSil->isChecked();
+    s.dataFolder = edVeriYolu->text();
+    s.dataFileName = edVeriDosyasi->text();
+    s.backupFolder = edYedekYolu->text();
+    s.backupFileName = edYedekDosyasi->text();
+    s.desen = m_desen;
+    return s;
+}
+
+TerminalRun TfrmMain::takeRun() {
+    return TerminalRun(runSettings(), *this, *m_options.controls);
+}
+
+void TfrmMain::runBusy(const std::function<void(TerminalRun&)>& command) {
     struct Restore {
         TfrmMain* w;
         QList<QToolButton*> buttons;
@@ -155,36 +173,37 @@ void TfrmMain::runBusy(const std::function<void()>& command) {
                 QTimer::singleShot(0, w, [w = w] { w->showHeldWarnings(); });
         }
     } restore{this, lockedButtons()};
+    TerminalRun run = takeRun();
     m_busy = true;
     for (auto* b : restore.buttons)
         b->setEnabled(false);
-    command();
+    command(run);
 }
 
 void TfrmMain::langSbKayitlariAktarClick() {
-    runBusy([this] { runTransfer(*this); });
+    runBusy([](TerminalRun& run) { runTransfer(run); });
 }
 
 void TfrmMain::langSbSaatTarihAyarlaClick() {
     // The Finger Keeper sequence lets the window repaint: busy, like a transfer.
-    runBusy([this] { runSetClock(*this); });
+    runBusy([](TerminalRun& run) { runSetClock(run); });
 }
 
 void TfrmMain::langFreeSbOpenDoorClick() {
-    runBusy([this] { runOpenDoor(*this); });
+    runBusy([](TerminalRun& run) { runOpenDoor(run); });
 }
 
 void TfrmMain::langSbYoneticiSilClick() {
-    runBusy([this] { runDeleteAdministrators(*this, sgReaders->currentGridRow()); });
+    runBusy([this](TerminalRun& run) { runDeleteAdministrators(run, sgReaders->currentGridRow()); });
 }
 
 void TfrmMain::langSbCsvDenDonusturClick() {
-    runBusy([this] {
+    runBusy([this](TerminalRun& run) {
         // A large input takes a while: the pointer says so, and the log panel
         // fills as the lines are written.
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-        runConversion(*this, *m_options.automation,
+        runConversion(run, *m_options.automation,
                       ConversionInputs{edCsvDosyasi->text(), edTxtDosyasi->text()});
     });
 }
@@ -232,16 +251,16 @@ private:
 } // namespace
 
 void TfrmMain::SbOkuClick() {
-    runBusy([this] {
+    runBusy([this](TerminalRun& run) {
         WindowEnrolPanel panel(edPersonel, edParmakNo, mParmakIzi);
-        runReadEnrolData(*this, panel, sgReaders->currentGridRow());
+        runReadEnrolData(run, panel, sgReaders->currentGridRow());
     });
 }
 
 void TfrmMain::sbYazClick() {
-    runBusy([this] {
+    runBusy([this](TerminalRun& run) {
         WindowEnrolPanel panel(edPersonel, edParmakNo, mParmakIzi);
-        runWriteEnrolData(*this, panel, sgReaders->currentGridRow());
+        runWriteEnrolData(run, panel, sgReaders->currentGridRow());
     });
 }
 
@@ -316,26 +335,6 @@ void TfrmMain::setCurrentRow(int gridRow) {
 void TfrmMain::pumpMessages() {
     mLog->flush();
     QCoreApplication::processEvents();
-}
-
-void TfrmMain::sleepMs(int ms) {
-    QThread::msleep(static_cast<unsigned long>(ms));
-}
-
-QString TfrmMain::dataFolder() const {
-    return edVeriYolu->text();
-}
-
-QString TfrmMain::dataFileName() const {
-    return edVeriDosyasi->text();
-}
-
-QString TfrmMain::backupFolder() const {
-    return edYedekYolu->text();
-}
-
-QString TfrmMain::backupFileName() const {
-    return edYedekDosyasi->text();
 }
 
 void TfrmMain::LoadSettings() {

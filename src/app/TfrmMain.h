@@ -1,7 +1,8 @@
 #pragma once
 
 #include "app/TfrmMainUi.h"
-#include "host/CommandHost.h"
+#include "host/ResultView.h"
+#include "host/TerminalRun.h"
 #include "settings/SettingsFile.h"
 #include "settings/TReader.h"
 
@@ -44,7 +45,7 @@ struct MainWindowOptions {
 // The main window: terminal list, output settings, collection modes, log panel and
 // the command buttons. Its handlers stay thin; the work is done in the core. The
 // widgets come from TfrmMainUi, whose names the window's parts keep.
-class TfrmMain : public QMainWindow, public CommandHost, public TfrmMainUi {
+class TfrmMain : public QMainWindow, public ResultView, public TfrmMainUi {
     Q_OBJECT
 public:
     explicit TfrmMain(MainWindowOptions options, QWidget* parent = nullptr);
@@ -63,8 +64,13 @@ public:
     // was loaded); empty while it does.
     const QString& saveRefusal() const { return m_saveRefusal; }
 
-    // CommandHost: what the commands read and write of the window.
-    const TerminalTable& terminalTable() const override { return m_table; }
+    const TerminalTable& terminalTable() const { return m_table; }
+    // The settings a run takes from the window's controls as it starts.
+    RunSettings runSettings() const;
+    // A run over what the controls hold now, reporting to this window.
+    TerminalRun takeRun();
+
+    // ResultView: where the runs show what they did.
     void setStatus(int index, const QString& text) override;
     QString status(int index) const;
     // The status text and the reason beside it, in the status cell.
@@ -75,21 +81,11 @@ public:
     void warningBox(const QString& caption, const QString& text) override;
     void setCurrentRow(int gridRow) override;
     void pumpMessages() override;
-    void sleepMs(int ms) override;
-    bool allRecordsChecked() const override { return cbTumKayitlar->isChecked(); }
-    bool newRecordsChecked() const override { return cbYeniKayitlar->isChecked(); }
-    bool deleteChecked() const override { return cbSil->isChecked(); }
-    QString dataFolder() const override;
-    QString dataFileName() const override;
-    QString backupFolder() const override;
-    QString backupFileName() const override;
-    int desen() const override { return m_desen; }
-    platform::ControlFactory& controls() override { return *m_options.controls; }
 
-    // Runs a command in the busy state: while it runs, every command button and the
-    // add, edit and delete buttons are disabled; they come back when it ends, also
-    // when it throws.
-    void runBusy(const std::function<void()>& command);
+    // Runs a command in the busy state over a run taken as it starts: while it
+    // runs, every command button and the add, edit and delete buttons are
+    // disabled; they come back when it ends, also when it throws.
+    void runBusy(const std::function<void(TerminalRun&)>& command);
     bool isBusy() const { return m_busy; }
 
     // Handlers.

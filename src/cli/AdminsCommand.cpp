@@ -22,7 +22,7 @@ int AdminsCommand::run(ConsoleHost& host, const CommandContext& context) {
         // The row moved to it, as the window's selection, so that the host
         // reports the terminal when it is done.
         host.setCurrentRow(index + 1);
-        runDeleteAdministrators(host, index + 1);
+        runDeleteAdministrators(host.run(), index + 1);
         host.finish();
     } catch (const std::exception& e) {
         host.finish();

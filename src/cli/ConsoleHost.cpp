@@ -3,16 +3,36 @@
 #include "platform/DebugOutput.h"
 #include "platform/Dispatch.h"
 
-#include <QThread>
 #include <algorithm>
 #include <csignal>
 
 namespace yoklama {
+namespace {
+volatile std::sig_atomic_t g_stopSignal = 0;
+}
 
 ConsoleHost::ConsoleHost(SettingsValues settings, ReadMode mode, bool deleteAfter, Output output,
                          std::unique_ptr<platform::ControlFactory> controls, std::FILE* out, std::FILE* err)
     : m_settings(std::move(settings)), m_mode(mode), m_delete(deleteAfter), m_output(output),
-      m_controls(std::move(controls)), m_out(out), m_err(err) {}
+      m_controls(std::move(controls)), m_out(out), m_err(err), m_run(runSettings(), *this, *m_controls) {
+    m_run.setStopCheck([] { return g_stopSignal != 0; });
+    m_trace = platform::makeDebugOutput();
+    m_run.setDebugOutput(m_trace);
+}
+
+RunSettings ConsoleHost::runSettings() const {
+    RunSettings s;
+    s.table = m_settings.readers;
+    s.allRecords = m_mode == ReadMode::All;
+    s.newRecords = m_mode == ReadMode::New;
+    s.deleteRecords = m_delete;
+    s.dataFolder = m_settings.path;
+    s.dataFileName = m_settings.pathFile;
+    s.backupFolder = m_settings.backup;
+    s.backupFileName = m_settings.backupFile;
+    s.desen = m_settings.desen;
+    return s;
+}
 
 ConsoleHost::~ConsoleHost() = default;
 
@@ -54,10 +74,6 @@ void ConsoleHost::printStatusLine(int index, const QString& text) {
     std::fprintf(m_out, "%3d  %s:%d  %s  %s\n", r.siraNo, r.IP.toUtf8().constData(), r.Port, r.model.c_str(),
                  text.toUtf8().constData());
     std::fflush(m_out);
-}
-
-namespace {
-volatile std::sig_atomic_t g_stopSignal = 0;
 }
 
 void ConsoleHost::requestStop(int signal) {
@@ -135,31 +151,24 @@ namespace {
 // each trace line begins where the progress line was.
 class TraceBesideProgress final : public platform::DebugOutput {
 public:
-    TraceBesideProgress(platform::DebugOutput& to, ProgressLine& progress) : m_to(to), m_progress(progress) {}
+    TraceBesideProgress(std::shared_ptr<platform::DebugOutput> to, ProgressLine& progress)
+        : m_to(std::move(to)), m_progress(progress) {}
     void write(std::string_view line) override {
         m_progress.clear();
-        m_to.write(line);
+        m_to->write(line);
     }
-    bool listening() const override { return m_to.listening(); }
+    bool listening() const override { return m_to->listening(); }
 
 private:
-    platform::DebugOutput& m_to;
+    std::shared_ptr<platform::DebugOutput> m_to;
     ProgressLine& m_progress;
 };
 
 } // namespace
 
-platform::DebugOutput& ConsoleHost::debugOutput() {
-    if (!m_progress)
-        return CommandHost::debugOutput();
-    if (!m_trace)
-        m_trace = std::make_unique<TraceBesideProgress>(CommandHost::debugOutput(), *m_progress);
-    return *m_trace;
-}
-
 void ConsoleHost::showProgress(ProgressLine::Now now) {
-    m_trace.reset();
     m_progress = std::make_unique<ProgressLine>(m_err, std::move(now));
+    m_run.setDebugOutput(std::make_shared<TraceBesideProgress>(m_trace, *m_progress));
 }
 
 void ConsoleHost::beginProgress() {
@@ -243,10 +252,6 @@ void ConsoleHost::reportEnded() {
 
 void ConsoleHost::pumpMessages() {
     std::fflush(m_out);
-}
-
-void ConsoleHost::sleepMs(int ms) {
-    QThread::msleep(static_cast<unsigned long>(ms));
 }
 
 } // namespace yoklama

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "cli/ProgressLine.h"
-#include "host/CommandHost.h"
+#include "host/ResultView.h"
+#include "host/TerminalRun.h"
 #include "settings/SettingsFile.h"
 
 #include <cstdio>
@@ -14,9 +15,10 @@ namespace platform {
 class ControlFactory;
 }
 
-// The command host of yoklama-cli: the settings file in place of the window's
-// controls, the console in place of the grid and the log panel.
-class ConsoleHost final : public CommandHost {
+// yoklama-cli's side of a run: the settings file in place of the window's
+// controls, the console in place of the grid and the log panel. The run's
+// sequences share the console's one thread and call it directly.
+class ConsoleHost final : public ResultView {
 public:
     enum class ReadMode { New, All };
     // Normal: a status line per terminal (Verbose: and every record line).
@@ -31,14 +33,18 @@ public:
                 std::unique_ptr<platform::ControlFactory> controls, std::FILE* out, std::FILE* err);
     ~ConsoleHost() override;
 
-    const TerminalTable& terminalTable() const override { return m_settings.readers; }
+    // The run the commands hand their sequences, reporting here.
+    TerminalRun& run() { return m_run; }
+
+    const TerminalTable& terminalTable() const { return m_settings.readers; }
+    const QString& dataFolder() const { return m_settings.path; }
     void setStatus(int index, const QString& text) override;
     QString status(int index) const;
     // The reason goes to standard error when the terminal is reported, one line
     // per terminal.
     void reportResult(int index, const TerminalResult& result) override;
     QString statusDetail(int index) const;
-    bool stopRequested() const override;
+    bool stopRequested() const;
     // Counted for the terminal at work; printed with --verbose.
     void logLine(std::string_view line) override { lineOf(m_current, line); }
     // A record line of the terminal at a table index, among terminals worked
@@ -65,22 +71,11 @@ public:
     // Reports the last terminal; call after the run, also one an error ended.
     void finish();
     void pumpMessages() override;
-    void sleepMs(int ms) override;
-    bool allRecordsChecked() const override { return m_mode == ReadMode::All; }
-    bool newRecordsChecked() const override { return m_mode == ReadMode::New; }
-    bool deleteChecked() const override { return m_delete; }
-    QString dataFolder() const override { return m_settings.path; }
-    QString dataFileName() const override { return m_settings.pathFile; }
-    QString backupFolder() const override { return m_settings.backup; }
-    QString backupFileName() const override { return m_settings.backupFile; }
-    int desen() const override { return m_settings.desen; }
-    platform::ControlFactory& controls() override { return *m_controls; }
-    // The trace, which clears the progress line before each of its lines.
-    platform::DebugOutput& debugOutput() override;
 
     // Shows each terminal's progress on standard error, redrawn in place, for an
     // operator at a terminal; the line is cleared before anything else this
-    // host prints. The record lines of --verbose do not clear it: show it with
+    // host prints, the run's trace lines included. The record lines of --verbose do not clear it: show it
+    // with
     // --verbose only where standard output is not that terminal.
     void showProgress(ProgressLine::Now now = &ProgressLine::Clock::now);
     // The count is shown against the records as they come.
@@ -112,6 +107,7 @@ public:
     std::size_t skippedRecords(int index) const;
 
 private:
+    RunSettings runSettings() const;
     bool talksOnStdout() const { return m_output == Output::Normal || m_output == Output::Verbose; }
     // Reports the terminal that has just ended: its status line, or that it was
     // skipped, and its reason on standard error.
@@ -144,7 +140,8 @@ private:
     int m_warnings = 0;
     std::unique_ptr<ProgressLine> m_progress; // none: not shown
     bool m_combined = false;                  // one line for the terminals worked at once
-    std::unique_ptr<platform::DebugOutput> m_trace;
+    std::shared_ptr<platform::DebugOutput> m_trace;
+    TerminalRun m_run;
 };
 
 } // namespace yoklama

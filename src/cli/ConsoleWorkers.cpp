@@ -1,16 +1,14 @@
 #include "cli/ConsoleWorkers.h"
 
-#include "host/ForwardingHost.h"
 #include "platform/DebugOutput.h"
 
-#include <QThread>
 #include <functional>
 #include <vector>
 
 namespace yoklama {
 namespace {
 
-// The trace of a terminal's library, one line at a time among the terminals.
+// The trace of the terminals' libraries, one line at a time among them.
 class LockedTrace final : public platform::DebugOutput {
 public:
     LockedTrace(platform::DebugOutput& to, std::mutex& mutex) : m_to(to), m_mutex(mutex) {}
@@ -28,11 +26,10 @@ private:
 // One terminal's console, on its own thread. What the walk one terminal after
 // another prints when the terminal ends is kept until the walk hands the
 // terminal back; the rest goes to the console under the lock.
-class ConsoleTerminalHost final : public ForwardingHost {
+class ConsoleTerminalView final : public ResultView {
 public:
-    ConsoleTerminalHost(ConsoleHost& console, std::mutex& mutex, RecordFiles& files, int index)
-        : ForwardingHost(console), m_console(console), m_mutex(mutex), m_files(files), m_index(index),
-          m_trace(console.debugOutput(), mutex) {}
+    ConsoleTerminalView(ConsoleHost& console, std::mutex& mutex, int index)
+        : m_console(console), m_mutex(mutex), m_index(index) {}
 
     void setStatus(int index, const QString& text) override {
         m_kept.push_back([index, text](ConsoleHost& c) { c.setStatus(index, text); });
@@ -63,9 +60,6 @@ public:
     // The walk moves the row, in table order.
     void setCurrentRow(int) override {}
     void pumpMessages() override {}
-    void sleepMs(int ms) override { QThread::msleep(static_cast<unsigned long>(ms)); }
-    platform::DebugOutput& debugOutput() override { return m_trace; }
-    RecordFiles* recordFiles() override { return &m_files; }
 
     // Gives the console what was kept, in the order it came.
     void handTo(ConsoleHost& console) {
@@ -77,24 +71,27 @@ public:
 private:
     ConsoleHost& m_console;
     std::mutex& m_mutex;
-    RecordFiles& m_files;
     const int m_index;
-    LockedTrace m_trace;
     std::vector<std::function<void(ConsoleHost&)>> m_kept;
 };
 
 } // namespace
 
-std::unique_ptr<CommandHost> ConsoleWorkers::hostFor(int index, RecordFiles& files) {
-    std::lock_guard lock(m_mutex);
-    return std::make_unique<ConsoleTerminalHost>(m_console, m_mutex, files, index);
+std::unique_ptr<ResultView> ConsoleWorkers::viewFor(int index) {
+    return std::make_unique<ConsoleTerminalView>(m_console, m_mutex, index);
 }
 
-void ConsoleWorkers::ended(int index, CommandHost* terminal) {
+std::shared_ptr<platform::DebugOutput> ConsoleWorkers::traceFor(int) {
+    if (!m_trace)
+        m_trace = std::make_shared<LockedTrace>(m_console.run().debugOutput(), m_mutex);
+    return m_trace;
+}
+
+void ConsoleWorkers::ended(int index, ResultView* view) {
     std::lock_guard lock(m_mutex);
     m_console.setCurrentRow(index + 1);
-    if (terminal != nullptr)
-        static_cast<ConsoleTerminalHost*>(terminal)->handTo(m_console);
+    if (view != nullptr)
+        static_cast<ConsoleTerminalView*>(view)->handTo(m_console);
 }
 
 void ConsoleWorkers::running(int count) {

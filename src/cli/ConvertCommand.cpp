@@ -14,7 +14,7 @@ int ConvertCommand::run(ConsoleHost& host, const CommandContext& context) {
     ConversionResult result;
     QString error;
     try {
-        runConversion(host, *automation, context.inputs, result);
+        runConversion(host.run(), *automation, context.inputs, result);
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }

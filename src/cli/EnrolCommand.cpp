@@ -97,9 +97,9 @@ int EnrolCommand::run(ConsoleHost& host, const CommandContext& context) {
                             context.finger.value_or(QString()).toStdString(), source);
     try {
         if (read)
-            runReadEnrolData(host, panel, index + 1);
+            runReadEnrolData(host.run(), panel, index + 1);
         else
-            runWriteEnrolData(host, panel, index + 1);
+            runWriteEnrolData(host.run(), panel, index + 1);
     } catch (const std::exception& e) {
         // The sequence has told the terminal's reason and released it.
         std::fprintf(context.err, "yoklama-cli: şablon %s durdu: %s\n", read ? "okuma" : "yazma", e.what());

@@ -11,7 +11,7 @@ namespace yoklama::cli {
 int TerminalCommand::run(ConsoleHost& host, const CommandContext& context) {
     ConsoleWorkers workers(host, context.jobs);
     try {
-        runSequence(host, context.jobs > 1 ? &workers : nullptr);
+        runSequence(host.run(), context.jobs > 1 ? &workers : nullptr);
         host.finish();
     } catch (const std::exception& e) {
         host.finish();
@@ -35,16 +35,16 @@ int TerminalCommand::run(ConsoleHost& host, const CommandContext& context) {
     return code;
 }
 
-void CollectCommand::runSequence(CommandHost& host, TerminalWorkers* workers) {
-    runTransfer(host, workers);
+void CollectCommand::runSequence(TerminalRun& run, TerminalWorkers* workers) {
+    runTransfer(run, workers);
 }
 
-void ClockCommand::runSequence(CommandHost& host, TerminalWorkers* workers) {
-    runSetClock(host, workers);
+void ClockCommand::runSequence(TerminalRun& run, TerminalWorkers* workers) {
+    runSetClock(run, workers);
 }
 
-void DoorCommand::runSequence(CommandHost& host, TerminalWorkers* workers) {
-    runOpenDoor(host, workers);
+void DoorCommand::runSequence(TerminalRun& run, TerminalWorkers* workers) {
+    runOpenDoor(run, workers);
 }
 
 } // namespace yoklama::cli

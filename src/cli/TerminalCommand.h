@@ -3,7 +3,7 @@
 #include "cli/Command.h"
 
 namespace yoklama {
-class CommandHost;
+class TerminalRun;
 class TerminalWorkers;
 
 namespace cli {
@@ -18,7 +18,7 @@ public:
 protected:
     // The window's run this command is; with workers, up to their jobs
     // terminals at once.
-    virtual void runSequence(CommandHost& host, TerminalWorkers* workers) = 0;
+    virtual void runSequence(TerminalRun& run, TerminalWorkers* workers) = 0;
     // What the message of a walk that an error stopped calls it.
     virtual const char* stoppedName() const { return "komut"; }
 };
@@ -26,20 +26,20 @@ protected:
 // collect: the transfer of every terminal's records ("Kayıtları Aktar").
 class CollectCommand final : public TerminalCommand {
 protected:
-    void runSequence(CommandHost& host, TerminalWorkers* workers) override;
+    void runSequence(TerminalRun& run, TerminalWorkers* workers) override;
     const char* stoppedName() const override { return "aktarım"; }
 };
 
 // clock: every terminal's clock set to the computer's ("Saat & Tarih Ayarla").
 class ClockCommand final : public TerminalCommand {
 protected:
-    void runSequence(CommandHost& host, TerminalWorkers* workers) override;
+    void runSequence(TerminalRun& run, TerminalWorkers* workers) override;
 };
 
 // door: the door of every terminal that has one opened ("Kapıyı Aç").
 class DoorCommand final : public TerminalCommand {
 protected:
-    void runSequence(CommandHost& host, TerminalWorkers* workers) override;
+    void runSequence(TerminalRun& run, TerminalWorkers* workers) override;
 };
 
 } // namespace cli

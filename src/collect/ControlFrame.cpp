@@ -4,7 +4,7 @@
 #include "collect/RecordSink.h"
 #include "collect/StepRecorder.h"
 #include "collect/TerminalJournal.h"
-#include "host/CommandHost.h"
+#include "host/TerminalRun.h"
 #include "platform/Errors.h"
 
 namespace yoklama {
@@ -19,7 +19,7 @@ namespace {
 
 // Copies the records of one read into the files; returns false when an error
 // ended it (the error line is then in the log panel).
-bool copyRecords(CommandHost& host, const TReader& r, FrameSteps& steps, RecordSink& sink,
+bool copyRecords(TerminalRun& host, const TReader& r, FrameSteps& steps, RecordSink& sink,
                  TerminalJournal& journal, FrameReason& why, std::int64_t& delivered) {
     // No message is processed inside the loop, so the boxes cannot change here.
     const bool all = host.allRecordsChecked();
@@ -102,7 +102,7 @@ std::string enableAfterwards(ReenableSteps& steps, bool caught) {
     return message;
 }
 
-std::string enableAfterCollection(CommandHost& host, const TReader& r, ReenableSteps& steps, bool caught) {
+std::string enableAfterCollection(TerminalRun& host, const TReader& r, ReenableSteps& steps, bool caught) {
     std::string message = enableAfterwards(steps, caught);
     if (!message.empty())
         host.logErrorLine(errorLine(r.IP, r.Port, message));
@@ -114,7 +114,7 @@ namespace {
 // One terminal's collection through the control frame, as it goes.
 class ControlCollection {
 public:
-    ControlCollection(CommandHost& host, int index, FrameSteps& steps)
+    ControlCollection(TerminalRun& host, int index, FrameSteps& steps)
         : m_host(host), m_index(index), m_r(host.terminalTable()[static_cast<std::size_t>(index)]),
           m_steps(steps), m_sink(host), m_journal(host, index) {}
 
@@ -284,7 +284,7 @@ private:
         m_host.reportResult(m_index, {ok ? okOrWarning(reason) : Outcome::Failed, text, reason});
     }
 
-    CommandHost& m_host;
+    TerminalRun& m_host;
     const int m_index;
     const TReader m_r;
     FrameSteps& m_steps;
@@ -313,7 +313,7 @@ bool enableOnly(FrameSteps& steps) {
     return ok;
 }
 
-void runControlFrame(CommandHost& host, int index, FrameSteps& steps) {
+void runControlFrame(TerminalRun& host, int index, FrameSteps& steps) {
     ControlCollection(host, index, steps).run();
 }
 

@@ -11,7 +11,7 @@
 class QString;
 
 namespace yoklama {
-class CommandHost;
+class TerminalRun;
 
 // What it takes to put a terminal back into operation after a command, and to
 // say why that failed.
@@ -74,7 +74,7 @@ public:
 
 // Collects one terminal through the control frame: connect, read, write the
 // record files, clear on success, status "Ok." or "Fail.", disconnect.
-void runControlFrame(CommandHost& host, int index, FrameSteps& steps);
+void runControlFrame(TerminalRun& host, int index, FrameSteps& steps);
 
 // Puts the terminal back into operation over a control and a connection of
 // its own, and frees them: for a terminal a run that has gone left out of
@@ -96,7 +96,7 @@ std::string enableAfterwards(ReenableSteps& steps, bool caught = false);
 
 // The same at the end of a collection, which also adds the text to the log
 // panel as an error line of the terminal.
-std::string enableAfterCollection(CommandHost& host, const TReader& r, ReenableSteps& steps,
+std::string enableAfterCollection(TerminalRun& host, const TReader& r, ReenableSteps& steps,
                                   bool caught = false);
 
 } // namespace yoklama

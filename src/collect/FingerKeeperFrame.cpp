@@ -7,7 +7,7 @@
 #include "collect/RecordSink.h"
 #include "collect/StepRecorder.h"
 #include "collect/TerminalJournal.h"
-#include "host/CommandHost.h"
+#include "host/TerminalRun.h"
 #include "platform/Errors.h"
 #include "platform/RegionalSettings.h"
 #include "platform/SharedFile.h"
@@ -31,7 +31,7 @@ QString text(const char* utf8) {
 // file is opened at the first such record, so a clean terminal leaves none.
 class RejectedRecords {
 public:
-    RejectedRecords(CommandHost& host, TerminalJournal& journal)
+    RejectedRecords(TerminalRun& host, TerminalJournal& journal)
         : m_host(host), m_journal(journal), m_shared(host.recordFiles()) {}
     ~RejectedRecords() { abandon(); }
     RejectedRecords(const RejectedRecords&) = delete;
@@ -97,7 +97,7 @@ public:
 private:
     bool isOpen() const { return m_shared ? m_attached : m_file.isOpen(); }
 
-    CommandHost& m_host;
+    TerminalRun& m_host;
     TerminalJournal& m_journal;
     RecordFiles* m_shared; // the run's, when terminals are worked at once
     bool m_attached = false;
@@ -115,7 +115,7 @@ struct LoopResult {
     std::size_t skipped = 0;
 };
 
-LoopResult copyRecords(CommandHost& host, const TReader& r, FingerKeeperSteps& steps, RecordSink& sink,
+LoopResult copyRecords(TerminalRun& host, const TReader& r, FingerKeeperSteps& steps, RecordSink& sink,
                        RejectedRecords& rejected, TerminalJournal& journal, FingerKeeperFetch& fetched,
                        FrameReason& why) {
     LoopResult result;
@@ -182,7 +182,7 @@ const char* stageText(Stage stage) {
 // One Finger Keeper terminal's collection, as it goes.
 class FingerKeeperCollection {
 public:
-    FingerKeeperCollection(CommandHost& host, int index, FingerKeeperSteps& steps)
+    FingerKeeperCollection(TerminalRun& host, int index, FingerKeeperSteps& steps)
         : m_host(host), m_index(index), m_r(host.terminalTable()[static_cast<std::size_t>(index)]),
           m_steps(steps), m_journal(host, index) {}
 
@@ -418,7 +418,7 @@ private:
                                       QString::fromStdString(m_why.detail(true)), m_skippedTold});
     }
 
-    CommandHost& m_host;
+    TerminalRun& m_host;
     const int m_index;
     const TReader m_r;
     FingerKeeperSteps& m_steps;
@@ -439,7 +439,7 @@ private:
 
 } // namespace
 
-void runFingerKeeperFrame(CommandHost& host, int index, FingerKeeperSteps& steps) {
+void runFingerKeeperFrame(TerminalRun& host, int index, FingerKeeperSteps& steps) {
     FingerKeeperCollection(host, index, steps).run();
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 namespace yoklama {
-class CommandHost;
+class TerminalRun;
 
 // One record as the Finger Keeper library hands it out.
 struct FingerKeeperFetch {
@@ -50,7 +50,7 @@ public:
 // released on every path. Records stamped at or before 2000-01-01 00:00:00 are
 // kept out of the data and backup files and written to the rejected-records
 // file instead; a terminal is cleared only once that file holds them.
-void runFingerKeeperFrame(CommandHost& host, int index, FingerKeeperSteps& steps);
+void runFingerKeeperFrame(TerminalRun& host, int index, FingerKeeperSteps& steps);
 
 // The rejected-records file: the data folder text immediately followed by this
 // name, as the data file is built. It receives, in the Finger Keeper layout,

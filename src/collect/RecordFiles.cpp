@@ -7,7 +7,7 @@
 
 namespace yoklama {
 
-RecordFiles::RecordFiles(CommandHost& host) : m_sink(host, RecordSink::OwnFiles{}) {}
+RecordFiles::RecordFiles(TerminalRun& host) : m_sink(host, RecordSink::OwnFiles{}) {}
 
 RecordFiles::~RecordFiles() {
     m_sink.abandon();

@@ -10,7 +10,7 @@
 #include <string>
 
 namespace yoklama {
-class CommandHost;
+class TerminalRun;
 
 // The data and backup files of one run that works several terminals at once,
 // and the rejected-records file beside them. Each file is open once for the
@@ -25,7 +25,7 @@ class RecordFiles {
 public:
     // host names the files (its output folders and file names, read at the first
     // open) and receives nothing else.
-    explicit RecordFiles(CommandHost& host);
+    explicit RecordFiles(TerminalRun& host);
     ~RecordFiles();
     RecordFiles(const RecordFiles&) = delete;
     RecordFiles& operator=(const RecordFiles&) = delete;

@@ -4,7 +4,7 @@
 #include "collect/RecordLine.h"
 #include "collect/RecordTails.h"
 #include "collect/StepRecorder.h"
-#include "host/CommandHost.h"
+#include "host/TerminalRun.h"
 #include "platform/Errors.h"
 #include "qtpath/QtPath.h"
 
@@ -82,7 +82,7 @@ bool agree(std::string_view a, std::int64_t aSize, std::string_view b, std::int6
 
 } // namespace
 
-std::string RecordSink::refusal(const CommandHost& host) {
+std::string RecordSink::refusal(const TerminalRun& host) {
     const std::pair<QString, const char*> files[] = {
         {host.dataFolder() + host.dataFileName(), "veri dosyası"},
         {host.backupFolder() + host.backupFileName(), "yedek dosyası"},
@@ -103,7 +103,7 @@ std::string RecordSink::refusal(const CommandHost& host) {
     return {};
 }
 
-RecordSink::RecordSink(CommandHost& host) : m_host(host), m_shared(host.recordFiles()) {}
+RecordSink::RecordSink(TerminalRun& host) : m_host(host), m_shared(host.recordFiles()) {}
 
 bool RecordSink::isOpen() const {
     return m_shared ? m_attached : m_data.isOpen();

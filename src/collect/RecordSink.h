@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace yoklama {
-class CommandHost;
+class TerminalRun;
 class RecordFiles;
 
 // Writes record lines to the data file, the backup file and the log panel, for
@@ -19,11 +19,11 @@ class RecordFiles;
 // files itself.
 class RecordSink {
 public:
-    explicit RecordSink(CommandHost& host);
+    explicit RecordSink(TerminalRun& host);
     // A sink that opens the files itself whatever the host shares: the one
     // inside RecordFiles.
     struct OwnFiles {};
-    RecordSink(CommandHost& host, OwnFiles) : m_host(host) {}
+    RecordSink(TerminalRun& host, OwnFiles) : m_host(host) {}
     ~RecordSink() { abandon(); }
     RecordSink(const RecordSink&) = delete;
     RecordSink& operator=(const RecordSink&) = delete;
@@ -44,7 +44,7 @@ public:
     // dosyası /dev/null: normal bir dosya değil (karakter aygıtı)"; empty when
     // both can, or do not exist yet; or that the folder of one is not there
     // ("veri dosyası /yok/data.txt: klasörü /yok yok").
-    static std::string refusal(const CommandHost& host);
+    static std::string refusal(const TerminalRun& host);
     // The line and CR LF to the data file, then to the backup file, then the line
     // to the log panel. Each file takes the whole line or none of it, and both
     // have it in the operating system's hands on return: the terminal may count
@@ -103,7 +103,7 @@ private:
     // "veri dosyasında 405, yedekte 404 satır"
     std::string lineCounts() const;
 
-    CommandHost& m_host;
+    TerminalRun& m_host;
     RecordFiles* m_shared = nullptr;
     bool m_attached = false;
     platform::SharedAppendFile m_data;

@@ -3,7 +3,7 @@
 #include "collect/RecordLine.h"
 #include "collect/RecordSink.h"
 #include "collect/StepRecorder.h"
-#include "host/CommandHost.h"
+#include "host/TerminalRun.h"
 #include "platform/Errors.h"
 #include "platform/Process.h"
 #include "qtpath/QtPath.h"
@@ -220,7 +220,7 @@ struct TerminalJournal::Match {
     bool stopped = false;
 };
 
-TerminalJournal::TerminalJournal(CommandHost& host, int index)
+TerminalJournal::TerminalJournal(TerminalRun& host, int index)
     : m_host(host), m_r(host.terminalTable()[static_cast<std::size_t>(index)]) {
     m_entry = key();
 }
@@ -746,7 +746,7 @@ std::string leftDisabledText(const JournalEntry& e) {
            "komut onu önce yeniden etkinleştirir";
 }
 
-std::optional<JournalEntry> leftDisabledEntry(CommandHost& host, int index) {
+std::optional<JournalEntry> leftDisabledEntry(TerminalRun& host, int index) {
     const TReader& r = host.terminalTable()[static_cast<std::size_t>(index)];
     // The terminal, whatever its row's number: a row renumbered or moved since
     // the run that left it disabled is still that terminal.
@@ -756,7 +756,7 @@ std::optional<JournalEntry> leftDisabledEntry(CommandHost& host, int index) {
     return std::nullopt;
 }
 
-bool markBackInOperation(CommandHost& host, const JournalEntry& entry) {
+bool markBackInOperation(TerminalRun& host, const JournalEntry& entry) {
     try {
         JournalFile::update(toPath(host.dataFolder() + QString::fromUtf8(JournalFileName)),
                             [&entry](JournalContent& c, JournalFile::State) {

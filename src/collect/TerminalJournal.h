@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace yoklama {
-class CommandHost;
+class TerminalRun;
 class RecordSink;
 
 // One terminal's entry in the journal of unfinished reads, kept by its
@@ -26,7 +26,7 @@ class RecordSink;
 // next run.
 class TerminalJournal {
 public:
-    TerminalJournal(CommandHost& host, int index);
+    TerminalJournal(TerminalRun& host, int index);
     ~TerminalJournal();
     TerminalJournal(const TerminalJournal&) = delete;
     TerminalJournal& operator=(const TerminalJournal&) = delete;
@@ -90,7 +90,7 @@ private:
     void noteOnce(const std::string& key, const std::string& text);
     std::string fileText() const;
 
-    CommandHost& m_host;
+    TerminalRun& m_host;
     const TReader m_r;
     JournalEntry m_entry;
     bool m_usable = true;
@@ -116,9 +116,9 @@ std::vector<JournalEntry> terminalsLeftDisabled(const QString& dataFolder);
 std::string leftDisabledText(const JournalEntry& entry);
 // The entry of the terminal at a table index when a run that has gone left it
 // out of operation.
-std::optional<JournalEntry> leftDisabledEntry(CommandHost& host, int index);
+std::optional<JournalEntry> leftDisabledEntry(TerminalRun& host, int index);
 // The terminal of the entry is back in operation: the entry keeps only the
 // lines of its unfinished read. False when the journal could not say so.
-bool markBackInOperation(CommandHost& host, const JournalEntry& entry);
+bool markBackInOperation(TerminalRun& host, const JournalEntry& entry);
 
 } // namespace yoklama

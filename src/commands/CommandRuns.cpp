@@ -5,7 +5,7 @@
 #include "collect/TerminalJournal.h"
 #include "commands/TerminalPool.h"
 #include "drivers/ModelRegistry.h"
-#include "host/CommandHost.h"
+#include "host/TerminalRun.h"
 #include "platform/Errors.h"
 
 namespace yoklama {
@@ -15,7 +15,7 @@ namespace {
 // operation before another command reaches it, whatever the command, and the
 // operator is told. A collection needs none of it: it takes the terminal out
 // of operation itself and back at its end.
-void enableFirst(CommandHost& host, int index) {
+void enableFirst(TerminalRun& host, int index) {
     const TReader& r = host.terminalTable()[static_cast<std::size_t>(index)];
     const ModelEntry* e = findModel(r.model);
     if (e == nullptr || e->enableTerminal == nullptr)
@@ -44,10 +44,10 @@ void enableFirst(CommandHost& host, int index) {
 // Walks the table once, the terminal count taken at the start; a stop asked
 // from outside ends the walk between terminals.
 template <class Pick>
-void walk(CommandHost& host, Pick pick, bool enableLeftFirst, TerminalWorkers* workers, bool linesApart) {
+void walk(TerminalRun& host, Pick pick, bool enableLeftFirst, TerminalWorkers* workers, bool linesApart) {
     if (workers != nullptr && workers->jobs() > 1) {
         runTerminalPool(host, *workers, pick, linesApart,
-                        enableLeftFirst ? std::function<void(CommandHost&, int)>(&enableFirst) : nullptr);
+                        enableLeftFirst ? std::function<void(TerminalRun&, int)>(&enableFirst) : nullptr);
         return;
     }
     const auto n = static_cast<int>(host.terminalTable().size());
@@ -71,7 +71,7 @@ auto offered(Sequence ModelEntry::*command) {
 
 } // namespace
 
-void runTransfer(CommandHost& host, TerminalWorkers* workers) {
+void runTransfer(TerminalRun& host, TerminalWorkers* workers) {
     host.forgetTold();
     bool collects = false;
     for (const TReader& r : host.terminalTable()) {
@@ -90,12 +90,12 @@ void runTransfer(CommandHost& host, TerminalWorkers* workers) {
     walk(host, offered(&ModelEntry::collectRecords), false, workers, true);
 }
 
-void runSetClock(CommandHost& host, TerminalWorkers* workers) {
+void runSetClock(TerminalRun& host, TerminalWorkers* workers) {
     walk(
         host, [](const std::string& model) { return clockSequenceFor(model); }, true, workers, false);
 }
 
-void runOpenDoor(CommandHost& host, TerminalWorkers* workers) {
+void runOpenDoor(TerminalRun& host, TerminalWorkers* workers) {
     walk(host, offered(&ModelEntry::openDoor), true, workers, false);
 }
 
@@ -103,7 +103,7 @@ namespace {
 
 // The terminal of the grid's current row: row 0 (the header) stands for the
 // first one. Null when the row is past the table.
-const ModelEntry* selected(CommandHost& host, int currentGridRow, int& index) {
+const ModelEntry* selected(TerminalRun& host, int currentGridRow, int& index) {
     index = currentGridRow > 0 ? currentGridRow - 1 : 0;
     const auto& table = host.terminalTable();
     if (index >= static_cast<int>(table.size()))
@@ -113,7 +113,7 @@ const ModelEntry* selected(CommandHost& host, int currentGridRow, int& index) {
 
 } // namespace
 
-void runDeleteAdministrators(CommandHost& host, int currentGridRow) {
+void runDeleteAdministrators(TerminalRun& host, int currentGridRow) {
     int index = 0;
     const ModelEntry* e = selected(host, currentGridRow, index);
     if (e != nullptr && e->deleteAdministrators != nullptr) {
@@ -122,7 +122,7 @@ void runDeleteAdministrators(CommandHost& host, int currentGridRow) {
     }
 }
 
-void runReadEnrolData(CommandHost& host, EnrolPanel& panel, int currentGridRow) {
+void runReadEnrolData(TerminalRun& host, EnrolPanel& panel, int currentGridRow) {
     int index = 0;
     const ModelEntry* e = selected(host, currentGridRow, index);
     if (e != nullptr && e->readEnrolData != nullptr) {
@@ -131,7 +131,7 @@ void runReadEnrolData(CommandHost& host, EnrolPanel& panel, int currentGridRow) 
     }
 }
 
-void runWriteEnrolData(CommandHost& host, EnrolPanel& panel, int currentGridRow) {
+void runWriteEnrolData(TerminalRun& host, EnrolPanel& panel, int currentGridRow) {
     int index = 0;
     const ModelEntry* e = selected(host, currentGridRow, index);
     if (e != nullptr && e->writeEnrolData != nullptr) {

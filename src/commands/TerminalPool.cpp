@@ -1,12 +1,13 @@
 #include "commands/TerminalPool.h"
 
 #include "collect/RecordFiles.h"
-#include "host/CommandHost.h"
+#include "host/TerminalRun.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -15,7 +16,8 @@ namespace {
 
 // One terminal of the walk.
 struct Slot {
-    std::unique_ptr<CommandHost> host;
+    std::unique_ptr<ResultView> view;
+    std::optional<TerminalRun> run; // reporting to view
     std::thread thread;
     bool reached = false; // handed a sequence, or found to have none
     bool running = false;
@@ -25,9 +27,9 @@ struct Slot {
 
 class Pool {
 public:
-    Pool(CommandHost& host, TerminalWorkers& workers, bool linesApart)
-        : m_host(host), m_workers(workers), m_linesApart(linesApart), m_files(host),
-          m_slots(host.terminalTable().size()) {}
+    Pool(TerminalRun& run, TerminalWorkers& workers, bool linesApart)
+        : m_run(run), m_workers(workers), m_linesApart(linesApart), m_files(run),
+          m_slots(run.terminalTable().size()) {}
 
     ~Pool() {
         // Only when the walk itself raised: no thread may outlive its slot.
@@ -37,7 +39,7 @@ public:
     }
 
     void run(const std::function<Sequence(const std::string&)>& pick,
-             const std::function<void(CommandHost&, int)>& before) {
+             const std::function<void(TerminalRun&, int)>& before) {
         const auto n = static_cast<int>(m_slots.size());
         for (int i = 0; i < n; ++i) {
             if (!waitForRoom(i))
@@ -51,7 +53,11 @@ public:
                 continue;
             }
             lock.unlock();
-            slot.host = m_workers.hostFor(i, m_files);
+            slot.view = m_workers.viewFor(i);
+            slot.run.emplace(m_run.reportingTo(*slot.view));
+            slot.run->setRecordFiles(&m_files);
+            if (auto trace = m_workers.traceFor(i))
+                slot.run->setDebugOutput(std::move(trace));
             lock.lock();
             slot.running = true;
             ++m_running;
@@ -74,7 +80,7 @@ public:
     }
 
 private:
-    const TReader& table(int i) const { return m_host.terminalTable()[static_cast<std::size_t>(i)]; }
+    const TReader& table(int i) const { return m_run.terminalTable()[static_cast<std::size_t>(i)]; }
 
     // Whether the terminal may not run beside one that runs: the same
     // terminal by its address, or lines that begin alike.
@@ -95,7 +101,7 @@ private:
     bool waitForRoom(int i) {
         for (;;) {
             handBack();
-            if (m_host.stopRequested())
+            if (m_run.stopRequested())
                 return false;
             std::unique_lock lock(m_mutex);
             if (m_failed)
@@ -107,12 +113,12 @@ private:
         }
     }
 
-    void work(Slot& slot, int i, Sequence s, const std::function<void(CommandHost&, int)>& before) {
+    void work(Slot& slot, int i, Sequence s, const std::function<void(TerminalRun&, int)>& before) {
         std::exception_ptr error;
         try {
             if (before)
-                before(*slot.host, i);
-            s(*slot.host, i);
+                before(*slot.run, i);
+            s(*slot.run, i);
         } catch (...) {
             error = std::current_exception();
         }
@@ -126,7 +132,7 @@ private:
     }
 
     // Hands back, in table order, every terminal that ended after all before
-    // it did; the host of each goes with it.
+    // it did; the view of each goes with it.
     void handBack() {
         for (;;) {
             std::unique_lock lock(m_mutex);
@@ -137,8 +143,9 @@ private:
             if (slot.thread.joinable())
                 slot.thread.join();
             tellRunning();
-            m_workers.ended(static_cast<int>(m_next - 1), slot.host.get());
-            slot.host.reset();
+            m_workers.ended(static_cast<int>(m_next - 1), slot.view.get());
+            slot.run.reset();
+            slot.view.reset();
         }
         tellRunning();
     }
@@ -155,7 +162,7 @@ private:
         }
     }
 
-    CommandHost& m_host;
+    TerminalRun& m_run;
     TerminalWorkers& m_workers;
     const bool m_linesApart;
     RecordFiles m_files;
@@ -170,13 +177,10 @@ private:
 
 } // namespace
 
-void runTerminalPool(CommandHost& host, TerminalWorkers& workers,
+void runTerminalPool(TerminalRun& run, TerminalWorkers& workers,
                      const std::function<Sequence(const std::string& model)>& pick, bool linesApart,
-                     const std::function<void(CommandHost&, int)>& before) {
-    // What the hosts hand out lazily is made here, before any thread asks.
-    host.regionalSettings();
-    host.debugOutput();
-    Pool(host, workers, linesApart).run(pick, before);
+                     const std::function<void(TerminalRun&, int)>& before) {
+    Pool(run, workers, linesApart).run(pick, before);
 }
 
 } // namespace yoklama

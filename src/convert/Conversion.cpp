@@ -3,7 +3,7 @@
 #include "collect/RecordSink.h"
 #include "convert/ConversionLines.h"
 #include "convert/VariantText.h"
-#include "host/CommandHost.h"
+#include "host/TerminalRun.h"
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
 #include "platform/SharedFile.h"
@@ -41,7 +41,7 @@ public:
 // file that is no regular file (a device, a FIFO, a folder) would swallow or
 // refuse the lines: IoError naming it, before the input is read or the
 // spreadsheet application started (opening checks again).
-void refuseOutputAsInput(const CommandHost& host, const QString& input) {
+void refuseOutputAsInput(const TerminalRun& host, const QString& input) {
     const std::pair<QString, QString> outputs[] = {
         {host.dataFolder() + host.dataFileName(), QStringLiteral("veri dosyası")},
         {host.backupFolder() + host.backupFileName(), QStringLiteral("yedek dosyası")},
@@ -60,7 +60,7 @@ void refuseOutputAsInput(const CommandHost& host, const QString& input) {
 
 // What opening the record files mended at their ends (a conversion or a
 // collection cut short before), shown to the operator before any line.
-void reportRepair(CommandHost& host, const RecordSink& sink) {
+void reportRepair(TerminalRun& host, const RecordSink& sink) {
     if (!sink.repairNote().empty())
         host.warningBox(QStringLiteral("Kayıt dosyaları onarıldı"),
                         QString::fromStdString(sink.repairNote()));
@@ -109,7 +109,7 @@ class Progress {
 public:
     // A stop asked for before the first line (while a large workbook opened)
     // ends the input with nothing written.
-    Progress(CommandHost& host, const QString& path) : m_host(host), m_path(path) {
+    Progress(TerminalRun& host, const QString& path) : m_host(host), m_path(path) {
         m_clock.start();
         if (m_host.stopRequested())
             stopped();
@@ -136,7 +136,7 @@ private:
         throw Error(QStringLiteral("%1 dönüştürülemedi: dönüştürme durduruldu").arg(m_path).toStdString());
     }
 
-    CommandHost& m_host;
+    TerminalRun& m_host;
     const QString& m_path;
     QElapsedTimer m_clock;
     unsigned m_lines = 0;
@@ -230,7 +230,7 @@ std::int32_t lastUsedRow(AutomationObject& sheet) {
 
 } // namespace
 
-void convertSpreadsheet(CommandHost& host, platform::AutomationFactory& automation, const QString& path,
+void convertSpreadsheet(TerminalRun& host, platform::AutomationFactory& automation, const QString& path,
                         ConversionStep& step) {
     step = ConversionStep{ConversionStep::Failed, 0};
     refuseOutputAsInput(host, path);
@@ -307,7 +307,7 @@ void convertSpreadsheet(CommandHost& host, platform::AutomationFactory& automati
     }
 }
 
-void convertTextFile(CommandHost& host, const QString& path, ConversionStep& step,
+void convertTextFile(TerminalRun& host, const QString& path, ConversionStep& step,
                      const InputLimits& limits) {
     step = ConversionStep{ConversionStep::Failed, 0};
     refuseOutputAsInput(host, path);
@@ -335,7 +335,7 @@ void convertTextFile(CommandHost& host, const QString& path, ConversionStep& ste
     step = ConversionStep{ConversionStep::Converted, sink.linesWritten()};
 }
 
-void runConversion(CommandHost& host, platform::AutomationFactory& automation, const ConversionInputs& inputs,
+void runConversion(TerminalRun& host, platform::AutomationFactory& automation, const ConversionInputs& inputs,
                    ConversionResult& result, const InputLimits& limits) {
     result = {};
     // A spreadsheet that is one of the record files is refused alone: the text
@@ -369,7 +369,7 @@ void runConversion(CommandHost& host, platform::AutomationFactory& automation, c
         std::rethrow_exception(refusedSheet);
 }
 
-ConversionResult runConversion(CommandHost& host, platform::AutomationFactory& automation,
+ConversionResult runConversion(TerminalRun& host, platform::AutomationFactory& automation,
                                const ConversionInputs& inputs, const InputLimits& limits) {
     ConversionResult result;
     runConversion(host, automation, inputs, result, limits);

@@ -7,7 +7,7 @@
 #include <QString>
 
 namespace yoklama {
-class CommandHost;
+class TerminalRun;
 namespace platform {
 class AutomationFactory;
 }
@@ -53,18 +53,18 @@ struct ConversionResult {
 // the host gets to pump its messages, and a stop it asks for ends the
 // conversion between two lines. result tells, also after a failure, what each
 // input came to.
-void runConversion(CommandHost& host, platform::AutomationFactory& automation, const ConversionInputs& inputs,
+void runConversion(TerminalRun& host, platform::AutomationFactory& automation, const ConversionInputs& inputs,
                    ConversionResult& result, const InputLimits& limits = {});
-ConversionResult runConversion(CommandHost& host, platform::AutomationFactory& automation,
+ConversionResult runConversion(TerminalRun& host, platform::AutomationFactory& automation,
                                const ConversionInputs& inputs, const InputLimits& limits = {});
 
 // The spreadsheet step alone: the first worksheet's rows from 2 to the used
 // range's last row, through the automation object "Excel.Application".
-void convertSpreadsheet(CommandHost& host, platform::AutomationFactory& automation, const QString& path,
+void convertSpreadsheet(TerminalRun& host, platform::AutomationFactory& automation, const QString& path,
                         ConversionStep& step);
 
 // The text step alone: every line after the first.
-void convertTextFile(CommandHost& host, const QString& path, ConversionStep& step,
+void convertTextFile(TerminalRun& host, const QString& path, ConversionStep& step,
                      const InputLimits& limits = {});
 
 } // namespace yoklama

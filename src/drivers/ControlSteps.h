@@ -3,7 +3,7 @@
 #include "collect/ControlFrame.h"
 #include "collect/StepRecorder.h"
 #include "drivers/StepNames.h"
-#include "host/CommandHost.h"
+#include "host/TerminalRun.h"
 #include "platform/Dispatch.h"
 
 #include <functional>
@@ -23,7 +23,7 @@ concept FetchesNewRecords = requires(Wrapper& w, std::int32_t (&v)[Wrapper::Fetc
 // it.
 template <class Wrapper> class ControlSteps : public FrameSteps {
 public:
-    ControlSteps(CommandHost& host, int index)
+    ControlSteps(TerminalRun& host, int index)
         : m_host(host), m_r(host.terminalTable()[static_cast<std::size_t>(index)]) {}
 
     void create() override {
@@ -79,7 +79,7 @@ protected:
     Wrapper& c() { return *m_control; }
     std::int32_t dev() const { return m_r.cihazId; }
 
-    CommandHost& m_host;
+    TerminalRun& m_host;
     const TReader m_r;
     std::unique_ptr<Wrapper> m_control;
     bool m_connected = false;
@@ -98,7 +98,7 @@ using StepNotes = StepRecorder;
 // The shape of the short command sequences (clock, door, administrators):
 // create a control of their own, run the chain with every exception caught as
 // a failure, write "Ok." or "Fail." and the reason, then close and free it.
-template <class Wrapper, class Chain> void runCommandSequence(CommandHost& host, int index, Chain chain) {
+template <class Wrapper, class Chain> void runCommandSequence(TerminalRun& host, int index, Chain chain) {
     const TReader r = host.terminalTable()[static_cast<std::size_t>(index)];
     std::unique_ptr<Wrapper> control;
     bool ok = false;

@@ -3,7 +3,7 @@
 #include "collect/EnrolTemplate.h"
 #include "collect/StepRecorder.h"
 #include "drivers/StepNames.h"
-#include "host/CommandHost.h"
+#include "host/TerminalRun.h"
 #include "platform/Dispatch.h"
 
 #include <QString>
@@ -24,7 +24,7 @@ public:
     // steps that change the terminal.
     using Reconnect = bool (*)(Wrapper& c, const TReader& r);
 
-    EnrolSequence(CommandHost& host, int index, Reconnect reconnect)
+    EnrolSequence(TerminalRun& host, int index, Reconnect reconnect)
         : m_host(host), m_index(index), m_r(host.terminalTable()[static_cast<std::size_t>(index)]),
           m_reconnect(reconnect) {
         // An unregistered control raises here; nothing is held yet.
@@ -149,7 +149,7 @@ private:
         m_control.reset();
     }
 
-    CommandHost& m_host;
+    TerminalRun& m_host;
     const int m_index;
     const TReader m_r;
     std::unique_ptr<Wrapper> m_control;

@@ -10,7 +10,7 @@
 #include "drivers/nideka/TFK524PXN.h"
 #include "drivers/quorvex/QuorvexDriver.h"
 #include "drivers/quorvex/TFP_CLOCK.h"
-#include "host/ForwardingHost.h"
+#include "host/TerminalRun.h"
 
 #include <iterator>
 #include <map>
@@ -21,9 +21,9 @@ namespace {
 // Keeps back the results a sequence reports, so that the terminal's result can
 // be told once, from both of its sequences; every other call goes through as it
 // comes (the status cell shows each sequence's text).
-class HeldResults final : public ForwardingHost {
+class HeldResults final : public ForwardingView {
 public:
-    using ForwardingHost::ForwardingHost;
+    using ForwardingView::ForwardingView;
     void reportResult(int index, const TerminalResult& result) override { m_held[index] = result; }
     TerminalResult take(int index) {
         const auto it = m_held.find(index);
@@ -60,14 +60,15 @@ TerminalResult nidekaClockResult(const TerminalResult& viaM1, const TerminalResu
 
 // The clock of a Nideka terminal is set twice: through the M1 control, then its
 // own. The terminal's result is told once, from both.
-void nidekaSetClock(CommandHost& host, int index) {
-    HeldResults held(host);
+void nidekaSetClock(TerminalRun& host, int index) {
+    HeldResults heldView(host.view());
+    TerminalRun held = host.reportingTo(heldView);
     TerminalResult viaM1;
     // Also when a sequence raises past its result (its control's last
     // release), what was reported so far reaches the host before the
     // exception ends the command.
     const auto tell = [&] {
-        const TerminalResult own = held.take(index);
+        const TerminalResult own = heldView.take(index);
         if (viaM1.outcome == Outcome::NotRun) {
             if (own.outcome != Outcome::NotRun)
                 host.reportResult(index, own);
@@ -76,7 +77,7 @@ void nidekaSetClock(CommandHost& host, int index) {
     };
     try {
         m1::SetClock(held, index);
-        viaM1 = held.take(index);
+        viaM1 = heldView.take(index);
         nideka::SetClock(held, index);
     } catch (...) {
         tell();
@@ -86,7 +87,7 @@ void nidekaSetClock(CommandHost& host, int index) {
 }
 
 // FaceID terminals accept the door command and nothing happens.
-void acceptAndDoNothing(CommandHost&, int) {}
+void acceptAndDoNothing(TerminalRun&, int) {}
 
 // The makers' components, each with what the wrappers call of it.
 template <class Wrapper> constexpr ProgramComponent control() {

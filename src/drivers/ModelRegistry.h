@@ -7,13 +7,13 @@
 #include <string_view>
 
 namespace yoklama {
-class CommandHost;
+class TerminalRun;
 class EnrolPanel;
 
 // A driver sequence over the terminal at a table index.
-using Sequence = void (*)(CommandHost& host, int index);
+using Sequence = void (*)(TerminalRun& host, int index);
 // An enrolment sequence: the terminal at a table index and the enrolment panel.
-using EnrolSequenceFn = void (*)(CommandHost& host, EnrolPanel& panel, int index);
+using EnrolSequenceFn = void (*)(TerminalRun& host, EnrolPanel& panel, int index);
 
 // A maker's component that a model's sequences call: a control created by
 // class identifier with the methods this program calls of it, or a library
@@ -40,7 +40,7 @@ struct ModelEntry {
     bool enrolReadTakesPerson = false;
     // Puts the terminal back into operation and nothing else: before another
     // command reaches a terminal a run that has gone left out of operation.
-    bool (*enableTerminal)(CommandHost& host, int index) = nullptr;
+    bool (*enableTerminal)(TerminalRun& host, int index) = nullptr;
     // The components its sequences call, its own first (the M1 control sets
     // the clocks of other models too); none for a model that calls nothing.
     std::array<const ProgramComponent*, 2> components{};

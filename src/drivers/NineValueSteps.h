@@ -36,7 +36,7 @@ protected:
 };
 
 // Door sequence of both: command 1, a second's wait, command 4.
-template <class Wrapper> void openDoorOneThenFour(CommandHost& host, int index) {
+template <class Wrapper> void openDoorOneThenFour(TerminalRun& host, int index) {
     runCommandSequence<Wrapper>(host, index, [&host](Wrapper& c, const TReader& r, StepNotes& s) {
         bool ok = s(steps::Connection, c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
                   s(steps::DeviceSelection, c.SelectDevice(r.cihazId)) &&

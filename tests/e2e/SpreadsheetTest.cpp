@@ -6,6 +6,7 @@
 #include "convert/VariantText.h"
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
+#include "platform/RegionalSettings.h"
 #include "qtpath/QtPath.h"
 #include "support/FakeCommandHost.h"
 #include "support/RecordingControl.h"
@@ -190,7 +191,11 @@ struct LocaleCase {
 class EnvironmentHost final : public test::FakeCommandHost {
 public:
     using FakeCommandHost::FakeCommandHost;
-    const platform::RegionalSettings& regionalSettings() override { return CommandHost::regionalSettings(); }
+
+protected:
+    std::shared_ptr<const platform::RegionalSettings> regionalSettings() override {
+        return platform::makeRegionalSettings();
+    }
 };
 
 class DateLocaleTest : public SpreadsheetTest, public ::testing::WithParamInterface<LocaleCase> {

@@ -341,7 +341,7 @@ TEST_F(MainWindowTest, CloseDuringACommandLeavesTheCommandRunningAndOneNoticeOpe
     test::MessageBoxAnswers modal({QMessageBox::Ok}); // a modal box would be answered (and noted) here
     int steps = 0;
     bool noticeOpenWhileRunning = false;
-    w->runBusy([&] {
+    w->runBusy([&](TerminalRun&) {
         for (int i = 0; i < 3; ++i) {
             QTimer::singleShot(0, w.get(), [&] { w->close(); });
             w->pumpMessages();
@@ -386,7 +386,7 @@ TEST_F(MainWindowTest, NoFolderChooserOpensInsideACommand) {
     });
     closer.start(100);
     const QList<DirectoryEdit*> choosers{w->edVeriYolu, w->edYedekYolu, w->edCsvDosyaYolu};
-    w->runBusy([&] {
+    w->runBusy([&](TerminalRun&) {
         for (DirectoryEdit* d : choosers)
             QTimer::singleShot(0, d->chooserButton(), &QToolButton::click);
         w->pumpMessages();
@@ -406,7 +406,7 @@ TEST_F(MainWindowTest, WarningsArrivingDuringACommandAreShownAfterIt) {
     w->show();
     test::MessageBoxAnswers boxes({QMessageBox::Ok});
     qsizetype shownWhileRunning = -1;
-    w->runBusy([&] {
+    w->runBusy([&](TerminalRun&) {
         w->pumpMessages();
         w->pumpMessages();
         shownWhileRunning = boxes.texts().size();
@@ -422,7 +422,7 @@ TEST_F(MainWindowTest, BusyStateLocksTheButtonsAndRestoresThemAfterAnException) 
     auto w = makeWindow();
     const QList<QToolButton*> buttons = {w->langSbYeni, w->langSbDuzelt, w->langSbSil};
     bool sawDisabled = false;
-    EXPECT_THROW(w->runBusy([&] {
+    EXPECT_THROW(w->runBusy([&](TerminalRun&) {
         sawDisabled = w->isBusy();
         for (auto* b : buttons)
             sawDisabled = sawDisabled && !b->isEnabled();

@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](ToolkitTextsTest& f) {
                                      auto w = f.shownWindow(ThreeTerminals);
                                      TfrmMain* window = w.get();
-                                     w->runBusy([window] {
+                                     w->runBusy([window](TerminalRun&) {
                                          QTimer::singleShot(0, window, [window] { window->close(); });
                                          window->pumpMessages();
                                      });

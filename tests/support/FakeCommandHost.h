@@ -1,21 +1,26 @@
 #pragma once
 
-#include "host/CommandHost.h"
+#include "host/ResultView.h"
+#include "host/TerminalRun.h"
 #include "platform/Dispatch.h"
 #include "support/FixedPlatform.h"
 
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace yoklama::test {
 
-// A command host in memory. Pumps, sleeps and status writes go into the same
-// event log as the fake controls' calls, so tests can check their order.
-class FakeCommandHost : public CommandHost {
+// A run's settings and its view in memory. Pumps, sleeps and status writes go
+// into the same event log as the fake controls' calls, so tests can check their
+// order. It stands for a run wherever one is taken: the run is made of the
+// fields as they are at that moment, and reports here.
+class FakeCommandHost : public ResultView {
 public:
     FakeCommandHost(platform::ControlFactory& controls, std::vector<std::string>& events)
         : m_controls(controls), m_events(events) {}
@@ -38,7 +43,30 @@ public:
     std::filesystem::path libraries; // empty: the executable's folder
     std::map<int, std::size_t> skipped;
 
-    const TerminalTable& terminalTable() const override { return table; }
+    // The run a command or sequence takes; settings changed after it is
+    // taken reach the next one only.
+    operator TerminalRun&() {
+        runTaken();
+        RunSettings s;
+        s.table = table;
+        s.allRecords = all;
+        s.newRecords = fresh;
+        s.deleteRecords = del;
+        s.dataFolder = folder;
+        s.dataFileName = file;
+        s.backupFolder = bfolder;
+        s.backupFileName = bfile;
+        s.desen = desenValue;
+        m_run.emplace(std::move(s), *this, m_controls);
+        if (!libraries.empty())
+            m_run->setLibraryFolder(libraries);
+        m_run->setDebugOutput(std::shared_ptr<platform::DebugOutput>(std::shared_ptr<void>(), &trace));
+        m_run->setRegionalSettings(regionalSettings());
+        m_run->setStopCheck([this] { return stopRequested(); });
+        m_run->setSleep([this](int ms) { m_events.push_back("sleep(" + std::to_string(ms) + ")"); });
+        return *m_run;
+    }
+
     void setStatus(int index, const QString& text) override {
         statuses[index] = text;
         m_events.push_back("status(" + text.toStdString() + ")");
@@ -82,24 +110,9 @@ public:
         if (onPump)
             onPump();
     }
-    bool stopRequested() const override {
+    bool stopRequested() const {
         return stopAsked || (stopAfterLines > 0 && log.size() >= stopAfterLines) || (stopWhen && stopWhen());
     }
-    void sleepMs(int ms) override { m_events.push_back("sleep(" + std::to_string(ms) + ")"); }
-    bool allRecordsChecked() const override { return all; }
-    bool newRecordsChecked() const override { return fresh; }
-    bool deleteChecked() const override { return del; }
-    QString dataFolder() const override { return folder; }
-    QString dataFileName() const override { return file; }
-    QString backupFolder() const override { return bfolder; }
-    QString backupFileName() const override { return bfile; }
-    int desen() const override { return desenValue; }
-    platform::ControlFactory& controls() override { return m_controls; }
-    std::filesystem::path libraryFolder() const override {
-        return libraries.empty() ? CommandHost::libraryFolder() : libraries;
-    }
-    platform::DebugOutput& debugOutput() override { return trace; }
-    const platform::RegionalSettings& regionalSettings() override { return regional; }
     // Per terminal: lines in the data file and in the backup file.
     std::map<int, std::pair<std::size_t, std::size_t>> fileLines;
     void setRecordLines(int index, std::size_t data, std::size_t backup) override {
@@ -110,9 +123,18 @@ public:
     std::map<int, std::pair<std::int64_t, std::size_t>> countsRead;
     void recordCountRead(int index, std::int64_t count) override { countsRead[index] = {count, log.size()}; }
 
+protected:
+    // The regional settings the run is given: the fixed ones.
+    virtual std::shared_ptr<const platform::RegionalSettings> regionalSettings() {
+        return {std::shared_ptr<void>(), &regional};
+    }
+    // Called as a run is taken, before its settings are read.
+    virtual void runTaken() {}
+
 private:
     platform::ControlFactory& m_controls;
     std::vector<std::string>& m_events;
+    std::optional<TerminalRun> m_run;
 };
 
 } // namespace yoklama::test

@@ -5,7 +5,7 @@
 #include "collect/StepRecorder.h"
 #include "drivers/StepNames.h"
 #include "drivers/fingerkeeper/TFingerKeeper.h"
-#include "host/CommandHost.h"
+#include "host/TerminalRun.h"
 #include "platform/Ansi.h"
 #include "platform/LocalTime.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 class Steps final : public FingerKeeperSteps {
 public:
-    Steps(CommandHost& host, int index)
+    Steps(TerminalRun& host, int index)
         : m_host(host), m_r(host.terminalTable()[static_cast<std::size_t>(index)]) {}
 
     bool create() override {
@@ -90,7 +90,7 @@ private:
         return m_steps(name, call());
     }
 
-    CommandHost& m_host;
+    TerminalRun& m_host;
     const TReader m_r;
     // The wrapper of this one sequence, never kept past it.
     std::unique_ptr<TFingerKeeper> m_fk;
@@ -105,12 +105,12 @@ private:
 
 } // namespace
 
-void CollectRecords(CommandHost& host, int index) {
+void CollectRecords(TerminalRun& host, int index) {
     Steps steps(host, index);
     runFingerKeeperFrame(host, index, steps);
 }
 
-bool EnableTerminal(CommandHost& host, int index) {
+bool EnableTerminal(TerminalRun& host, int index) {
     Steps steps(host, index);
     bool ok = false;
     try {
@@ -123,7 +123,7 @@ bool EnableTerminal(CommandHost& host, int index) {
     return ok;
 }
 
-void SetClock(CommandHost& host, int index) {
+void SetClock(TerminalRun& host, int index) {
     host.setStatus(index, QString::fromUtf8(fkstatus::Connecting));
     Steps steps(host, index);
     bool ok = false;

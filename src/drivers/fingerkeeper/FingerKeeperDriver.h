@@ -4,7 +4,7 @@
 #include <string_view>
 
 namespace yoklama {
-class CommandHost;
+class TerminalRun;
 
 // Sequences of "Finger Keeper 01" terminals.
 namespace fingerkeeper {
@@ -18,12 +18,12 @@ inline constexpr std::int32_t ConnectArg4 = 5000;
 inline constexpr std::int32_t ConnectArg5 = 0;
 inline constexpr std::int32_t ConnectArg7 = 1261;
 
-void CollectRecords(CommandHost& host, int index);
+void CollectRecords(TerminalRun& host, int index);
 // Puts the terminal back into operation and nothing else; true when it took it.
-bool EnableTerminal(CommandHost& host, int index);
+bool EnableTerminal(TerminalRun& host, int index);
 // Sets the terminal's clock to the computer's; status " Saat & Tarih Ayarlandı."
 // or " Bağlantı YOK.".
-void SetClock(CommandHost& host, int index);
+void SetClock(TerminalRun& host, int index);
 
 } // namespace fingerkeeper
 } // namespace yoklama

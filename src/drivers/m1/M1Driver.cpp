@@ -34,24 +34,24 @@ private:
 
 } // namespace
 
-void CollectRecords(CommandHost& host, int index) {
+void CollectRecords(TerminalRun& host, int index) {
     Steps steps(host, index);
     runControlFrame(host, index, steps);
 }
 
-bool EnableTerminal(CommandHost& host, int index) {
+bool EnableTerminal(TerminalRun& host, int index) {
     Steps steps(host, index);
     return enableOnly(steps);
 }
 
-void SetClock(CommandHost& host, int index) {
+void SetClock(TerminalRun& host, int index) {
     runCommandSequence<TSBXPC>(host, index, [](TSBXPC& c, const TReader& r, StepNotes& s) {
         return s(steps::Connection, c.ConnectNetwork(r.cihazId, r.IP.toStdString(), r.Port, r.sifre)) &&
                s(steps::ClockSetting, c.SyncTerminalClock(r.cihazId));
     });
 }
 
-void OpenDoor(CommandHost& host, int index) {
+void OpenDoor(TerminalRun& host, int index) {
     runCommandSequence<TSBXPC>(host, index, [](TSBXPC& c, const TReader& r, StepNotes& s) {
         return s(steps::Connection, c.ConnectNetwork(r.cihazId, r.IP.toStdString(), r.Port, r.sifre)) &&
                s(steps::DoorOpening, c.DoorCommand(r.cihazId, 3));
@@ -73,7 +73,7 @@ void disableOrTell(EnrolSequence<TSBXPC>& s) {
 }
 } // namespace
 
-void ReadEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
+void ReadEnrolData(TerminalRun& host, EnrolPanel& panel, int index) {
     EnrolSequence<TSBXPC> s(host, index, reconnectForEnrol);
     s.run("şablon okunamadı", [&] {
         // The fields are read after the connection is opened, the download is
@@ -88,7 +88,7 @@ void ReadEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
     });
 }
 
-void WriteEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
+void WriteEnrolData(TerminalRun& host, EnrolPanel& panel, int index) {
     EnrolSequence<TSBXPC> s(host, index, reconnectForEnrol);
     s.run("şablon yazılamadı", [&] {
         if (s.step(steps::Connection,

@@ -3,7 +3,7 @@
 #include <string_view>
 
 namespace yoklama {
-class CommandHost;
+class TerminalRun;
 class EnrolPanel;
 
 // Sequences of "M1 (SBXPC)" terminals.
@@ -11,16 +11,16 @@ namespace m1 {
 // The model string of these terminals in the settings file.
 inline constexpr std::string_view Model = "M1 (SBXPC)";
 
-void CollectRecords(CommandHost& host, int index);
+void CollectRecords(TerminalRun& host, int index);
 // Puts the terminal back into operation and nothing else; true when it took it.
-bool EnableTerminal(CommandHost& host, int index);
-void SetClock(CommandHost& host, int index);
-void OpenDoor(CommandHost& host, int index);
+bool EnableTerminal(TerminalRun& host, int index);
+void SetClock(TerminalRun& host, int index);
+void OpenDoor(TerminalRun& host, int index);
 // Reads the template of the person and finger of the panel's fields into its
 // memo (6917 lines).
-void ReadEnrolData(CommandHost& host, EnrolPanel& panel, int index);
+void ReadEnrolData(TerminalRun& host, EnrolPanel& panel, int index);
 // Writes the memo's template (354 elements) as person 1, finger 0.
-void WriteEnrolData(CommandHost& host, EnrolPanel& panel, int index);
+void WriteEnrolData(TerminalRun& host, EnrolPanel& panel, int index);
 } // namespace m1
 
 } // namespace yoklama

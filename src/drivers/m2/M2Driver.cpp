@@ -14,17 +14,17 @@ public:
 
 } // namespace
 
-void CollectRecords(CommandHost& host, int index) {
+void CollectRecords(TerminalRun& host, int index) {
     Steps steps(host, index);
     runControlFrame(host, index, steps);
 }
 
-bool EnableTerminal(CommandHost& host, int index) {
+bool EnableTerminal(TerminalRun& host, int index) {
     Steps steps(host, index);
     return enableOnly(steps);
 }
 
-void OpenDoor(CommandHost& host, int index) {
+void OpenDoor(TerminalRun& host, int index) {
     openDoorOneThenFour<TSB100DSPC>(host, index);
 }
 

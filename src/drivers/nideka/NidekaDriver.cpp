@@ -31,17 +31,17 @@ private:
 
 } // namespace
 
-void CollectRecords(CommandHost& host, int index) {
+void CollectRecords(TerminalRun& host, int index) {
     Steps steps(host, index);
     runControlFrame(host, index, steps);
 }
 
-bool EnableTerminal(CommandHost& host, int index) {
+bool EnableTerminal(TerminalRun& host, int index) {
     Steps steps(host, index);
     return enableOnly(steps);
 }
 
-void SetClock(CommandHost& host, int index) {
+void SetClock(TerminalRun& host, int index) {
     runCommandSequence<TFK524PXN>(host, index, [](TFK524PXN& c, const TReader& r, StepNotes& s) {
         c.CloseConnection();
         return s(steps::Connection, c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&

@@ -31,17 +31,17 @@ public:
 
 } // namespace
 
-void CollectRecords(CommandHost& host, int index) {
+void CollectRecords(TerminalRun& host, int index) {
     Steps steps(host, index);
     runControlFrame(host, index, steps);
 }
 
-bool EnableTerminal(CommandHost& host, int index) {
+bool EnableTerminal(TerminalRun& host, int index) {
     Steps steps(host, index);
     return enableOnly(steps);
 }
 
-void SetClock(CommandHost& host, int index) {
+void SetClock(TerminalRun& host, int index) {
     runCommandSequence<TFP_CLOCK>(host, index, [](TFP_CLOCK& c, const TReader& r, StepNotes& s) {
         return s(steps::Connection, c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
                s(steps::DeviceSelection, c.SelectDevice(r.cihazId)) &&
@@ -49,11 +49,11 @@ void SetClock(CommandHost& host, int index) {
     });
 }
 
-void OpenDoor(CommandHost& host, int index) {
+void OpenDoor(TerminalRun& host, int index) {
     openDoorOneThenFour<TFP_CLOCK>(host, index);
 }
 
-void DeleteAdministrators(CommandHost& host, int index) {
+void DeleteAdministrators(TerminalRun& host, int index) {
     runCommandSequence<TFP_CLOCK>(host, index, [](TFP_CLOCK& c, const TReader& r, StepNotes& s) {
         return s(steps::Connection, c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
                s(steps::DeviceSelection, c.SelectDevice(r.cihazId)) &&
@@ -67,7 +67,7 @@ bool reconnectForEnrol(TFP_CLOCK& c, const TReader& r) {
 }
 } // namespace
 
-void ReadEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
+void ReadEnrolData(TerminalRun& host, EnrolPanel& panel, int index) {
     EnrolSequence<TFP_CLOCK> s(host, index, reconnectForEnrol);
     s.run("şablon okunamadı", [&] {
         const bool ok = s.step(steps::Connection,
@@ -83,7 +83,7 @@ void ReadEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
     });
 }
 
-void WriteEnrolData(CommandHost& host, EnrolPanel& panel, int index) {
+void WriteEnrolData(TerminalRun& host, EnrolPanel& panel, int index) {
     EnrolSequence<TFP_CLOCK> s(host, index, reconnectForEnrol);
     s.run("şablon yazılamadı", [&] {
         if (s.step(steps::Connection,

@@ -249,7 +249,7 @@ TEST_F(ProgressTest, TheLineIsClearedBeforeAnErrorLineATraceAStatusLineOrAReason
     records(16);
     const std::string again = "  1. terminal 127.0.0.1:4371: 16 / 500 kayıt, 53 kayıt/sn";
     EXPECT_THAT(shown(), EndsWith("\n\r" + again));
-    host->debugOutput().write("[trace]");
+    host->run().debugOutput().write("[trace]");
     EXPECT_THAT(shown(), EndsWith("\n\r" + again + cleared(columns(again))));
 
     at(600);

@@ -1,6 +1,7 @@
 #include "collect/RecordFiles.h"
 #include "collect/RecordSink.h"
-#include "host/ForwardingHost.h"
+#include "host/ResultView.h"
+#include "host/TerminalRun.h"
 #include "platform/Errors.h"
 #include "support/FakeCommandHost.h"
 #include "support/RecordingControl.h"
@@ -21,22 +22,25 @@ QByteArray contents(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-// One terminal's view of a run's host: the run's files, and a log the threads
-// share under a lock.
-class TerminalHost final : public ForwardingHost {
+// The log the terminals' threads share, under a lock.
+class LockedView final : public ForwardingView {
 public:
-    TerminalHost(CommandHost& to, RecordFiles& files, std::mutex& logMutex)
-        : ForwardingHost(to), m_files(files), m_logMutex(logMutex) {}
-    RecordFiles* recordFiles() override { return &m_files; }
+    LockedView(ResultView& to, std::mutex& mutex) : ForwardingView(to), m_mutex(mutex) {}
     void logLine(std::string_view line) override {
-        std::lock_guard lock(m_logMutex);
-        ForwardingHost::logLine(line);
+        std::lock_guard lock(m_mutex);
+        ForwardingView::logLine(line);
     }
 
 private:
-    RecordFiles& m_files;
-    std::mutex& m_logMutex;
+    std::mutex& m_mutex;
 };
+
+// One terminal's copy of the run: its lines go into the run's shared files.
+TerminalRun terminalOf(const TerminalRun& run, ResultView& view, RecordFiles& files) {
+    TerminalRun mine = run.reportingTo(view);
+    mine.setRecordFiles(&files);
+    return mine;
+}
 
 std::string lineOf(int terminal, int record) {
     char buf[64];
@@ -51,6 +55,7 @@ protected:
     test::FakeCommandHost host{factory, events};
     QTemporaryDir dir;
     std::mutex logMutex;
+    LockedView view{host, logMutex};
     void SetUp() override {
         host.folder = dir.path() + "/";
         host.bfolder = dir.path() + "/";
@@ -71,12 +76,13 @@ TEST_F(RecordFilesTest, TerminalsAtOnceLeaveBothFilesEqualWithWholeLines) {
     }
     constexpr int Terminals = 8;
     constexpr int Records = 3000;
-    RecordFiles files(host);
+    TerminalRun& run = host;
+    RecordFiles files(run);
     std::vector<std::thread> threads;
     std::vector<std::string> notes(Terminals);
     for (int t = 1; t <= Terminals; ++t)
         threads.emplace_back([&, t] {
-            TerminalHost mine(host, files, logMutex);
+            TerminalRun mine = terminalOf(run, view, files);
             RecordSink sink(mine);
             sink.Open();
             notes[static_cast<std::size_t>(t - 1)] = sink.repairNote();
@@ -107,7 +113,7 @@ TEST_F(RecordFilesTest, TerminalsAtOnceLeaveBothFilesEqualWithWholeLines) {
     EXPECT_TRUE(interleaved) << "the terminals were worked one after another";
     EXPECT_EQ(host.log.size(), static_cast<std::size_t>(Terminals * Records));
     // The files are closed with the last terminal: another writer gets them.
-    RecordSink after(host);
+    RecordSink after(run);
     EXPECT_NO_THROW(after.Open());
 }
 
@@ -123,8 +129,9 @@ TEST_F(RecordFilesTest, ThePairIsOpenedOnceAndClosedWithTheLastTerminal) {
         ASSERT_TRUE(b.open(QIODevice::WriteOnly));
         b.write("001,000001,01,2021/11/10,08:05:00\r\n");
     }
-    RecordFiles files(host);
-    TerminalHost a(host, files, logMutex), b(host, files, logMutex);
+    TerminalRun& run = host;
+    RecordFiles files(run);
+    TerminalRun a = terminalOf(run, view, files), b = terminalOf(run, view, files);
     RecordSink first(a), second(b);
     first.Open();
     EXPECT_NE(first.repairNote().find("hiçbir dosyada tam olmadığı için kesildi"), std::string::npos)
@@ -135,7 +142,7 @@ TEST_F(RecordFilesTest, ThePairIsOpenedOnceAndClosedWithTheLastTerminal) {
     first.Close();
     second.Write(lineOf(2, 1));
     {
-        RecordSink other(host); // another writer while one terminal still holds them
+        RecordSink other(run); // another writer while one terminal still holds them
         EXPECT_THROW(other.Open(), IoError);
     }
     second.Close();
@@ -159,8 +166,9 @@ TEST_F(RecordFilesTest, AFullDiskFailsEveryTerminalThatWritesAfterIt) {
         SCOPED_TRACE(c.file);
         QFile::remove(dir.filePath("data.txt"));
         QFile::remove(dir.filePath("backup.txt"));
-        RecordFiles files(host);
-        TerminalHost a(host, files, logMutex), b(host, files, logMutex);
+        TerminalRun& run = host;
+        RecordFiles files(run);
+        TerminalRun a = terminalOf(run, view, files), b = terminalOf(run, view, files);
         RecordSink first(a), second(b);
         first.Open();
         second.Open();

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <csignal>
 #include <fcntl.h>
@@ -129,16 +130,22 @@ private:
     std::vector<std::string>& m_events;
 };
 
-// Notes every reading of the data folder: the input is checked against the
-// output files first, and RecordSink reads it again as it opens them.
+// Notes when the conversion takes its run (the settings, the data folder among
+// them, are read then and only then: the input is checked against the output
+// files first) and whether the record files are open when the log is cleared
+// (RecordSink opens them, creating a missing file, before the log empties).
 class ConversionHost final : public test::FakeCommandHost {
 public:
     ConversionHost(platform::ControlFactory& controls, std::vector<std::string>& events)
         : FakeCommandHost(controls, events), m_events(events) {}
-    QString dataFolder() const override {
-        m_events.emplace_back("dataFolder");
-        return FakeCommandHost::dataFolder();
+    void clearLog() override {
+        if (QFileInfo::exists(folder + file) && QFileInfo::exists(bfolder + bfile))
+            m_events.emplace_back("filesOpen");
+        FakeCommandHost::clearLog();
     }
+
+protected:
+    void runTaken() override { m_events.emplace_back("runTaken"); }
 
 private:
     std::vector<std::string>& m_events;
@@ -201,9 +208,9 @@ TEST_F(ConversionTest, SpreadsheetStepsRunInTheirOrder) {
     row(3, textVariant("7"), OleVariant(std::int32_t{12}), OleVariant(OleDate{44260.0 + 29229.0 / 86400.0}));
     runConversion(host, automation, {sheetFile, QString()});
 
-    const std::vector<std::string> expected{"dataFolder",    "create(Excel.Application)",
+    const std::vector<std::string> expected{"runTaken",      "create(Excel.Application)",
                                             "WorkBooks()",   "Open(" + sheetFile.toStdString() + ")",
-                                            "worksheets(1)", "dataFolder",
+                                            "worksheets(1)", "filesOpen",
                                             "clearLog",      "UsedRange()",
                                             "Row()",         "rows()",
                                             "count()",       "cells(2,2)",
@@ -433,8 +440,8 @@ TEST_F(ConversionTest, MissingSpreadsheetApplicationWarnsAndStillConvertsTheText
     runConversion(host, automation, {sheetFile, textFile});
     EXPECT_EQ(host.warnings,
               (std::vector<std::string>{std::string(NoSpreadsheetCaption) + "|" + NoSpreadsheetText}));
-    EXPECT_EQ(events, (std::vector<std::string>{"dataFolder", "create(Excel.Application)", "warningBox",
-                                                "dataFolder", "dataFolder", "clearLog"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"runTaken", "create(Excel.Application)", "warningBox",
+                                                "filesOpen", "clearLog"}));
     EXPECT_EQ(dataFile(), "007,000012,00,2021/03/05,08:07:09\r\n");
     EXPECT_EQ(backupFile(), dataFile());
 }
@@ -447,9 +454,9 @@ TEST_F(ConversionTest, BothInputsGoToTheFilesTheLogShowsTheTextOnly) {
     EXPECT_EQ(dataFile(), "012,000345,12,s\r\n007,000012,00,t\r\n000,000000,00,\r\n");
     EXPECT_EQ(backupFile(), dataFile());
     EXPECT_EQ(host.log, (std::vector<std::string>{"007,000012,00,t", "000,000000,00,"}));
-    EXPECT_EQ(only({"dataFolder", "clearLog", "quit"}),
-              (std::vector<std::string>{"dataFolder", "dataFolder", "clearLog", "quit()", "dataFolder",
-                                        "dataFolder", "clearLog"}));
+    EXPECT_EQ(
+        only({"runTaken", "filesOpen", "clearLog", "quit"}),
+        (std::vector<std::string>{"runTaken", "filesOpen", "clearLog", "quit()", "filesOpen", "clearLog"}));
 }
 
 // A spreadsheet that is the data or the backup file is refused alone: the text
@@ -512,8 +519,9 @@ TEST_F(ConversionTest, NoInputFileMeansNothingHappens) {
          {ConversionInputs{}, ConversionInputs{dir.filePath("yok.xlsx"), dir.filePath("yok.txt")},
           ConversionInputs{dir.path(), dir.path()}}) {
         host.log = {"kalır"};
+        events.clear();
         runConversion(host, automation, in);
-        EXPECT_TRUE(events.empty());
+        EXPECT_EQ(events, std::vector<std::string>{"runTaken"}) << "nothing but the settings taken";
         EXPECT_TRUE(host.warnings.empty());
         EXPECT_EQ(host.log, std::vector<std::string>{"kalır"});
         EXPECT_FALSE(filesExist());
@@ -550,8 +558,8 @@ TEST_P(TextFileTest, ConvertsEveryLineAfterTheFirst) {
     EXPECT_EQ(step.lines, static_cast<std::size_t>(GetParam().lines.count('\n')));
     EXPECT_EQ(dataFile(), GetParam().lines);
     EXPECT_EQ(backupFile(), GetParam().lines);
-    EXPECT_EQ(only({"dataFolder", "clearLog"}),
-              (std::vector<std::string>{"dataFolder", "dataFolder", "clearLog"}));
+    EXPECT_EQ(only({"runTaken", "filesOpen", "clearLog"}),
+              (std::vector<std::string>{"runTaken", "filesOpen", "clearLog"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
