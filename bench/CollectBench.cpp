@@ -144,7 +144,8 @@ template <bool Buffered> void fetchAndWrite(benchmark::State& state) {
             std::setvbuf(sb, bufB.data(), _IOFBF, bufB.size());
         }
         auto c = host.create("{2894E36D-6941-48E0-ABF9-0D38241884FB}");
-        OleVariant ip(a.host.toStdString());
+        // ConnectNetwork takes the address by reference to text (BSTR*).
+        std::string ip = a.host.toStdString();
         std::array<OleVariant, 4> conn{OleVariant(1), OleVariant(&ip), OleVariant(a.port), OleVariant(0)};
         std::array<OleVariant, 1> dev{OleVariant(1)};
         if (!platform::toBool(c->invoke(51, conn)) || !platform::toBool(c->invoke(17, dev))) {
