@@ -85,7 +85,23 @@ void writeSettings(const QString& path, const QString& folder, const test::Terms
 struct Run {
     double ms = -1;
     long maxRssKiB = -1;
+    int exitCode = -1;
 };
+
+// Where each run's standard error goes, to tell why one failed.
+QString& errorFile() {
+    static QString path;
+    return path;
+}
+
+// The last line a failed run wrote on standard error.
+std::string lastError() {
+    QFile f(errorFile());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
+    return lines.isEmpty() ? std::string() : lines.last().toStdString();
+}
 
 // Runs yoklama-cli with its standard output thrown away: its wall time and its
 // peak resident memory, or ms -1 when it did not exit 0.
@@ -100,6 +116,9 @@ Run runCli(const QStringList& args) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    const QByteArray err = errorFile().toLocal8Bit();
+    if (!err.isEmpty())
+        posix_spawn_file_actions_addopen(&fa, 2, err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
@@ -108,10 +127,12 @@ Run runCli(const QStringList& args) {
         return {};
     int status = 0;
     rusage ru{};
-    if (::wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (::wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status))
         return {};
+    if (WEXITSTATUS(status) != 0)
+        return {-1, -1, WEXITSTATUS(status)};
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    return {took.count(), ru.ru_maxrss};
+    return {took.count(), ru.ru_maxrss, 0};
 }
 
 // Both files hold every line of the terminals, and the same bytes.
@@ -138,6 +159,7 @@ void BM_Jobs(benchmark::State& state) {
     }
     QTemporaryDir dir;
     const QString ini = dir.filePath("yoklama.ini");
+    errorFile() = dir.filePath("stderr.txt");
 
     // The floor: each model's first terminal alone, in a process of its own.
     double slowestAlone = 0;
@@ -145,7 +167,8 @@ void BM_Jobs(benchmark::State& state) {
         writeSettings(ini, dir.path(), sim, {m});
         const Run alone = runCli({"collect", "--all", "--no-delete", "--settings", ini});
         if (alone.ms < 0 || !checkAndRemove(dir, 1)) {
-            state.SkipWithError("a terminal alone failed");
+            const std::string why = "a terminal alone failed: " + lastError();
+            state.SkipWithError(why.c_str());
             return;
         }
         slowestAlone = std::max(slowestAlone, alone.ms);
@@ -165,7 +188,10 @@ void BM_Jobs(benchmark::State& state) {
         const bool ok = r.ms >= 0 && checkAndRemove(dir, terminals);
         state.ResumeTiming();
         if (!ok) {
-            state.SkipWithError("the collection failed or lost lines");
+            const std::string why = r.ms < 0 ? "the collection failed (exit code " +
+                                                   std::to_string(r.exitCode) + "): " + lastError()
+                                             : std::string("the collection lost lines");
+            state.SkipWithError(why.c_str());
             return;
         }
         state.SetIterationTime(r.ms / 1000.0);
