@@ -5,6 +5,7 @@
 #include "support/CliFixture.h"
 #include "support/FileGrowth.h"
 #include "support/FingerKeeperTerminals.h"
+#include "support/PtyRun.h"
 #include "support/Termsim.h"
 
 #include <QDir>
@@ -327,6 +328,40 @@ TEST_F(JobsTest, AFullDiskFailsEveryTerminalThatWritesAfterIt) {
         EXPECT_EQ(per.at(t), 3000) << t;
     for (std::size_t i = 0; i < sim.size(); ++i)
         EXPECT_EQ(sim.state(i)["recordCount"].toInt(), 0) << i;
+}
+
+// At a terminal, one line shows the terminals at work, their records so far
+// and their rate; it is cleared before each status line, and what stays on
+// the screen is what the run prints into pipes.
+TEST_F(JobsTest, OneProgressLineShowsTheTerminalsAtWork) {
+    QJsonObject a = terminal("SBXPC", 1, 20000, 1), b = terminal("SB100DSPC", 1, 20000, 2);
+    a["faults"] = b["faults"] = QJsonObject{{"delayMs", 300}};
+    Termsim sim({a, b});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}, {2, "M2 (SB100DSP)", 1, 1}}, "scSil=0");
+    const CliRun piped = collect({"--all", "--jobs", "2"});
+    ASSERT_EQ(piped.exitCode, 0) << piped.err.toStdString();
+    EXPECT_FALSE(piped.err.contains('\r')) << "no progress into a pipe";
+    keepAs("piped-");
+
+    const QStringList env{"XDG_CONFIG_HOME=" + dir.filePath("config")};
+    const test::PtyRun tty =
+        test::runOnPty(cliPath(), {"collect", "--settings", ini, "--all", "--jobs", "2"}, env);
+    ASSERT_EQ(tty.exitCode, 0) << tty.screen.toStdString();
+    const QString screen = QString::fromUtf8(tty.screen);
+    EXPECT_NE(screen.indexOf(QRegularExpression("\r  2 terminal çalışıyor: [0-9.]+ kayıt")), -1)
+        << tty.screen.toStdString();
+    for (int i = 0; i < 2; ++i) {
+        const QString status =
+            QStringLiteral("%1  %2:%3  ").arg(i + 1, 3).arg(sim.at(i).host).arg(sim.at(i).port);
+        const qsizetype line = screen.indexOf(status);
+        ASSERT_GT(line, 0) << tty.screen.toStdString();
+        EXPECT_TRUE(QRegularExpression("(\r +\r|\n)$").match(screen.left(line)).hasMatch())
+            << "cleared before the status line: " << screen.left(line).right(200).toStdString();
+    }
+    const QString kept =
+        QString::fromUtf8(tty.screen).remove(QRegularExpression("\r[^\r\n]*(?=\r)")).remove('\r');
+    EXPECT_EQ(kept.toStdString(), (piped.out + piped.err).toStdString());
 }
 
 } // namespace
