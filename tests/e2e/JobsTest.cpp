@@ -364,5 +364,35 @@ TEST_F(JobsTest, OneProgressLineShowsTheTerminalsAtWork) {
     EXPECT_EQ(kept.toStdString(), (piped.out + piped.err).toStdString());
 }
 
+// A stop while two of three terminals run: both stop at a record boundary,
+// back in operation and not cleared, and the third is never started.
+TEST_F(JobsTest, AStopStartsNoNewTerminal) {
+    constexpr int Records = 300'000;
+    Termsim sim(
+        {terminal("SBXPC", 1, Records, 1), terminal("SBXPC", 1, Records, 2), terminal("SBXPC", 1, 10, 3)});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}, {2, "M1 (SBXPC)", 1, 1}, {3, "M1 (SBXPC)", 1, 2}});
+    QProcess p;
+    start(p, cliPath(), {"collect", "--settings", ini, "--new", "--delete", "--jobs", "2"});
+    ASSERT_TRUE(p.waitForStarted());
+    ASSERT_TRUE(test::waitUntilFileHolds(dir.filePath("data.txt"), 2'000'000, p)) << "the run ended first";
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    const CliRun stopped = finish(p);
+    EXPECT_EQ(stopped.exitCode, 4) << stopped.err.toStdString();
+    EXPECT_EQ(stopped.out.count("  Fail.\n"), 2) << stopped.out.toStdString();
+    EXPECT_TRUE(stopped.err.contains(QString::fromUtf8("1 terminale başlanmadı")))
+        << stopped.err.toStdString();
+    for (std::size_t i = 0; i < 2; ++i) {
+        const QJsonObject s = sim.state(i);
+        EXPECT_TRUE(s["enabled"].toBool()) << i;
+        EXPECT_EQ(s["recordCount"].toInt(), Records) << "nothing cleared";
+        EXPECT_EQ(s["readMark"].toInt(), 0) << "nothing counted as delivered";
+    }
+    EXPECT_EQ(sim.state(2)["connectionsServed"].toInt(), 0) << "the third terminal was started";
+    const QByteArray data = file("data.txt");
+    EXPECT_TRUE(data == file("backup.txt")) << "the two files differ";
+    wholeLines(data, "data.txt");
+}
+
 } // namespace
 } // namespace yoklama
