@@ -120,9 +120,9 @@ TEST_P(SameLinesTest, EightAtOnceGiveTheLinesOfOneAfterAnother) {
     const QByteArray rejected = file("reddedilen.txt");
 
     EXPECT_EQ(eight.exitCode, one.exitCode) << eight.err.toStdString();
-    EXPECT_EQ(eight.out, one.out) << "status lines and summary in table order";
-    EXPECT_EQ(eight.err, one.err);
-    EXPECT_EQ(eightJson.out, oneJson.out);
+    EXPECT_EQ(eight.out.toStdString(), one.out.toStdString()) << "status lines and summary in table order";
+    EXPECT_EQ(eight.err.toStdString(), one.err.toStdString());
+    EXPECT_EQ(eightJson.out.toStdString(), oneJson.out.toStdString());
     EXPECT_TRUE(data == backup) << "the two files differ";
     const QList<QByteArray> oneLines = wholeLines(file("one-data.txt"), "one-data.txt");
     const QList<QByteArray> lines = wholeLines(data, "data.txt");
