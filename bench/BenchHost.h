@@ -44,6 +44,7 @@ public:
     }
     void logLine(std::string_view) override { ++logged; }
     void logErrorLine(std::string_view) override { ++logged; }
+    void logNoticeLine(std::string_view) override { ++logged; }
     void clearLog() override {}
     void warningBox(const QString&, const QString&) override {}
     void setCurrentRow(int) override {}

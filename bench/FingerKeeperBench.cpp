@@ -4,9 +4,9 @@
 // format its line, and hand it to the system in both files (one write(2) each)
 // before the next fetch. Every measured run's output is checked.
 #include "BenchHost.h"
-#include "collect/OleDateTime.h"
 #include "collect/RecordLine.h"
 #include "platform/Library.h"
+#include "platform/OleDateTime.h"
 #include "support/Termsim.h"
 
 #include <QCoreApplication>
@@ -102,8 +102,8 @@ void BM_FkSafeFloor(benchmark::State& state) {
         int person = 0, second = 0, third = 0;
         double date = 0;
         while (next(h, &person, &second, &third, &date) == 1) {
-            DateTimeParts t;
-            splitOleDate(date, t);
+            platform::DateTimeParts t;
+            platform::splitOleDate(date, t);
             std::size_t n = formatRecordLineFK(line, {1, person, second, third}, t, sep);
             line[n++] = '\r';
             line[n++] = '\n';

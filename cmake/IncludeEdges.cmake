@@ -1,6 +1,6 @@
 # Checks that every include between the folders under src/ follows one of the
 # allowed edges below, so an arrow that runs up (the platform including the
-# commands, the host knowing a driver) fails the build.
+# runs, the host knowing a driver) fails the build.
 #   cmake -DSOURCE_DIR=dir [-DSTAMP=file] -P IncludeEdges.cmake
 # SOURCE_DIR is the src/ folder. Every C or C++ file is read, whatever its
 # extension, and every include in it, quoted or angled, that names one of our
@@ -9,16 +9,16 @@
 # are always allowed; a path through . or .. is refused.
 
 # Each row: a folder, then the folders its files may include. The layers run
-# app/cli -> commands -> drivers -> collect/convert -> host -> settings ->
+# app/cli -> runs -> drivers -> collect/convert -> host -> settings ->
 # platform; a layer may reach any layer below it, never one above. A row
 # "drivers/*" stands for each folder under drivers/ (one a model): those may
 # use drivers/ but not each other, and only drivers/ (the registry) reaches
 # them. platform/common holds what the platform folders share: only they reach
 # it, and it reaches no Qt conversion, since the Windows build has no Qt.
 set(edges
-    "app:       widgets language commands drivers convert collect host settings platform qtpath"
-    "cli:       language commands drivers convert collect host settings platform qtpath"
-    "commands:  drivers convert collect host settings platform qtpath"
+    "app:       widgets language runs drivers convert collect host settings platform qtpath"
+    "cli:       language runs drivers convert collect host settings platform qtpath"
+    "runs:      drivers convert collect host settings platform qtpath"
     "drivers:   drivers/* collect host settings platform qtpath"
     "drivers/*: drivers collect host settings platform qtpath"
     "convert:   collect host settings platform qtpath"

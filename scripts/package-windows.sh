@@ -5,22 +5,23 @@
 #   build/package/Yoklama-<version>-kaynak.tar.gz      the program's source (git archive)
 #   build/package/SHA256SUMS
 # The programs are the i686 build (what users install: the makers'
-# components are 32-bit), stripped. Shipped: yoklama.exe, yoklama-cli.exe,
-# the documents, the task of the nightly collection when
-# packaging/windows/yoklama-gece.xml exists, and the license texts of Qt,
-# which is linked statically under the LGPL v3 (packaging/windows/KAYNAKLAR.txt
-# says where its sources are and how to relink). Never shipped: the build's
-# stand-ins for the makers' components (yoklama_standin_*.dll, FKAttend.dll).
+# components are 32-bit), stripped. What is shipped is what the build's
+# install rules (cmake/WindowsRelease.cmake) install: yoklama.exe,
+# yoklama-cli.exe, the documents, the task of the nightly collection, the
+# license texts of Qt, which is linked statically under the LGPL v3, and
+# KAYNAKLAR.txt (where its sources are and how to relink). Never shipped: the
+# build's stand-ins for the makers' components (yoklama_standin_*.dll,
+# FKAttend.dll).
 #
 #   scripts/package-windows.sh [--skip-build] [--skip-tests]
-#     --skip-build  package build/windows-i686-gui/bin as it is
+#     --skip-build  package build/windows-i686-gui as it is
 #     --skip-tests  neither the window tests nor the installer test
 #
 # Installs what it needs (scripts/install-windows-deps.sh; root or sudo),
 # builds the full static Qt for both targets when its cache is missing, both
-# window builds, runs the window tests under Wine for both targets and, at the
-# end, scripts/test-installer.sh on the installer. Builds use
-# CMAKE_BUILD_PARALLEL_LEVEL (6 unless set).
+# window builds, runs the window tests under Wine for both targets
+# (ctest -L window) and, at the end, the installer test on the installer
+# (ctest -L installer). Builds use CMAKE_BUILD_PARALLEL_LEVEL (6 unless set).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -96,35 +97,27 @@ done
 
 # --- the window tests ------------------------------------------------------------
 
+# The window's tests and the installer's are tests of the Linux build's ctest
+# (tests/wine/), which needs that build.
+linux_tests() {
+    [ -f build/dev/build.ninja ] || cmake --preset dev >/dev/null
+    cmake --build build/dev
+    ctest --test-dir build/dev --output-on-failure "$@"
+}
 window_tests() {
-    local target
-    if [ ! -x scripts/test-windows-window.sh ]; then
-        say "scripts/test-windows-window.sh is missing: the window tests were not run"
-        return 0
-    fi
-    for target in x86_64 i686; do
-        scripts/test-windows-window.sh "$target" || die "the window tests failed ($target)"
-    done
+    linux_tests -L window || die "the window tests failed"
 }
 [ "$tests" -eq 0 ] || step "window tests" window_tests
 
 # --- what is shipped ----------------------------------------------------------------
 
-# Versions for the installer's details and KAYNAKLAR.txt.
+# Versions for the installer's details (KAYNAKLAR.txt has them from the
+# install rules).
 qt_version=$(basename "$qt_prefix" | sed -n 's/^qt-\(.*\)-i686-full-[0-9a-f]*$/\1/p')
 [ -n "$qt_version" ] || die "cannot read Qt's version from $qt_prefix"
-qt_upstream=${qt_version%%+*}
-qt_upstream=${qt_upstream%%-*}
 compiler="$(i686-w64-mingw32-g++-posix --version | head -n 1) ($(dpkg-query -W -f='g++-mingw-w64-i686-posix ${Version}' g++-mingw-w64-i686-posix))"
 nsis_version=$(makensis -VERSION)
-qt_patches=$(sed 's/^/  /' "$qt_prefix/debian-patches-applied.txt")
-qt_configure=$(
-    {
-        sed -n '/^COMMON_OPTS=(/,/^)/p' scripts/build-qt-windows.sh
-        grep -o 'KIND_OPTS=(-gui[^)]*' scripts/build-qt-windows.sh
-    } | grep -v '^ *#' | sed 's/^COMMON_OPTS=(//; s/^KIND_OPTS=(//; s/^)$//' | tr -s ' \n' '  ' |
-        sed 's/^ //; s/ $//' | fold -s -w 74 | sed 's/^/  /; s/ *$//'
-)
+qt_configure=$(scripts/qt-configure-options.sh)
 [[ "$qt_configure" == *-static* && "$qt_configure" == *-widgets* ]] ||
     die "cannot read Qt's configure options from scripts/build-qt-windows.sh"
 # KAYNAKLAR.txt names these options as the ones the shipped Qt was built with:
@@ -150,8 +143,8 @@ check_qt_features() {
 out_tmp=$(mktemp -d "${TMPDIR:-/tmp}/yoklama-package.XXXXXX")
 trap 'rm -rf "$out_tmp"' EXIT
 check_qt_features
-# Qt's copyright file covers the whole qt6-base source of this version,
-# the third-party code in it included.
+# Qt's copyright file, which the install rules ship, covers the whole
+# qt6-base source of this version, the third-party code in it included.
 qt_copyright=/usr/share/doc/libqt6core6/copyright
 [ "$(dpkg-query -W -f='${Version}' libqt6core6)" = "$qt_version" ] ||
     die "the installed Qt is not the version of the Qt for Windows ($qt_version)"
@@ -159,41 +152,21 @@ for f in /usr/share/common-licenses/LGPL-3 /usr/share/common-licenses/GPL-3 "$qt
     [ -f "$f" ] || die "missing license text $f"
 done
 
-# Text files go out as UTF-8 with a signature and CR LF line ends, which every
-# Windows editor reads so.
-windows_text() {
-    local from=$1 to=$2
-    mkdir -p "$(dirname "$to")"
-    { printf '\xef\xbb\xbf'; sed 's/\r$//; s/$/\r/' "$from"; } >"$to"
-}
-
 make_stage() {
     rm -rf "$out"
-    mkdir -p "$stage/docs" "$stage/lisanslar" "$out/nsis"
-    for exe in yoklama.exe yoklama-cli.exe; do
-        i686-w64-mingw32-strip -o "$stage/$exe" "$bin/$exe"
+    mkdir -p "$out/nsis"
+    # Configured again for the install rules' facts (KAYNAKLAR.txt's Qt and
+    # compiler), which are read at configure time.
+    cmake build/windows-i686-gui >/dev/null
+    cmake --install build/windows-i686-gui --prefix "$root/$stage" --strip >"$out/nsis/install.log"
+    ! grep -n '@[A-Z_]*@' "$stage/KAYNAKLAR.txt" >&2 || die "KAYNAKLAR.txt kept a placeholder"
+    for f in yoklama.exe yoklama-cli.exe README.md KAYNAKLAR.txt lisanslar/Qt-telif.txt; do
+        [ -s "$stage/$f" ] || die "the install rules staged no $f"
     done
-    windows_text README.md "$stage/README.md"
-    windows_text docs/windows-guide.md "$stage/docs/windows-guide.md"
-    windows_text docs/windows.md "$stage/docs/windows.md"
-    windows_text docs/schedule.md "$stage/docs/schedule.md"
-    windows_text /usr/share/common-licenses/LGPL-3 "$stage/lisanslar/LGPL-3.txt"
-    windows_text /usr/share/common-licenses/GPL-3 "$stage/lisanslar/GPL-3.txt"
-    windows_text "$qt_copyright" "$stage/lisanslar/Qt-telif.txt"
-    local sources="$out/nsis/KAYNAKLAR.txt"
-    QT_PATCHES="$qt_patches" QT_CONFIGURE="$qt_configure" COMPILER="$compiler" \
-        VERSION="$version" QT_VERSION="$qt_version" QT_VERSION_UPSTREAM="$qt_upstream" \
-        perl -pe 's/\@(VERSION|QT_VERSION|QT_VERSION_UPSTREAM|QT_PATCHES|QT_CONFIGURE|COMPILER)\@/$ENV{$1}/g' \
-        packaging/windows/KAYNAKLAR.txt >"$sources"
-    ! grep -n '@[A-Z_]*@' "$sources" >&2 || die "KAYNAKLAR.txt kept a placeholder"
-    windows_text "$sources" "$stage/KAYNAKLAR.txt"
-    windows_text packaging/windows/lisans-sayfasi.txt "$out/nsis/lisans-sayfasi.txt"
-    # Written by the Task Scheduler's export in its own encoding: as it is.
-    if [ -f packaging/windows/yoklama-gece.xml ]; then
-        cp packaging/windows/yoklama-gece.xml "$stage/"
-    else
+    [ -f "$stage/yoklama-gece.xml" ] ||
         say "packaging/windows/yoklama-gece.xml is missing: shipped without the nightly task"
-    fi
+    cmake -DFROM=packaging/windows/lisans-sayfasi.txt -DTO="$root/$out/nsis/lisans-sayfasi.txt" \
+        -P cmake/WindowsText.cmake
     if find "$stage" -iname '*.dll' | grep . >&2; then
         die "a DLL got into the release (the stand-ins are never shipped)"
     fi
@@ -229,7 +202,11 @@ step "source archive" make_source
 
 (cd "$out" && sha256sum "$(basename "$installer")" "$(basename "$zipfile")" "$(basename "$source_archive")" >SHA256SUMS)
 
-[ "$tests" -eq 0 ] || step "installer test" scripts/test-installer.sh "$installer"
+# The release just made: its fixture, which makes it, is left out.
+installer_test() {
+    linux_tests -L installer -FS installer.package || die "the installer test failed"
+}
+[ "$tests" -eq 0 ] || step "installer test" installer_test
 
 # --- what was made -----------------------------------------------------------------
 

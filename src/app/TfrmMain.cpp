@@ -3,16 +3,18 @@
 #include "app/ErrorReport.h"
 #include "app/LogPanel.h"
 #include "app/ReaderGrid.h"
+#include "app/RunWorker.h"
 #include "app/SettingsWarningBoxes.h"
 #include "app/TfrmInsertEditReader.h"
 #include "collect/ControlFrame.h"
 #include "collect/TerminalJournal.h"
-#include "commands/CommandRuns.h"
 #include "convert/Conversion.h"
 #include "host/EnrolPanel.h"
+#include "host/QueuedView.h"
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
 #include "platform/Process.h"
+#include "runs/TableRuns.h"
 #include "widgets/DirectoryEdit.h"
 #include "widgets/LogoLabel.h"
 #include "widgets/TqvzEdit.h"
@@ -63,6 +65,7 @@ TfrmMain::TfrmMain(MainWindowOptions options, QWidget* parent)
             QTimer::singleShot(0, this, [this] { showHeldWarnings(); });
         };
     }
+    m_worker = std::make_unique<RunWorker>();
     buildUi();
     // FormCreate
     m_hasWebAddress = !WebAddress.isEmpty();
@@ -74,7 +77,14 @@ TfrmMain::TfrmMain(MainWindowOptions options, QWidget* parent)
         logErrorLine(errorLine(QString::fromStdString(e.ip), e.port, leftDisabledText(e)));
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain() {
+    // A window that goes while a command runs (its process ending) lets the
+    // command stop at its next safe point, the terminal back in operation,
+    // before anything the run uses goes with it.
+    if (m_activeRun)
+        m_activeRun->requestStop();
+    m_worker.reset();
+}
 
 void TfrmMain::buildUi() {
     setupUi(this);
@@ -161,40 +171,124 @@ TerminalRun TfrmMain::takeRun() {
     return TerminalRun(runSettings(), *this, *m_options.controls);
 }
 
+QList<QWidget*> TfrmMain::lockedFields() const {
+    QList<QWidget*> fields;
+    for (QToolButton* b : lockedButtons())
+        fields << b;
+    // What names the record files: a run has taken them, and a change now
+    // would show what the run does not use.
+    fields << edVeriYolu << edVeriDosyasi << edYedekYolu << edYedekDosyasi;
+    return fields;
+}
+
+void TfrmMain::lockForRun() {
+    m_busy = true;
+    for (QWidget* w : lockedFields())
+        w->setEnabled(false);
+}
+
+void TfrmMain::unlockAfterRun() {
+    for (QWidget* w : lockedFields())
+        w->setEnabled(true);
+    m_busy = false;
+    m_runOnWorker = false;
+    m_activeRun.reset();
+    if (m_busyNotice != nullptr)
+        m_busyNotice->close();
+    if (!m_heldWarnings.isEmpty())
+        QTimer::singleShot(0, this, [this] { showHeldWarnings(); });
+}
+
 void TfrmMain::runBusy(const std::function<void(TerminalRun&)>& command) {
+    if (m_busy)
+        return;
     struct Restore {
         TfrmMain* w;
-        QList<QToolButton*> buttons;
         ~Restore() {
-            for (auto* b : buttons)
-                b->setEnabled(true);
-            w->m_busy = false;
-            if (!w->m_heldWarnings.isEmpty())
-                QTimer::singleShot(0, w, [w = w] { w->showHeldWarnings(); });
+            // Input that arrived while the command ran meets the controls still
+            // locked: refused now, never acted on once they are back.
+            QCoreApplication::processEvents();
+            w->unlockAfterRun();
+            if (std::exchange(w->m_closeAfterRun, false))
+                QTimer::singleShot(0, w, [w = w] {
+                    w->m_closeConfirmed = true;
+                    w->close();
+                });
         }
-    } restore{this, lockedButtons()};
-    TerminalRun run = takeRun();
-    m_busy = true;
-    for (auto* b : restore.buttons)
-        b->setEnabled(false);
-    command(run);
+    };
+    auto run = std::make_shared<TerminalRun>(takeRun());
+    m_activeRun = run;
+    lockForRun();
+    Restore restore{this};
+    command(*run);
+}
+
+namespace {
+
+// What a run on the worker owns: the channel to the window and the run that
+// reports through it, alive until the worker is done with them.
+struct BackgroundRun {
+    BackgroundRun(TfrmMain& window, RunSettings settings, platform::ControlFactory& controls)
+        : view(window, &window), run(std::make_shared<TerminalRun>(std::move(settings), view, controls)) {}
+    QueuedView view;
+    std::shared_ptr<TerminalRun> run;
+};
+
+} // namespace
+
+void TfrmMain::runInBackground(std::function<void(TerminalRun&, QueuedView&)> command) {
+    if (m_busy)
+        return;
+    auto background = std::make_shared<BackgroundRun>(*this, runSettings(), *m_options.controls);
+    m_activeRun = background->run;
+    m_runOnWorker = true;
+    lockForRun();
+    m_worker->post([this, background, command = std::move(command)] {
+        std::exception_ptr error;
+        try {
+            command(*background->run, background->view);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        // After everything the command reported, in its order.
+        background->view.post([this, error] { runEnded(error); });
+    });
+}
+
+void TfrmMain::runEnded(const std::exception_ptr& error) {
+    // Input that arrived while the command ran meets the controls still
+    // locked: refused now, never acted on once they are back.
+    QCoreApplication::processEvents();
+    unlockAfterRun();
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            reportException(this, e);
+        }
+    }
+    if (std::exchange(m_closeAfterRun, false)) {
+        m_closeConfirmed = true;
+        close();
+    }
 }
 
 void TfrmMain::langSbKayitlariAktarClick() {
-    runBusy([](TerminalRun& run) { runTransfer(run); });
+    runInBackground([](TerminalRun& run, QueuedView&) { runTransfer(run); });
 }
 
 void TfrmMain::langSbSaatTarihAyarlaClick() {
-    // The Finger Keeper sequence lets the window repaint: busy, like a transfer.
-    runBusy([](TerminalRun& run) { runSetClock(run); });
+    runInBackground([](TerminalRun& run, QueuedView&) { runSetClock(run); });
 }
 
 void TfrmMain::langFreeSbOpenDoorClick() {
-    runBusy([](TerminalRun& run) { runOpenDoor(run); });
+    runInBackground([](TerminalRun& run, QueuedView&) { runOpenDoor(run); });
 }
 
 void TfrmMain::langSbYoneticiSilClick() {
-    runBusy([this](TerminalRun& run) { runDeleteAdministrators(run, sgReaders->currentGridRow()); });
+    // The selection as the click found it.
+    const int row = sgReaders->currentGridRow();
+    runInBackground([row](TerminalRun& run, QueuedView&) { runDeleteAdministrators(run, row); });
 }
 
 void TfrmMain::langSbCsvDenDonusturClick() {
@@ -210,7 +304,7 @@ void TfrmMain::langSbCsvDenDonusturClick() {
 
 namespace {
 
-// The enrolment tab as the enrolment sequences see it.
+// The enrolment tab as the window shows it.
 class WindowEnrolPanel final : public EnrolPanel {
 public:
     WindowEnrolPanel(QLineEdit* person, QLineEdit* finger, QPlainTextEdit* memo)
@@ -248,19 +342,54 @@ private:
     QPlainTextEdit* m_memo;
 };
 
+// The enrolment tab as a sequence on the worker sees it: the fields and the
+// memo as they were when the command started, and the memo's changes sent
+// to the window through the run's channel, after what the run told before.
+class ChannelEnrolPanel final : public EnrolPanel {
+public:
+    ChannelEnrolPanel(const EnrolPanel& taken, std::shared_ptr<EnrolPanel> window)
+        : m_person(taken.personText()), m_finger(taken.fingerText()), m_memo(taken.memoLines()),
+          m_window(std::move(window)) {}
+    void reportTo(QueuedView& channel) { m_channel = &channel; }
+    std::string personText() const override { return m_person; }
+    std::string fingerText() const override { return m_finger; }
+    std::vector<std::string> memoLines() const override { return m_memo; }
+    void clearMemo() override {
+        m_memo.clear();
+        m_channel->post([w = m_window] { w->clearMemo(); });
+    }
+    void appendMemoLines(const std::vector<std::string>& lines) override {
+        m_memo.insert(m_memo.end(), lines.begin(), lines.end());
+        m_channel->post([w = m_window, lines] { w->appendMemoLines(lines); });
+    }
+
+private:
+    std::string m_person;
+    std::string m_finger;
+    std::vector<std::string> m_memo;
+    std::shared_ptr<EnrolPanel> m_window;
+    QueuedView* m_channel = nullptr;
+};
+
 } // namespace
 
 void TfrmMain::SbOkuClick() {
-    runBusy([this](TerminalRun& run) {
-        WindowEnrolPanel panel(edPersonel, edParmakNo, mParmakIzi);
-        runReadEnrolData(run, panel, sgReaders->currentGridRow());
+    const auto window = std::make_shared<WindowEnrolPanel>(edPersonel, edParmakNo, mParmakIzi);
+    auto panel = std::make_shared<ChannelEnrolPanel>(*window, window);
+    const int row = sgReaders->currentGridRow();
+    runInBackground([panel, row](TerminalRun& run, QueuedView& channel) {
+        panel->reportTo(channel);
+        runReadEnrolData(run, *panel, row);
     });
 }
 
 void TfrmMain::sbYazClick() {
-    runBusy([this](TerminalRun& run) {
-        WindowEnrolPanel panel(edPersonel, edParmakNo, mParmakIzi);
-        runWriteEnrolData(run, panel, sgReaders->currentGridRow());
+    const auto window = std::make_shared<WindowEnrolPanel>(edPersonel, edParmakNo, mParmakIzi);
+    auto panel = std::make_shared<ChannelEnrolPanel>(*window, window);
+    const int row = sgReaders->currentGridRow();
+    runInBackground([panel, row](TerminalRun& run, QueuedView& channel) {
+        panel->reportTo(channel);
+        runWriteEnrolData(run, *panel, row);
     });
 }
 
@@ -302,8 +431,20 @@ void TfrmMain::clearLog() {
     mLog->clear();
 }
 
+// A warning of a run on the worker comes through the channel: a box with a
+// loop of its own there would let the calls queued after it overtake those
+// before it, so it is shown without one, and the run, which never waits for
+// it, goes on (no terminal it took out of operation waits for the operator).
+// A run on the window's thread (the conversion) waits for the answer as it
+// always did.
 void TfrmMain::warningBox(const QString& caption, const QString& text) {
-    QMessageBox::warning(this, caption, text, QMessageBox::Ok);
+    if (!m_runOnWorker) {
+        QMessageBox::warning(this, caption, text, QMessageBox::Ok);
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, caption, text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void TfrmMain::setStatus(int index, const QString& text) {
@@ -325,6 +466,10 @@ void TfrmMain::logLine(std::string_view line) {
 }
 
 void TfrmMain::logErrorLine(std::string_view line) {
+    mLog->appendLine(line);
+}
+
+void TfrmMain::logNoticeLine(std::string_view line) {
     mLog->appendLine(line);
 }
 
@@ -587,19 +732,34 @@ void TfrmMain::FormClose() {
     SaveSettings();
 }
 
-// A close during a message pump of a running command would cut a terminal's
-// transfer in the middle and leave it disabled, so it is refused. The notice is
-// shown without a loop of its own: it arrives inside the command's pump, and a
-// modal box there would hold the command (and the terminal it took out of
-// operation) for as long as the box stays open. One notice at a time.
+// A close while a command runs would cut a terminal's transfer in the middle
+// and leave it out of operation, so the window does not close then: the notice
+// says so at once and asks whether to stop the command. A stop ends it at its
+// next safe point (the terminal back in operation, nothing cleared), and the
+// window closes once it has ended. The notice has no loop of its own, so the
+// command goes on while it is open; it closes when the command ends. One
+// notice at a time.
 void TfrmMain::showBusyNotice() {
     if (m_busyNotice == nullptr) {
-        m_busyNotice = new QMessageBox(
-            QMessageBox::Information, QStringLiteral("Program kapatılamıyor"),
-            QStringLiteral("Bir işlem sürüyor. Bitmesini bekleyin, sonra kapatın."), QMessageBox::Ok, this);
+        m_busyNotice =
+            new QMessageBox(QMessageBox::Information, QStringLiteral("Program kapatılamıyor"),
+                            QStringLiteral("Bir işlem sürüyor. Bitmesini bekleyin, sonra kapatın."),
+                            QMessageBox::Yes | QMessageBox::No, this);
         m_busyNotice->setObjectName(QStringLiteral("busyNotice"));
+        m_busyNotice->setInformativeText(
+            QStringLiteral("İşlem durdurulup program kapatılsın mı? Durdurulan terminal yeniden çalışır "
+                           "duruma getirilir, kayıtları silinmez."));
+        m_busyNotice->setDefaultButton(QMessageBox::No);
         m_busyNotice->setWindowModality(Qt::NonModal);
         m_busyNotice->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_busyNotice, &QMessageBox::buttonClicked, this, [this](QAbstractButton* button) {
+            if (m_busyNotice == nullptr || m_busyNotice->standardButton(button) != QMessageBox::Yes ||
+                !m_busy)
+                return;
+            m_closeAfterRun = true;
+            if (m_activeRun)
+                m_activeRun->requestStop();
+        });
     }
     m_busyNotice->show();
     m_busyNotice->raise();
@@ -611,7 +771,8 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
-    if (!FormCloseQuery()) {
+    // The operator already chose to close when asked to stop the command.
+    if (!std::exchange(m_closeConfirmed, false) && !FormCloseQuery()) {
         e->ignore();
         return;
     }

@@ -15,10 +15,13 @@
 #include <QPointer>
 #include <QTabWidget>
 #include <QToolButton>
+#include <exception>
 #include <functional>
 #include <memory>
 
 namespace yoklama {
+class QueuedView;
+class RunWorker;
 namespace platform {
 class DataProtection;
 class ControlFactory;
@@ -77,16 +80,27 @@ public:
     void reportResult(int index, const TerminalResult& result) override;
     void logLine(std::string_view line) override;
     void logErrorLine(std::string_view line) override;
+    void logNoticeLine(std::string_view line) override;
     void clearLog() override;
     void warningBox(const QString& caption, const QString& text) override;
     void setCurrentRow(int gridRow) override;
     void pumpMessages() override;
 
-    // Runs a command in the busy state over a run taken as it starts: while it
-    // runs, every command button and the add, edit and delete buttons are
-    // disabled; they come back when it ends, also when it throws.
+    // Runs a command on the window's thread in the busy state over a run taken
+    // as it starts (the conversion, which pumps messages itself): while it
+    // runs, every command button, the add, edit and delete buttons and the
+    // folder and file fields are disabled; they come back when it ends, also
+    // when it throws.
     void runBusy(const std::function<void(TerminalRun&)>& command);
+    // Starts a command on the worker thread, in the same busy state, over a run
+    // taken now whose results reach the window through a channel; it returns
+    // at once, and the state ends when the command has ended and the window
+    // has shown all it reported. A terminal command's sequences run there:
+    // the window only shows.
+    void runInBackground(std::function<void(TerminalRun&, QueuedView&)> command);
     bool isBusy() const { return m_busy; }
+    // The worker the terminal commands run on.
+    const RunWorker& worker() const { return *m_worker; }
 
     // Handlers.
     void langSbYeniClick();
@@ -129,6 +143,11 @@ private:
     // Warnings are shown once no command runs: see the definition.
     void showHeldWarnings();
     void showBusyNotice();
+    void lockForRun();
+    void unlockAfterRun();
+    void runEnded(const std::exception_ptr& error);
+    // The widgets locked while a command runs.
+    QList<QWidget*> lockedFields() const;
     bool FormCloseQuery();
     void FormClose();
     // Runs a handler so that no exception leaves it into the toolkit.
@@ -141,6 +160,14 @@ private:
     bool m_hasWebAddress = false;
     bool m_shown = false;
     bool m_busy = false;
+    // The run under way: the worker's, or the one runBusy runs here.
+    std::shared_ptr<TerminalRun> m_activeRun;
+    // The operator chose to stop the run and close: the window closes once it
+    // has ended.
+    bool m_closeAfterRun = false;
+    bool m_closeConfirmed = false;
+    bool m_runOnWorker = false;
+    std::unique_ptr<RunWorker> m_worker;
     QString m_saveRefusal;
     std::string m_loadedFingerprint; // the file as the last load or save left it
     SettingsWarnings m_heldWarnings;

@@ -2,10 +2,25 @@
 
 #include "cli/ExitCodes.h"
 #include "cli/Summary.h"
-#include "commands/CommandRuns.h"
 #include "platform/Process.h"
+#include "runs/TableRuns.h"
 
 namespace yoklama::cli {
+
+const CommandSpec& AdminsCommand::spec() {
+    static const CommandSpec spec{
+        .command = CommandName::Admins,
+        .name = "admins",
+        .usage = "--terminal NO [SEÇENEKLER]",
+        .help = "sıra numarası --terminal ile verilen terminalin yöneticilerini soru\n"
+                "sormadan siler (\"Yöneticileri Sil\"); yalnız Quorvex terminallerinde vardır.\n",
+        .options = {Option::Settings, Option::Terminal, Option::Log, Option::Verbose, Option::Quiet,
+                    Option::Json},
+        .required = {Option::Terminal},
+        .make = []() -> std::unique_ptr<Command> { return std::make_unique<AdminsCommand>(); },
+    };
+    return spec;
+}
 
 int AdminsCommand::run(ConsoleHost& host, const CommandContext& context) {
     const int index = context.terminal;

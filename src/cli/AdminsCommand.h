@@ -9,6 +9,7 @@ namespace yoklama::cli {
 // failed, 3 an error stopped it, 4 a stop signal came before it started.
 class AdminsCommand final : public Command {
 public:
+    static const CommandSpec& spec();
     int run(ConsoleHost& host, const CommandContext& context) override;
 };
 

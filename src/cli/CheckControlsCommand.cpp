@@ -1,8 +1,9 @@
 #include "cli/CheckControlsCommand.h"
 
+#include "cli/Command.h"
 #include "cli/ExitCodes.h"
 #include "cli/Summary.h"
-#include "commands/ControlCheck.h"
+#include "runs/ControlCheck.h"
 #include "drivers/ModelRegistry.h"
 
 #include <QJsonArray>
@@ -128,6 +129,23 @@ QJsonObject reportJson(const ControlCheckReport& report, int exitCode) {
 }
 
 } // namespace
+
+const CommandSpec& checkControlsSpec() {
+    static const CommandSpec spec{
+        .command = CommandName::CheckControls,
+        .name = "check-controls",
+        .usage = "[--model MODEL] [--json]",
+        .help = "hiçbir terminale bağlanmadan, her modelin üreticisinin denetimini\n"
+                "(ActiveX) ve kütüphanesini (FKAttend.dll) denetler: kayıtlı mı, hangi bit için,\n"
+                "dosyası yerinde mi, oluşturulup başlatılabiliyor mu, ve programın çağırdığı her\n"
+                "işlem aynı dağıtım kimliği, bağımsız değişken sayısı ve türleriyle var mı. Model\n"
+                "başına bir satır, her fark için bir satır yazar; her şey uyuyorsa 0, bir fark ya\n"
+                "da eksik varsa 1 ile çıkar. İlk aktarımdan önce çalıştırın.\n",
+        // It reads no settings and reaches no terminal.
+        .options = {Option::Model, Option::Verbose, Option::Quiet, Option::Json},
+    };
+    return spec;
+}
 
 int runCheckControls(platform::ControlHost& host, const std::filesystem::path& libraryFolder,
                      const std::optional<QString>& model, ConsoleHost::Output output, std::FILE* out,

@@ -13,6 +13,11 @@ class ControlHost;
 
 namespace yoklama::cli {
 
+struct CommandSpec;
+
+// check-controls in the command table.
+const CommandSpec& checkControlsSpec();
+
 // check-controls: whether this computer's makers' controls and library are
 // there and declare every operation the way the program calls it, without
 // contacting a terminal. One line a model and one a difference on out (or

@@ -4,7 +4,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 
 namespace yoklama::cli {
@@ -19,6 +21,54 @@ inline constexpr int MaxJobs = 256;
 const char* commandText(CommandName command);
 // Whether the command works on the one terminal --terminal names.
 bool takesOneTerminal(CommandName command);
+
+// The options of the command line, in the order the help lists them.
+enum class Option {
+    Settings,
+    New,
+    All,
+    Delete,
+    NoDelete,
+    Terminal,
+    File,
+    Person,
+    Finger,
+    Model,
+    Jobs,
+    Log,
+    Verbose,
+    Quiet,
+    Json,
+    Version,
+    Help
+};
+
+// Options a command takes (or requires), as its entry declares them.
+class OptionSet {
+    static_assert(static_cast<unsigned>(Option::Help) < 32, "one bit an option");
+
+public:
+    constexpr OptionSet() = default;
+    constexpr OptionSet(std::initializer_list<Option> options) {
+        for (const Option o : options)
+            m_bits |= bit(o);
+    }
+    static constexpr OptionSet every() {
+        OptionSet all;
+        all.m_bits = ~std::uint32_t{0};
+        return all;
+    }
+    constexpr bool contains(Option o) const { return (m_bits & bit(o)) != 0; }
+    constexpr OptionSet operator|(OptionSet other) const {
+        OptionSet both;
+        both.m_bits = m_bits | other.m_bits;
+        return both;
+    }
+
+private:
+    static constexpr std::uint32_t bit(Option o) { return std::uint32_t{1} << static_cast<unsigned>(o); }
+    std::uint32_t m_bits = 0;
+};
 
 // What the command line asks for.
 struct CliOptions {
@@ -44,8 +94,9 @@ struct ParsedCommandLine {
 };
 
 // Reads the arguments (the program name first) and applies the option rules:
-// one command, options that do not contradict each other, none that the command
-// does not take. The help and the version go to out, errors to err.
+// one command of the command table, options that do not contradict each other,
+// none that the command does not take. The help and the version go to out,
+// errors to err.
 ParsedCommandLine parseCommandLine(const QStringList& arguments, std::FILE* out, std::FILE* err);
 
 } // namespace yoklama::cli

@@ -1,10 +1,13 @@
 #include "cli/Command.h"
 
 #include "cli/AdminsCommand.h"
+#include "cli/CheckControlsCommand.h"
 #include "cli/ConvertCommand.h"
 #include "cli/EnrolCommand.h"
 #include "cli/Summary.h"
 #include "cli/TerminalCommand.h"
+
+#include <cstdlib>
 
 namespace yoklama::cli {
 
@@ -14,26 +17,31 @@ void Command::report(const CommandContext& context, QJsonObject document) {
         printJson(context.out, m_report);
 }
 
+const std::vector<const CommandSpec*>& commandTable() {
+    static const std::vector<const CommandSpec*> table{
+        &CollectCommand::spec(),
+        &ClockCommand::spec(),
+        &DoorCommand::spec(),
+        &ConvertCommand::spec(),
+        &AdminsCommand::spec(),
+        &EnrolCommand::spec(EnrolCommand::Action::Read),
+        &EnrolCommand::spec(EnrolCommand::Action::Write),
+        &checkControlsSpec(),
+    };
+    return table;
+}
+
+const CommandSpec& commandSpec(CommandName name) {
+    for (const CommandSpec* spec : commandTable())
+        if (spec->command == name)
+            return *spec;
+    // Every enumerator has its entry; the command table test holds it.
+    std::abort();
+}
+
 std::unique_ptr<Command> makeCommand(CommandName name) {
-    switch (name) {
-    case CommandName::Collect:
-        return std::make_unique<CollectCommand>();
-    case CommandName::Clock:
-        return std::make_unique<ClockCommand>();
-    case CommandName::Door:
-        return std::make_unique<DoorCommand>();
-    case CommandName::Convert:
-        return std::make_unique<ConvertCommand>();
-    case CommandName::Admins:
-        return std::make_unique<AdminsCommand>();
-    case CommandName::EnrolRead:
-        return std::make_unique<EnrolCommand>(EnrolCommand::Action::Read);
-    case CommandName::EnrolWrite:
-        return std::make_unique<EnrolCommand>(EnrolCommand::Action::Write);
-    case CommandName::CheckControls:
-        break; // reads no settings: runCheckControls
-    }
-    return nullptr;
+    const CommandSpec& spec = commandSpec(name);
+    return spec.make != nullptr ? spec.make() : nullptr;
 }
 
 } // namespace yoklama::cli

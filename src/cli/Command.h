@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace yoklama {
 namespace platform {
@@ -52,6 +54,29 @@ protected:
 private:
     QJsonObject m_report;
 };
+
+// What a command declares of itself: how the command line names it, what
+// its paragraph of the help says, which options it takes. The parser reads
+// nothing else about a command.
+struct CommandSpec {
+    CommandName command = CommandName::Collect;
+    std::string name{};                 // the words that name it: "collect", "enrol read"
+    std::vector<std::string> aliases{}; // other names of the same command: "set-clock"
+    std::string usage{};                // what follows the name on its usage line
+    // Its paragraph of the help, after "name (ya da alias): ", each line ended.
+    std::string help{};
+    OptionSet options{};  // those it takes; any other one given is refused
+    OptionSet required{}; // those it cannot do without
+    // A rule of its own over the options read; an error text refuses them.
+    std::string (*check)(const CliOptions& options) = nullptr;
+    // None: it runs without the settings and their host (check-controls).
+    std::unique_ptr<Command> (*make)() = nullptr;
+};
+
+// Every command, in the order of the help.
+const std::vector<const CommandSpec*>& commandTable();
+// The entry of the command.
+const CommandSpec& commandSpec(CommandName name);
 
 std::unique_ptr<Command> makeCommand(CommandName name);
 

@@ -140,6 +140,11 @@ void ConsoleHost::logErrorLine(std::string_view line) {
     std::fprintf(m_err, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 
+void ConsoleHost::logNoticeLine(std::string_view line) {
+    clearProgress();
+    std::fprintf(m_err, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
+
 void ConsoleHost::printRecordLine(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), m_out);
     std::fputc('\n', m_out);

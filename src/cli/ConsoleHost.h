@@ -62,6 +62,8 @@ public:
     void showRunning(int count);
     // Counted and printed on standard error.
     void logErrorLine(std::string_view line) override;
+    // Printed on standard error, not counted: no failure.
+    void logNoticeLine(std::string_view line) override;
     // What the console printed stays printed.
     void clearLog() override {}
     // A warning goes to standard error.

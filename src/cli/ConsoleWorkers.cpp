@@ -52,6 +52,10 @@ public:
         std::lock_guard lock(m_mutex);
         m_console.logErrorLine(line);
     }
+    void logNoticeLine(std::string_view line) override {
+        std::lock_guard lock(m_mutex);
+        m_console.logNoticeLine(line);
+    }
     void warningBox(const QString& caption, const QString& text) override {
         std::lock_guard lock(m_mutex);
         m_console.warningBox(caption, text);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/ConsoleHost.h"
-#include "commands/TerminalPool.h"
+#include "runs/TerminalPool.h"
 
 #include <memory>
 #include <mutex>

@@ -7,6 +7,20 @@
 
 namespace yoklama::cli {
 
+const CommandSpec& ConvertCommand::spec() {
+    static const CommandSpec spec{
+        .command = CommandName::Convert,
+        .name = "convert",
+        .usage = "[SEÇENEKLER]",
+        .help = "ayar dosyasının INPUT bölümündeki tablo dosyasını (csvFile) ve metin\n"
+                "dosyasını (txtFile), hangisi varsa, veri ve yedek dosyalarına satır olarak ekler\n"
+                "(\"Dönüştür\").\n",
+        .options = {Option::Settings, Option::Log, Option::Verbose, Option::Quiet, Option::Json},
+        .make = []() -> std::unique_ptr<Command> { return std::make_unique<ConvertCommand>(); },
+    };
+    return spec;
+}
+
 int ConvertCommand::run(ConsoleHost& host, const CommandContext& context) {
     const ConsoleHost::Output output = context.output;
     const bool talk = output == ConsoleHost::Output::Normal || output == ConsoleHost::Output::Verbose;

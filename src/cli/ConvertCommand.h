@@ -9,6 +9,7 @@ namespace yoklama::cli {
 // sheet, 3 when an error stopped it (the lines written so far stay).
 class ConvertCommand final : public Command {
 public:
+    static const CommandSpec& spec();
     int run(ConsoleHost& host, const CommandContext& context) override;
 };
 

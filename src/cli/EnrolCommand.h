@@ -3,6 +3,7 @@
 #include "cli/Command.h"
 #include "host/EnrolPanel.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,21 @@ private:
 class EnrolCommand final : public Command {
 public:
     enum class Action { Read, Write };
+    static const CommandSpec& spec(Action action);
     explicit EnrolCommand(Action action) : m_action(action) {}
     int run(ConsoleHost& host, const CommandContext& context) override;
 
 private:
+    // The write's template, read whole before the terminal is reached; an exit
+    // code when it is refused or a stop came while it was read.
+    std::optional<int> takeTemplate(ConsoleHost& host, const CommandContext& context,
+                                    const QJsonObject& templ, std::vector<std::string>& source);
+    int finishWrite(ConsoleHost& host, const CommandContext& context, int code, bool failed,
+                    const std::vector<std::string>& source, QJsonObject templ);
+    int finishRead(ConsoleHost& host, const CommandContext& context, int code, bool failed,
+                   const std::vector<std::string>& lines, QJsonObject templ);
+    // The terminal's status line, unless the output is for a program.
+    void say(const ConsoleHost& host, const CommandContext& context, const std::string& text) const;
     int finish(ConsoleHost& host, const CommandContext& context, int code, const QJsonObject& templ,
                const QString& error = {});
     int stoppedBeforeTheTerminal(ConsoleHost& host, const CommandContext& context, const QJsonObject& templ);

@@ -3,10 +3,60 @@
 #include "cli/ConsoleWorkers.h"
 #include "cli/ExitCodes.h"
 #include "cli/Summary.h"
-#include "commands/CommandRuns.h"
 #include "platform/Process.h"
+#include "runs/TableRuns.h"
 
 namespace yoklama::cli {
+namespace {
+
+// What the commands that walk the table take. The clock and door commands
+// have always taken the collection options too, and passed them by.
+constexpr OptionSet TableOptions{Option::Settings, Option::New,  Option::All, Option::Delete,
+                                 Option::NoDelete, Option::Jobs, Option::Log, Option::Verbose,
+                                 Option::Quiet,    Option::Json};
+
+} // namespace
+
+const CommandSpec& CollectCommand::spec() {
+    static const CommandSpec spec{
+        .command = CommandName::Collect,
+        .name = "collect",
+        .usage = "[SEÇENEKLER]",
+        .help = "ayar dosyasındaki her terminalin kayıtlarını veri ve yedek dosyalarına\n"
+                "aktarır, pencerenin \"Kayıtları Aktar\" düğmesiyle aynı işi yapar.\n",
+        .options = TableOptions,
+        .make = []() -> std::unique_ptr<Command> { return std::make_unique<CollectCommand>(); },
+    };
+    return spec;
+}
+
+const CommandSpec& ClockCommand::spec() {
+    static const CommandSpec spec{
+        .command = CommandName::Clock,
+        .name = "clock",
+        .aliases = {"set-clock"},
+        .usage = "[SEÇENEKLER]",
+        .help = "her terminalin saatini bilgisayarın saatine ayarlar\n"
+                "(\"Saat & Tarih Ayarla\").\n",
+        .options = TableOptions,
+        .make = []() -> std::unique_ptr<Command> { return std::make_unique<ClockCommand>(); },
+    };
+    return spec;
+}
+
+const CommandSpec& DoorCommand::spec() {
+    static const CommandSpec spec{
+        .command = CommandName::Door,
+        .name = "door",
+        .aliases = {"open-door"},
+        .usage = "[SEÇENEKLER]",
+        .help = "kapısı açılabilen her terminalin kapısını açar\n"
+                "(\"Kapıyı Aç\").\n",
+        .options = TableOptions,
+        .make = []() -> std::unique_ptr<Command> { return std::make_unique<DoorCommand>(); },
+    };
+    return spec;
+}
 
 int TerminalCommand::run(ConsoleHost& host, const CommandContext& context) {
     ConsoleWorkers workers(host, context.jobs);

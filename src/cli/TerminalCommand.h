@@ -25,6 +25,9 @@ protected:
 
 // collect: the transfer of every terminal's records ("Kayıtları Aktar").
 class CollectCommand final : public TerminalCommand {
+public:
+    static const CommandSpec& spec();
+
 protected:
     void runSequence(TerminalRun& run, TerminalWorkers* workers) override;
     const char* stoppedName() const override { return "aktarım"; }
@@ -32,12 +35,18 @@ protected:
 
 // clock: every terminal's clock set to the computer's ("Saat & Tarih Ayarla").
 class ClockCommand final : public TerminalCommand {
+public:
+    static const CommandSpec& spec();
+
 protected:
     void runSequence(TerminalRun& run, TerminalWorkers* workers) override;
 };
 
 // door: the door of every terminal that has one opened ("Kapıyı Aç").
 class DoorCommand final : public TerminalCommand {
+public:
+    static const CommandSpec& spec();
+
 protected:
     void runSequence(TerminalRun& run, TerminalWorkers* workers) override;
 };

@@ -15,6 +15,12 @@ std::string errorLine(const QString& ip, int port, std::string_view message) {
     return line;
 }
 
+std::string noticeLine(const QString& ip, int port, std::string_view message) {
+    std::string line = "Terminal : " + ip.toStdString() + ":" + std::to_string(port) + ", ";
+    line += message;
+    return line;
+}
+
 namespace {
 
 // Copies the records of one read into the files; returns false when an error
@@ -233,6 +239,10 @@ private:
             // Every record was asked for: a read that ended short of the count
             // the terminal gave ended on a failed fetch.
             m_why.note(missing);
+            return true;
+        }
+        if (const std::string keep = m_journal.clearRefusal(); !keep.empty()) {
+            m_why.note(keep);
             return true;
         }
         ok = m_steps.clearRecords();

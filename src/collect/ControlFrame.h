@@ -83,6 +83,9 @@ bool enableOnly(FrameSteps& steps);
 
 // "Terminal : <IP>:<Port>, Hata : <message>".
 std::string errorLine(const QString& ip, int port, std::string_view message);
+// A line of the log that tells what was done beside a command's own steps and
+// is no failure: "Terminal : %s:%d, %s".
+std::string noticeLine(const QString& ip, int port, std::string_view message);
 
 // Puts a terminal whose collection or command has ended back into operation.
 // When the enable step fails on a terminal that may have been disabled, the

@@ -1,6 +1,6 @@
 #include "collect/EnrolTemplate.h"
 
-#include "collect/IntegerText.h"
+#include "host/IntegerText.h"
 #include "platform/Errors.h"
 
 namespace yoklama {

@@ -1,7 +1,6 @@
 #include "collect/FingerKeeperFrame.h"
 
 #include "collect/FrameReason.h"
-#include "collect/OleDateTime.h"
 #include "collect/RecordFiles.h"
 #include "collect/RecordLine.h"
 #include "collect/RecordSink.h"
@@ -49,7 +48,12 @@ public:
                 m_file.open(toPath(m_path));
                 size = m_file.size();
             }
-            m_journal.rejectedFrom(m_path, size);
+            try {
+                m_journal.rejectedFrom(m_path, size);
+            } catch (...) {
+                abandon();
+                throw;
+            }
         }
         char whole[MaxRecordLine + 2];
         std::memcpy(whole, line.data(), line.size());
@@ -126,8 +130,8 @@ LoopResult copyRecords(TerminalRun& host, const TReader& r, FingerKeeperSteps& s
         char line[MaxRecordLine];
         bool more = true;
         while (more) {
-            DateTimeParts when;
-            if (!splitOleDate(fetched.date, when))
+            platform::DateTimeParts when;
+            if (!platform::splitOleDate(fetched.date, when))
                 throw Error("kaydın tarihi geçersiz (kişi " + std::to_string(fetched.person) + ")");
             const FingerKeeperRecord values{r.siraNo, fetched.person, fetched.second, fetched.third};
             const std::size_t n = formatRecordLineFK(line, values, when, sep);
@@ -337,6 +341,8 @@ private:
             m_why.set(StoppedMidTerminal);
         } else if (asked && !missing.empty()) {
             m_why.note(missing);
+        } else if (const std::string keep = asked ? m_journal.clearRefusal() : std::string(); !keep.empty()) {
+            m_why.note(keep);
         } else if (asked) {
             if (m_connectionOk) {
                 show(Stage::Clearing);
@@ -438,6 +444,14 @@ private:
 };
 
 } // namespace
+
+bool laterThanYear2000(const platform::DateTimeParts& t) {
+    const std::int64_t day = platform::oleDayNumber(t.year, t.month, t.day);
+    const std::int64_t y2k = platform::oleDayNumber(2000, 1, 1);
+    if (day != y2k)
+        return day > y2k;
+    return t.hour != 0 || t.minute != 0 || t.second != 0 || t.millisecond != 0;
+}
 
 void runFingerKeeperFrame(TerminalRun& host, int index, FingerKeeperSteps& steps) {
     FingerKeeperCollection(host, index, steps).run();

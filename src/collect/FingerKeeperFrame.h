@@ -1,6 +1,7 @@
 #pragma once
 
 #include "collect/ControlFrame.h"
+#include "platform/OleDateTime.h"
 
 #include <cstdint>
 
@@ -51,6 +52,10 @@ public:
 // kept out of the data and backup files and written to the rejected-records
 // file instead; a terminal is cleared only once that file holds them.
 void runFingerKeeperFrame(TerminalRun& host, int index, FingerKeeperSteps& steps);
+
+// Whether a record's stamp comes after 2000-01-01 00:00:00: older stamps are
+// what a terminal with a lost clock writes, and are not collected.
+bool laterThanYear2000(const platform::DateTimeParts& t);
 
 // The rejected-records file: the data folder text immediately followed by this
 // name, as the data file is built. It receives, in the Finger Keeper layout,

@@ -106,6 +106,28 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
     }
 }
 
+// The indices of the pieces found by their first line, "0,2"; a journal of an
+// earlier version has none, and its pieces follow each other.
+std::string foundPieces(const std::vector<JournalPiece>& ps) {
+    std::string out;
+    for (std::size_t i = 0; i < ps.size(); ++i)
+        if (ps[i].found)
+            out += (out.empty() ? "" : ",") + std::to_string(i);
+    return out;
+}
+
+bool parseFound(std::string_view text, std::vector<JournalPiece>& ps) {
+    if (text.empty())
+        return true;
+    for (const std::string_view one : split(text, ',')) {
+        const auto i = number<std::size_t>(one);
+        if (!i || *i >= ps.size())
+            return false;
+        ps[*i].found = true;
+    }
+    return true;
+}
+
 bool parsePieces(std::string_view text, std::vector<JournalPiece>& out) {
     if (text.empty())
         return true;
@@ -225,7 +247,14 @@ std::string formatJournal(const JournalContent& content) {
                "\tkip=" + (e.allRecords ? "tum" : "yeni") + "\tasama=" + stageName(e.stage) +
                "\tpid=" + std::to_string(e.pid) + "\tbasladi=" + encode(e.started) +
                "\tbilgisayar=" + encode(e.host) + "\tbaslangic=" + encode(e.since) + "\tv=" + pieces(e.data) +
-               "\ty=" + pieces(e.backup) + "\tr=" + pieces(e.rejected) + "\n";
+               "\ty=" + pieces(e.backup) + "\tr=" + pieces(e.rejected);
+        if (const std::string f = foundPieces(e.data); !f.empty())
+            out += "\tara=" + f;
+        if (const std::string f = foundPieces(e.rejected); !f.empty())
+            out += "\trara=" + f;
+        if (e.markMoved)
+            out += "\tisaret=gecti";
+        out += "\n";
     }
     for (const JournalPoint& p : content.points)
         out += "F\tyol=" + encode(p.path) + "\tboyut=" + std::to_string(p.size) +
@@ -285,6 +314,15 @@ bool parseJournal(std::string_view text, JournalContent& out) {
             if (!parsePieces(f["v"], e.data) || !parsePieces(f["y"], e.backup) ||
                 !parsePieces(f["r"], e.rejected) || e.data.size() != e.backup.size())
                 return false;
+            if (!parseFound(f["ara"], e.data) || !parseFound(f["rara"], e.rejected))
+                return false;
+            for (std::size_t i = 0; i < e.data.size(); ++i)
+                e.backup[i].found = e.data[i].found;
+            if (const auto it = f.find("isaret"); it != f.end()) {
+                if (it->second != "gecti")
+                    return false;
+                e.markMoved = true;
+            }
             out.entries.push_back(std::move(e));
         } else if (line.substr(0, 2) == "F\t") {
             if (!has({"yol", "boyut", "satir", "once"}))
@@ -357,7 +395,7 @@ JournalFile::State JournalFile::read(const std::filesystem::path& path, JournalC
 }
 
 void JournalFile::update(const std::filesystem::path& path,
-                         const std::function<void(JournalContent&, State)>& change) {
+                         const std::function<void(JournalContent&, State)>& change, bool bothSlots) {
     const std::lock_guard one(journalUse());
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
@@ -373,8 +411,9 @@ void JournalFile::update(const std::filesystem::path& path,
     std::uint64_t seq = 0;
     int slot = 1;
     const State state = readLocked(f, f.created(), content, seq, slot);
+    const std::string was = formatJournal(content);
     change(content, state);
-    const std::string text = slotText(seq + 1, formatJournal(content));
+    const std::string text = slotText(seq + (bothSlots ? 2 : 1), formatJournal(content));
     if (static_cast<std::int64_t>(text.size()) > SlotBytes)
         throw IoError(path.string() + " dolu: " + std::to_string(content.entries.size()) +
                       " yarım aktarım kaydı sığmıyor");
@@ -393,7 +432,13 @@ void JournalFile::update(const std::filesystem::path& path,
             throw;
         }
     }
-    const int target = 1 - slot;
+    int target = 1 - slot;
+    if (bothSlots) {
+        const std::string copy = slotText(seq + 1, was);
+        f.writeAt(target * SlotBytes, copy.data(), copy.size());
+        f.sync();
+        target = slot;
+    }
     f.writeAt(target * SlotBytes, text.data(), text.size());
     f.sync();
 }

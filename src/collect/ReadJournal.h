@@ -35,6 +35,10 @@ struct JournalPiece {
     // The bytes just before offset, hashed: the same file, not one written
     // over or cut back since.
     std::uint64_t before = 0;
+    // Its place in what the terminal hands out is where its first line comes
+    // again, after the piece before it and any records no piece holds: the
+    // lines of a read of new records, met again by a read of all records.
+    bool found = false;
 };
 
 struct JournalEntry {
@@ -49,6 +53,10 @@ struct JournalEntry {
     std::string backupPath;
     std::string rejectedPath; // empty until a record went there
     bool allRecords = false;
+    // The terminal did not hand this read's lines out again with its next read
+    // of new records (its mark moved as it sent them): only a read of all
+    // records gives them again, and until then the terminal keeps its copy.
+    bool markMoved = false;
     JournalStage stage = JournalStage::OutOfOperation;
     // The run that wrote it.
     std::int64_t pid = 0;
@@ -112,9 +120,14 @@ public:
     static State read(const std::filesystem::path& path, JournalContent& out);
     // Reads the journal, lets change alter it (given the state it was in) and
     // writes it back; raises IoError (a full journal too). Nothing is created
-    // when change leaves a missing journal empty.
+    // when change leaves a missing journal empty. With bothSlots, the content
+    // as it was goes to the older slot first and the new one then to the
+    // other: an update that must be followed by others proves that each slot
+    // takes its writes (a file size limit below the second slot refuses
+    // every other update), and a failure of either leaves the content as it
+    // was.
     static void update(const std::filesystem::path& path,
-                       const std::function<void(JournalContent&, State)>& change);
+                       const std::function<void(JournalContent&, State)>& change, bool bothSlots = false);
 };
 
 } // namespace yoklama

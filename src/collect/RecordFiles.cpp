@@ -103,10 +103,10 @@ std::string RecordFiles::readAt(bool backup, std::int64_t offset, std::size_t n)
     return (backup ? m_sink.backupFile() : m_sink.dataFile()).readAt(offset, n);
 }
 
-bool RecordFiles::readable() const {
+bool RecordFiles::readable(bool backup) const {
     std::lock_guard lock(m_mutex);
     auto& sink = const_cast<RecordSink&>(m_sink);
-    return sink.dataFile().readable() && sink.backupFile().readable();
+    return (backup ? sink.backupFile() : sink.dataFile()).readable();
 }
 
 const std::filesystem::path& RecordFiles::dataPath() const {

@@ -50,7 +50,7 @@ public:
     void write(const char* whole, std::size_t n, bool& dataTook);
     // n bytes from offset of the data (or backup) file, fewer at its end.
     std::string readAt(bool backup, std::int64_t offset, std::size_t n);
-    bool readable() const;
+    bool readable(bool backup) const;
     // Names as the files were opened.
     const std::filesystem::path& dataPath() const;
     const std::filesystem::path& backupPath() const;

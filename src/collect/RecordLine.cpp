@@ -1,7 +1,6 @@
 #include "collect/RecordLine.h"
 
-#include "collect/OleDateTime.h"
-#include "platform/RegionalSettings.h"
+#include "platform/OleDateTime.h"
 
 #include <cstring>
 
@@ -42,12 +41,23 @@ std::size_t formatRecordLine10(char* out, const RecordValues& v) {
 
 namespace {
 
+// Exactly one whole UTF-8 character, and not a control character: a line
+// break between two numbers would cut the record into two lines of the files.
+bool isOneCharacterSeparator(std::string_view s) {
+    if (s.empty() || static_cast<unsigned char>(s[0]) < 0x20 || s[0] == 0x7F)
+        return false;
+    std::size_t characters = 0;
+    for (unsigned char c : s)
+        characters += (c & 0xC0) != 0x80;
+    return characters == 1;
+}
+
 std::string separatorRule(std::string_view setting, const char* fallback) {
     if (setting.empty())
         return {};
     // A comma is the line's own field separator: as a date or time separator it
     // would add fields that payroll reads as others.
-    if (setting == "," || !platform::isOneCharacterSeparator(setting))
+    if (setting == "," || !isOneCharacterSeparator(setting))
         return fallback;
     return std::string(setting);
 }
@@ -67,7 +77,7 @@ RegionalSeparators RegionalSeparators::fromSettings(std::string_view dateSetting
     return s;
 }
 
-std::size_t formatRecordLineFK(char* out, const FingerKeeperRecord& r, const DateTimeParts& when,
+std::size_t formatRecordLineFK(char* out, const FingerKeeperRecord& r, const platform::DateTimeParts& when,
                                const RegionalSeparators& sep) {
     char* p = out;
     p = appendPadded(p, r.siraNo, 3);

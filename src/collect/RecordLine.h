@@ -41,7 +41,9 @@ std::size_t formatRecordLine6(char* out, const RecordValues& v);
 // "%.3d,%.10d,%d,%.4d/%.2d/%.2d,%.2d:%.2d:%.2d"; returns the line's length.
 std::size_t formatRecordLine10(char* out, const RecordValues& v);
 
+namespace platform {
 struct DateTimeParts;
+}
 
 // The separators of a Finger Keeper line's date and time, from the computer's
 // regional settings: a one-character setting is used as it is, a longer one, a
@@ -64,7 +66,7 @@ struct FingerKeeperRecord {
 
 // "%.3d,%.10d,%.1d,%s,%d,%d" with the date-time rendered as
 // "yyyy/mm/dd,hh:nn:ss" in the regional separators; returns the line's length.
-std::size_t formatRecordLineFK(char* out, const FingerKeeperRecord& r, const DateTimeParts& when,
+std::size_t formatRecordLineFK(char* out, const FingerKeeperRecord& r, const platform::DateTimeParts& when,
                                const RegionalSeparators& sep);
 
 } // namespace yoklama

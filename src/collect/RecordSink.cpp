@@ -122,8 +122,8 @@ std::string RecordSink::readAt(bool backup, std::int64_t offset, std::size_t n) 
     return (backup ? m_backup : m_data).readAt(offset, n);
 }
 
-bool RecordSink::readable() const {
-    return m_shared ? m_shared->readable() : m_data.readable() && m_backup.readable();
+bool RecordSink::readable(bool backup) const {
+    return m_shared ? m_shared->readable(backup) : (backup ? m_backup : m_data).readable();
 }
 
 std::filesystem::path RecordSink::dataPath() const {

@@ -79,7 +79,10 @@ public:
     // n bytes from offset of the open data (or backup) file; safe while other
     // terminals append to shared files.
     std::string readAt(bool backup, std::int64_t offset, std::size_t n);
-    bool readable() const;
+    // Whether the open data (or backup) file can be read back; readable()
+    // both.
+    bool readable(bool backup) const;
+    bool readable() const { return readable(false) && readable(true); }
     std::filesystem::path dataPath() const;
     std::filesystem::path backupPath() const;
     // Lines in both files since Open: those of the backup file, which never

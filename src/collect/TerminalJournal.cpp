@@ -88,11 +88,50 @@ bool leftDisabled(const JournalEntry& e) {
 
 } // namespace
 
-// The lines an earlier read wrote, read piece after piece as the records
-// come, only as far as they match; the record files' pieces must hold the
-// same bytes in both files.
+// Lines in the pieces (the first length bytes of each) that begin with
+// firstField: with it the count a terminal's read wrote among the lines of the
+// terminals worked at the same time; without it every line, as the file
+// numbers them.
+static std::int64_t countLines(const std::vector<JournalPiece>& ps, const ReadAt& read,
+                               std::string_view firstField = {}) {
+    std::int64_t lines = 0;
+    for (const JournalPiece& piece : ps) {
+        constexpr std::int64_t Chunk = 1 << 20;
+        std::string head; // the first bytes of the line at hand, up to its first field
+        for (std::int64_t p = 0; p < piece.length; p += Chunk) {
+            const std::string bytes =
+                read(piece.offset + p, static_cast<std::size_t>(std::min(Chunk, piece.length - p)));
+            if (bytes.empty())
+                break;
+            if (firstField.empty()) {
+                lines += std::count(bytes.begin(), bytes.end(), '\n');
+                continue;
+            }
+            for (std::size_t k = 0; k < bytes.size();) {
+                const std::size_t nl = bytes.find('\n', k);
+                const std::size_t end = nl == std::string::npos ? bytes.size() : nl + 1;
+                if (head.size() < firstField.size())
+                    head.append(bytes, k, std::min(end - k, firstField.size() - head.size()));
+                if (nl != std::string::npos) {
+                    if (head == firstField)
+                        ++lines;
+                    head.clear();
+                }
+                k = end;
+            }
+        }
+    }
+    return lines;
+}
+
+// One stream of lines an earlier read wrote (into both record files, or into
+// the rejected-records file), met piece after piece as the records come, only
+// as far as they match; and the order in which the terminal hands out the
+// lines of the pieces, this read's own included, for the entry: should this
+// read be cut short too, the next one meets them in that order.
 struct TerminalJournal::Match {
     struct Lines {
+        // The earlier pieces from `piece` on are not passed yet.
         std::vector<JournalPiece> a; // the data file's or the rejected-records file's pieces
         std::vector<JournalPiece> b; // the backup file's, beside the data file's
         ReadAt readA;
@@ -102,6 +141,17 @@ struct TerminalJournal::Match {
         std::string bufA, bufB;
         std::int64_t bufFrom = 0; // where the buffers begin within the piece
         bool active = false;
+        // In the order the terminal handed their lines out: the pieces settled,
+        // this read's own (open) piece, and the earlier lines met since it
+        // opened. A line written after those goes into a new own piece.
+        std::vector<JournalPiece> doneA, doneB;
+        std::optional<JournalPiece> ownA, ownB;
+        std::vector<JournalPiece> passedA, passedB;
+        bool changed = false; // the order differs from the one the journal holds
+        // Where the match ended at a line the two record files no longer hold
+        // alike (edited by hand since), for the operator; empty otherwise.
+        std::string edited;
+        std::string nameA, nameB; // the files, as the settings name them
 
         std::int64_t length(std::size_t i) const {
             return b.empty() ? a[i].length : std::min(a[i].length, b[i].length);
@@ -111,6 +161,9 @@ struct TerminalJournal::Match {
         // a piece, and no two terminals whose lines begin alike are worked at
         // once. Empty: every line is the terminal's.
         std::string firstField;
+        // Whether a line of this terminal was met in the current piece: one
+        // found by its first line is entered only there.
+        bool metHere = false;
 
         bool ours(std::string_view whole) const { return whole.substr(0, firstField.size()) == firstField; }
         // Reads both files' bytes of the piece from pos on, at least want.
@@ -143,81 +196,182 @@ struct TerminalJournal::Match {
                 bufA.clear();
             }
         }
-        enum class Next { Same, UsedUp, Differs };
-        Next next(std::string_view line) {
+        // Steps over the lines at pos that another terminal of the run wrote,
+        // held alike by both record files: what follows them is this
+        // terminal's next line. A line the files do not hold alike stays for
+        // the match to end at.
+        void skipOthers() {
+            if (firstField.empty())
+                return;
+            const std::int64_t len = length(piece);
+            while (pos < len) {
+                const std::string_view have = lineAt(len, firstField.size());
+                if (have.empty() || ours(have))
+                    return;
+                const auto at = static_cast<std::size_t>(pos - bufFrom);
+                if (!b.empty() && std::string_view(bufB).substr(at, have.size()) != have)
+                    return;
+                pos += static_cast<std::int64_t>(have.size());
+            }
+        }
+        void drop() {
+            bufA.clear();
+            bufB.clear();
+            bufFrom = 0;
+        }
+        // The first n bytes of the current piece were met: they follow the
+        // lines before them.
+        void pass(std::int64_t n) {
+            if (n > 0) {
+                for (auto [from, to] : {std::pair{&a, &passedA}, std::pair{&b, &passedB}}) {
+                    if (from->empty())
+                        continue;
+                    JournalPiece p = (*from)[piece];
+                    p.length = n;
+                    p.found = false;
+                    to->push_back(p);
+                }
+            }
+            changed = true;
+        }
+        bool same(std::string_view line) {
             const std::size_t need = line.size() + 2;
-            for (;;) {
-                while (piece < a.size() && pos >= length(piece)) {
+            const std::int64_t len = length(piece);
+            if (pos + static_cast<std::int64_t>(need) > len)
+                return false;
+            if (pos < bufFrom ||
+                pos + static_cast<std::int64_t>(need) > bufFrom + static_cast<std::int64_t>(bufA.size())) {
+                constexpr std::int64_t Chunk = 1 << 20;
+                const std::size_t n = static_cast<std::size_t>(
+                    std::min(len - pos, std::max<std::int64_t>(Chunk, static_cast<std::int64_t>(need))));
+                bufFrom = pos;
+                bufA = readA(a[piece].offset + pos, n);
+                if (!b.empty())
+                    bufB = readB(b[piece].offset + pos, n);
+            }
+            const auto at = static_cast<std::size_t>(pos - bufFrom);
+            const std::string_view have = std::string_view(bufA).substr(at, need);
+            if (have.size() != need || have.substr(0, line.size()) != line ||
+                have.substr(line.size()) != "\r\n")
+                return false;
+            if (!b.empty() && std::string_view(bufB).substr(at, need) != have)
+                return false;
+            pos += static_cast<std::int64_t>(need);
+            metHere = true;
+            return true;
+        }
+        // Whether the line is the next earlier line. A piece found by its first
+        // line lets records through until that line comes; where the records
+        // leave a piece, the rest of it is not met again, and the match goes on
+        // at the next piece found by its first line, or ends.
+        bool next(std::string_view line) {
+            while (active) {
+                while (piece < a.size()) {
+                    skipOthers();
+                    if (pos < length(piece))
+                        break;
+                    pass(length(piece));
                     ++piece;
                     pos = 0;
-                    bufA.clear();
-                    bufB.clear();
+                    metHere = false;
+                    drop();
                 }
-                if (piece >= a.size())
-                    return Next::UsedUp;
-                const std::int64_t len = length(piece);
-                const std::string_view have = lineAt(len, need);
-                if (have.empty())
-                    return Next::Differs;
-                if (!ours(have)) {
-                    pos += static_cast<std::int64_t>(have.size());
-                    continue;
+                if (piece >= a.size()) {
+                    active = false;
+                    break;
                 }
-                if (have.size() != need || have.substr(0, line.size()) != line ||
-                    have.substr(line.size()) != "\r\n")
-                    return Next::Differs;
-                const auto at = static_cast<std::size_t>(pos - bufFrom);
-                if (!b.empty() && std::string_view(bufB).substr(at, need) != have)
-                    return Next::Differs;
-                pos += static_cast<std::int64_t>(need);
-                return Next::Same;
+                if (same(line))
+                    return true;
+                if (a[piece].found && !metHere)
+                    return false;
+                if (!b.empty())
+                    edited = editedAt(line);
+                pass(pos);
+                do
+                    ++piece;
+                while (piece < a.size() && !a[piece].found);
+                pos = 0;
+                metHere = false;
+                drop();
             }
+            return false;
         }
-        // The pieces up to where the match got.
-        static std::vector<JournalPiece> prefix(const std::vector<JournalPiece>& ps, std::size_t piece,
-                                                std::int64_t pos) {
-            std::vector<JournalPiece> out(
-                ps.begin(), ps.begin() + static_cast<std::ptrdiff_t>(std::min(piece, ps.size())));
-            if (piece < ps.size() && pos > 0) {
-                out.push_back(ps[piece]);
-                out.back().length = pos;
-            }
-            return out;
+        // The line at the match's place in each record file: when they differ,
+        // one was edited since the earlier read wrote both alike.
+        std::string editedAt(std::string_view record) const {
+            constexpr std::size_t Look = 4096;
+            const auto lineAt = [](const std::string& bytes) {
+                std::string l = bytes.substr(0, bytes.find('\n'));
+                if (!l.empty() && l.back() == '\r')
+                    l.pop_back();
+                return l;
+            };
+            const std::string inA = lineAt(readA(a[piece].offset + pos, Look));
+            const std::string inB = lineAt(readB(b[piece].offset + pos, Look));
+            if (inA == inB)
+                return {};
+            JournalPiece before = a[piece];
+            before.length = pos;
+            const std::int64_t lines = countLines({before}, readA);
+            const auto at = [&](const std::string& name, const JournalPiece& p) {
+                return name + " dosyasının " + std::to_string(p.line + lines + 1) + ". satırı";
+            };
+            const std::string which = record == inB   ? at(nameA, a[piece])
+                                      : record == inA ? at(nameB, b[piece])
+                                                      : at(nameA, a[piece]) + " ile " + at(nameB, b[piece]);
+            return which + " önceki yarım aktarımın yazdığından farklı (elle değiştirilmiş olabilir); "
+                           "eşleşme orada bitti, terminalin oradan sonraki kayıtları yeniden yazıldı";
         }
-        // This terminal's lines in all the pieces: the count the earlier read
-        // wrote.
-        std::int64_t countLines() const {
-            std::int64_t lines = 0;
-            for (std::size_t i = 0; i < a.size(); ++i) {
-                constexpr std::int64_t Chunk = 1 << 20;
-                std::string head; // the first bytes of the line at hand, up to its first field
-                for (std::int64_t p = 0; p < length(i); p += Chunk) {
-                    const std::string bytes =
-                        readA(a[i].offset + p, static_cast<std::size_t>(std::min(Chunk, length(i) - p)));
-                    if (bytes.empty())
-                        break;
-                    for (std::size_t k = 0; k < bytes.size();) {
-                        const std::size_t nl = bytes.find('\n', k);
-                        const std::size_t end = nl == std::string::npos ? bytes.size() : nl + 1;
-                        if (head.size() < firstField.size())
-                            head.append(bytes, k, std::min(end - k, firstField.size() - head.size()));
-                        if (nl != std::string::npos) {
-                            if (ours(head))
-                                ++lines;
-                            head.clear();
-                        }
-                        k = end;
+        // Nothing more is met: a failed read of an earlier line leaves
+        // nothing out from here on.
+        void giveUp() {
+            pass(pos);
+            piece = a.size();
+            pos = 0;
+            active = false;
+        }
+        // Before a line is written after earlier lines were met: the own piece
+        // ends where it stands, the met lines follow it, and the new own piece
+        // begins at the files' ends (nextA, nextB).
+        void settle(std::int64_t endA, std::int64_t endB, const std::optional<JournalPiece>& nextA,
+                    const std::optional<JournalPiece>& nextB) {
+            if (!passedA.empty()) {
+                for (auto [own, end, done, passed, next] :
+                     {std::tuple{&ownA, endA, &doneA, &passedA, &nextA},
+                      std::tuple{&ownB, endB, &doneB, &passedB, &nextB}}) {
+                    if (*own) {
+                        (*own)->length = std::max<std::int64_t>(0, end - (*own)->offset);
+                        if ((*own)->length > 0)
+                            done->push_back(**own);
+                        *own = *next;
                     }
+                    done->insert(done->end(), passed->begin(), passed->end());
+                    passed->clear();
                 }
             }
-            return lines;
+            changed = false;
+        }
+        // The pieces in the order the terminal hands their lines out; an
+        // earlier piece partly met is given whole.
+        void layout(std::vector<JournalPiece>& outA, std::vector<JournalPiece>* outB, bool withOwn) const {
+            for (auto [done, own, passed, rest, out] : {std::tuple{&doneA, &ownA, &passedA, &a, &outA},
+                                                        std::tuple{&doneB, &ownB, &passedB, &b, outB}}) {
+                if (out == nullptr)
+                    continue;
+                *out = *done;
+                if (withOwn && *own)
+                    out->push_back(**own);
+                out->insert(out->end(), passed->begin(), passed->end());
+                if (piece < rest->size())
+                    out->insert(out->end(), rest->begin() + static_cast<std::ptrdiff_t>(piece), rest->end());
+            }
         }
     };
     Lines records;
     Lines rejected;
-    std::size_t earlierRecordPieces = 0;
-    std::size_t earlierRejectedPieces = 0;
-    bool stopped = false;
+    // The earlier read's pieces as they stood: kept whole, found by their
+    // first line, when the terminal does not hand them out again.
+    std::vector<JournalPiece> earlierData, earlierBackup, earlierRejected;
 };
 
 TerminalJournal::TerminalJournal(TerminalRun& host, int index)
@@ -276,8 +430,13 @@ void TerminalJournal::update(const std::function<void(JournalContent&)>& change)
     } catch (const std::exception& e) {
         m_usable = false;
         m_match.reset();
-        noteOnce("yazılamadı", std::string("yarım aktarım günlüğü yazılamadı (") + e.what() +
-                                   "); bu terminalin satırları bir sonraki çalışmada yeniden yazılabilir");
+        // What the journal shows of this terminal from here on is what its
+        // last update left: say that, and what the next run makes of it.
+        std::string text = std::string("yarım aktarım günlüğü yazılamadı (") + e.what() + "); " + fileText() +
+                           " bu terminali '" + stageName(m_savedStage) + "' aşamasında gösteriyor";
+        if (m_savedStage != JournalStage::BackInOperation)
+            text += ", bir sonraki çalışma onu devre dışı kalmış sanabilir";
+        noteOnce("yazılamadı", text);
     }
 }
 
@@ -287,7 +446,10 @@ std::string TerminalJournal::unwritableText(const std::exception& e, bool disabl
     const std::string path = fileText();
     if (why.rfind(path + " ", 0) == 0)
         why.erase(0, path.size() + 1);
-    return path + " " + (why.rfind("yazılamadı", 0) == 0 ? "" : "yazılamadı: ") + why +
+    // A text that says what failed (opening it, locking it) is told as it is.
+    const bool says = why.rfind("yazılamadı", 0) == 0 || why.rfind("açılamadı", 0) == 0 ||
+                      why.rfind("kilitlenemedi", 0) == 0 || why.rfind("okunamadı", 0) == 0;
+    return path + " " + (says ? "" : "yazılamadı: ") + why +
            (disabled ? "; terminal okunmadı, kayıtlar terminalde"
                      : "; terminal devre dışı bırakılmadı ve okunmadı, kayıtlar terminalde");
 }
@@ -309,6 +471,8 @@ void TerminalJournal::saveStage(JournalStage stage) {
             c.points.push_back(p);
         }
     });
+    if (m_usable)
+        m_savedStage = stage;
 }
 
 void TerminalJournal::outOfOperation() {
@@ -326,36 +490,55 @@ void TerminalJournal::outOfOperation() {
     JournalEntry mine = m_entry;
     if (!m_usable)
         return;
+    // The next run finds this read's lines by reading the record files back:
+    // a file that is there and cannot be read would have them written twice.
+    for (const auto& [kind, path] :
+         {std::pair{"veri dosyası", m_entry.dataPath}, std::pair{"yedek dosyası", m_entry.backupPath}}) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(toPath(QString::fromStdString(path)), ec))
+            continue; // made by this run, or refused when it is opened
+        QFile f(QString::fromStdString(path));
+        if (!f.open(QIODevice::ReadOnly))
+            throw IoError(std::string(kind) + " " + path + " geri okunamıyor (" +
+                          f.errorString().toStdString() + "); " + fileText() +
+                          " bu terminalin satırlarının yerini tutamaz; terminal devre dışı bırakılmadı ve "
+                          "okunmadı, kayıtlar terminalde");
+    }
     try {
-        JournalFile::update(journalPath(), [&](JournalContent& c, JournalFile::State state) {
-            earlier.reset();
-            foreign = false;
-            missing = state == JournalFile::State::Missing;
-            if (state == JournalFile::State::Damaged)
-                m_damaged = true;
-            mine = m_entry;
-            for (const JournalEntry& e : c.entries) {
-                if (!e.sameTerminal(mine))
-                    continue;
-                if (!e.sameFiles(mine)) {
-                    foreign = foreign || unfinished(e);
-                    continue;
+        JournalFile::update(
+            journalPath(),
+            [&](JournalContent& c, JournalFile::State state) {
+                earlier.reset();
+                foreign = false;
+                missing = state == JournalFile::State::Missing;
+                if (state == JournalFile::State::Damaged)
+                    m_damaged = true;
+                mine = m_entry;
+                for (const JournalEntry& e : c.entries) {
+                    if (!e.sameTerminal(mine))
+                        continue;
+                    if (!e.sameFiles(mine)) {
+                        foreign = foreign || unfinished(e);
+                        continue;
+                    }
+                    earlier = e;
                 }
-                earlier = e;
-            }
-            std::erase_if(c.entries,
-                          [&](const JournalEntry& e) { return e.sameTerminal(mine) && e.sameFiles(mine); });
-            if (earlier && unfinished(*earlier)) {
-                // The earlier read's lines stay recorded until this read has
-                // shown whether it hands them out again.
-                mine.allRecords = earlier->allRecords;
-                mine.data = earlier->data;
-                mine.backup = earlier->backup;
-                mine.rejected = earlier->rejected;
-                mine.rejectedPath = earlier->rejectedPath;
-            }
-            c.entries.push_back(mine);
-        });
+                std::erase_if(c.entries, [&](const JournalEntry& e) {
+                    return e.sameTerminal(mine) && e.sameFiles(mine);
+                });
+                if (earlier && unfinished(*earlier)) {
+                    // The earlier read's lines stay recorded until this read has
+                    // shown whether it hands them out again.
+                    mine.allRecords = earlier->allRecords;
+                    mine.markMoved = earlier->markMoved;
+                    mine.data = earlier->data;
+                    mine.backup = earlier->backup;
+                    mine.rejected = earlier->rejected;
+                    mine.rejectedPath = earlier->rejectedPath;
+                }
+                c.entries.push_back(mine);
+            },
+            true);
     } catch (const std::exception& e) {
         m_usable = false;
         std::error_code ec;
@@ -368,6 +551,7 @@ void TerminalJournal::outOfOperation() {
         throw IoError(unwritableText(e, false));
     }
     m_entry = mine;
+    m_savedStage = JournalStage::OutOfOperation;
     m_missing = missing;
     if (m_damaged)
         noteOnce("bozuk", fileText() + " bozuk; önceki yarım aktarımlar bilinmediği için hiçbir satır "
@@ -397,17 +581,19 @@ void TerminalJournal::writingFrom(RecordSink& sink) {
     JournalContent known;
     std::vector<JournalPoint> points;
     try {
-        if (!sink.readable())
-            throw IoError("kayıt dosyaları okunamıyor");
+        if (!sink.readable(false))
+            throw IoError("veri dosyası " + m_entry.dataPath + " geri okunamıyor");
+        if (!sink.readable(true))
+            throw IoError("yedek dosyası " + m_entry.backupPath + " geri okunamıyor");
         if (JournalFile::read(journalPath(), known) == JournalFile::State::Read)
             points = known.points;
         m_dataLine = linesBefore(readData, at.dataSize, m_entry.dataPath, points) - at.dataLines;
         m_backupLine = linesBefore(readBackup, at.backupSize, m_entry.backupPath, points) - at.backupLines;
     } catch (const std::exception& e) {
-        m_usable = false;
-        noteOnce("okunamadı", std::string("yarım aktarım günlüğü kullanılamadı (") + e.what() +
-                                  "); hiçbir satır atlanmadı");
-        return;
+        // Lines written now could not be found again by the next run: none
+        // is written, as when the journal cannot take where they begin.
+        throw IoError(std::string(e.what()) + "; " + fileText() +
+                      " bu terminalin satırlarının yerini tutamaz; terminal okunmadı, kayıtlar terminalde");
     }
     std::vector<JournalPiece> oldData, oldBackup, oldRejected;
     if (m_earlier) {
@@ -477,49 +663,107 @@ void TerminalJournal::writingFrom(RecordSink& sink) {
             m_entry.rejectedPath.clear();
         }
     }
+    const bool all = m_host.allRecordsChecked();
+    m_match = std::make_unique<Match>();
+    Match& m = *m_match;
+    m.earlierData = oldData;
+    m.earlierBackup = oldBackup;
+    m.earlierRejected = oldRejected;
     if (m_earlier) {
-        m_match = std::make_unique<Match>();
-        m_match->records.a = oldData;
-        m_match->records.b = oldBackup;
-        m_match->records.readA = readData;
-        m_match->records.readB = readBackup;
-        m_match->records.active = !oldData.empty();
-        m_match->records.firstField = firstFieldOf(m_r.siraNo);
-        m_match->rejected.firstField = m_match->records.firstField;
-        if (!oldRejected.empty()) {
-            m_match->rejected.a = oldRejected;
-            m_match->rejected.readA = fileReader(m_earlier->rejectedPath);
-            m_match->rejected.active = true;
-        }
-        m_match->earlierRecordPieces = oldData.size();
-        m_match->earlierRejectedPieces = oldRejected.size();
         try {
-            m_earlierLines = m_match->records.countLines() + m_match->rejected.countLines();
+            const std::string first = firstFieldOf(m_r.siraNo);
+            m_earlierLines = countLines(oldData, readData, first);
+            if (!oldRejected.empty())
+                m_earlierLines += countLines(oldRejected, fileReader(m_earlier->rejectedPath), first);
         } catch (const std::exception&) {
             m_earlierLines = 0;
         }
+        // A read of all records hands out the lines of a read of new records
+        // somewhere after the terminal's first record, not at its start.
+        if (all && (!m_earlier->allRecords || m_earlier->markMoved)) {
+            for (auto* ps : {&oldData, &oldBackup, &oldRejected})
+                for (JournalPiece& p : *ps)
+                    p.found = true;
+        }
     }
-    // Lines of this read go after the files' ends: what the earlier read left
-    // is kept as it is until the match has passed it.
-    m_entry.data = oldData;
-    m_entry.backup = oldBackup;
-    m_entry.rejected = oldRejected;
-    m_entry.data.push_back({at.dataSize, m_dataLine + at.dataLines, -1, hashBefore(readData, at.dataSize)});
-    m_entry.backup.push_back(
-        {at.backupSize, m_backupLine + at.backupLines, -1, hashBefore(readBackup, at.backupSize)});
-    if (!m_earlier)
-        m_entry.allRecords = m_host.allRecordsChecked();
-    const JournalPiece dataEnd = m_entry.data.back();
-    const JournalPiece backupEnd = m_entry.backup.back();
+    m.records.a = oldData;
+    m.records.b = oldBackup;
+    m.records.readA = readData;
+    m.records.readB = readBackup;
+    m.records.nameA = m_entry.dataPath;
+    m.records.nameB = m_entry.backupPath;
+    m.records.active = !oldData.empty();
+    m.records.ownA =
+        JournalPiece{at.dataSize, m_dataLine + at.dataLines, -1, hashBefore(readData, at.dataSize)};
+    m.records.ownB =
+        JournalPiece{at.backupSize, m_backupLine + at.backupLines, -1, hashBefore(readBackup, at.backupSize)};
+    m.records.firstField = firstFieldOf(m_r.siraNo);
+    m.rejected.firstField = m.records.firstField;
+    if (!oldRejected.empty()) {
+        m.rejected.a = oldRejected;
+        m.rejected.readA = fileReader(m_earlier->rejectedPath);
+        m.rejected.active = true;
+    }
+    m_entry.allRecords = all;
+    m_entry.markMoved = false;
+    if (m_earlier && !all && m_earlier->markMoved) {
+        // The terminal gives these lines again only with a read of all
+        // records: this read's own lines follow them there, somewhere.
+        moved();
+    } else if (m_earlier && !all && !m_earlier->allRecords && m_earlierLines > 0) {
+        // Whether the terminal hands the earlier read's lines out again shows
+        // at the first record.
+        m_checkMoved = true;
+    }
+    layOut(true);
+    const JournalPiece dataEnd = *m.records.ownA;
+    const JournalPiece backupEnd = *m.records.ownB;
     const JournalEntry entry = m_entry;
     m_entry.stage = JournalStage::Writing;
+    m_sink = &sink;
     try {
         writeBeginning(entry, dataEnd, backupEnd);
+        m_savedStage = JournalStage::Writing;
     } catch (const std::exception& e) {
         m_usable = false;
         m_match.reset();
         throw IoError(unwritableText(e, true));
     }
+}
+
+void TerminalJournal::layOut(bool withOwn) {
+    if (!m_match)
+        return;
+    m_match->records.layout(m_entry.data, &m_entry.backup, withOwn);
+    m_match->rejected.layout(m_entry.rejected, nullptr, withOwn);
+}
+
+void TerminalJournal::moved() {
+    Match& m = *m_match;
+    m_moved = !(m_earlier && m_earlier->markMoved);
+    m_entry.markMoved = true;
+    const auto keep = [](Match::Lines& l, const std::vector<JournalPiece>& a,
+                         const std::vector<JournalPiece>& b) {
+        l.doneA = a;
+        l.doneB = b;
+        for (auto* ps : {&l.doneA, &l.doneB})
+            for (JournalPiece& p : *ps)
+                p.found = true;
+        for (auto* own : {&l.ownA, &l.ownB})
+            if (*own)
+                (*own)->found = true;
+        l.a.clear();
+        l.b.clear();
+        l.passedA.clear();
+        l.passedB.clear();
+        l.piece = 0;
+        l.pos = 0;
+        l.active = false;
+        l.changed = false;
+    };
+    keep(m.records, m.earlierData, m.earlierBackup);
+    keep(m.rejected, m.earlierRejected, {});
+    m_checkMoved = false;
 }
 
 void TerminalJournal::writeBeginning(const JournalEntry& entry, const JournalPiece& dataEnd,
@@ -553,58 +797,84 @@ void TerminalJournal::writeBeginning(const JournalEntry& entry, const JournalPie
 }
 
 bool TerminalJournal::alreadyWritten(std::string_view line, Stream stream) {
-    if (!m_match || m_match->stopped)
+    if (!m_match)
         return false;
     Match::Lines& lines = stream == Stream::Records ? m_match->records : m_match->rejected;
-    if (!lines.active)
-        return false;
-    Match::Lines::Next next = Match::Lines::Next::Differs;
+    bool same = false;
     try {
-        next = lines.next(line);
+        same = lines.next(line);
     } catch (const std::exception&) {
-        next = Match::Lines::Next::Differs;
+        lines.giveUp();
     }
-    switch (next) {
-    case Match::Lines::Next::Same:
+    if (m_checkMoved) {
+        m_checkMoved = false;
+        // A first line edited by hand since is no sign of a moving mark.
+        if (!same && lines.edited.empty()) {
+            // The first record is not the earlier read's first line: the
+            // terminal did not hand those lines out again, and only a read of
+            // all records will. They stay for it, this read's own after them.
+            moved();
+            layOut(true);
+            saveStage(JournalStage::Writing);
+            return false;
+        }
+    }
+    if (same) {
         ++m_skipped;
         return true;
-    case Match::Lines::Next::UsedUp:
-        lines.active = false;
-        return false;
-    case Match::Lines::Next::Differs:
-        break;
     }
-    stopMatch();
+    if (!lines.edited.empty())
+        note(std::exchange(lines.edited, {}));
+    if (lines.changed)
+        settle(stream);
     return false;
 }
 
-void TerminalJournal::stopMatch() {
-    if (!m_match || m_match->stopped)
-        return;
-    m_match->stopped = true;
-    // From here on the terminal hands out other records than the earlier
-    // read: what the earlier read wrote counts only as far as they agreed.
-    const Match& m = *m_match;
-    const auto cut = [](std::vector<JournalPiece>& ps, std::size_t earlier, const Match::Lines& l) {
-        std::vector<JournalPiece> kept = Match::Lines::prefix(
-            std::vector<JournalPiece>(ps.begin(), ps.begin() + static_cast<std::ptrdiff_t>(earlier)), l.piece,
-            l.pos);
-        kept.insert(kept.end(), ps.begin() + static_cast<std::ptrdiff_t>(earlier), ps.end());
-        ps = std::move(kept);
-    };
-    cut(m_entry.data, m.earlierRecordPieces, m.records);
-    cut(m_entry.backup, m.earlierRecordPieces, m.records);
-    cut(m_entry.rejected, m.earlierRejectedPieces, m.rejected);
+void TerminalJournal::settle(Stream stream) {
+    Match::Lines& lines = stream == Stream::Records ? m_match->records : m_match->rejected;
+    std::int64_t endA = 0;
+    std::int64_t endB = 0;
+    std::optional<JournalPiece> nextA, nextB;
+    try {
+        if (stream == Stream::Records && m_sink != nullptr) {
+            // Lengths and lines taken at one moment: terminals worked at once
+            // append meanwhile.
+            RecordSink& sink = *m_sink;
+            const RecordSink::Place at = sink.place();
+            endA = at.dataSize;
+            endB = at.backupSize;
+            nextA = JournalPiece{
+                endA, m_dataLine + at.dataLines, -1,
+                hashBefore([&sink](std::int64_t o, std::size_t n) { return sink.readAt(false, o, n); },
+                           endA)};
+            nextB = JournalPiece{
+                endB, m_backupLine + at.backupLines, -1,
+                hashBefore([&sink](std::int64_t o, std::size_t n) { return sink.readAt(true, o, n); }, endB)};
+        } else if (stream == Stream::Rejected && lines.ownA) {
+            const ReadAt read = fileReader(m_entry.rejectedPath);
+            endA = fileSize(m_entry.rejectedPath);
+            JournalPiece own = *lines.ownA;
+            own.length = std::max<std::int64_t>(0, endA - own.offset);
+            nextA = JournalPiece{endA, own.line + countLines({own}, read), -1, hashBefore(read, endA)};
+        }
+    } catch (const std::exception&) {
+        // Where this read's lines stand cannot be told: the earlier lines met
+        // are kept out of the entry rather than placed wrong.
+        lines.passedA.clear();
+        lines.passedB.clear();
+    }
+    lines.settle(endA, endB, nextA, nextB);
+    layOut(true);
     saveStage(JournalStage::Writing);
 }
 
 void TerminalJournal::rejectedFrom(const QString& path, std::int64_t size) {
-    if (!m_usable)
+    if (!m_usable || !m_match)
         return;
     const std::string p = path.toStdString();
-    if (!m_entry.rejectedPath.empty() && m_entry.rejectedPath != p) {
-        m_entry.rejected.clear();
-    }
+    Match::Lines& lines = m_match->rejected;
+    if (!m_entry.rejectedPath.empty() && m_entry.rejectedPath != p)
+        lines = Match::Lines{};
     m_entry.rejectedPath = p;
     const ReadAt read = fileReader(p);
     try {
@@ -612,13 +882,13 @@ void TerminalJournal::rejectedFrom(const QString& path, std::int64_t size) {
         std::vector<JournalPoint> points;
         if (JournalFile::read(journalPath(), known) == JournalFile::State::Read)
             points = known.points;
-        m_entry.rejected.push_back({size, linesBefore(read, size, p, points), -1, hashBefore(read, size)});
+        lines.ownA = JournalPiece{size, linesBefore(read, size, p, points), -1, hashBefore(read, size)};
+        lines.ownA->found = m_entry.markMoved;
     } catch (const std::exception& e) {
-        m_usable = false;
-        noteOnce("okunamadı", std::string("yarım aktarım günlüğü kullanılamadı (") + e.what() +
-                                  "); hiçbir satır atlanmadı");
-        return;
+        throw IoError(std::string(e.what()) + "; " + fileText() +
+                      " bu terminalin reddedilen kayıtlarının yerini tutamaz");
     }
+    layOut(true);
     saveStage(JournalStage::Writing);
 }
 
@@ -626,56 +896,71 @@ void TerminalJournal::nothingCame() {
     if (!m_earlier || m_match)
         return;
     // The read handed out no record: none of the earlier lines came again.
+    std::vector<JournalPiece> data = m_earlier->data;
     try {
-        Match::Lines lines;
-        lines.a = m_earlier->data;
-        for (JournalPiece& p : lines.a)
+        for (JournalPiece& p : data)
             if (p.length < 0)
                 p.length = std::max<std::int64_t>(0, fileSize(m_earlier->dataPath) - p.offset);
-        lines.readA = fileReader(m_earlier->dataPath);
-        lines.firstField = firstFieldOf(m_r.siraNo);
-        m_earlierLines = lines.countLines();
+        m_earlierLines = countLines(data, fileReader(m_earlier->dataPath), firstFieldOf(m_r.siraNo));
     } catch (const std::exception&) {
         m_earlierLines = 0;
     }
     m_match = std::make_unique<Match>();
-    m_match->stopped = true;
-    m_entry.data.clear();
-    m_entry.backup.clear();
-    m_entry.rejected.clear();
+    if (m_host.allRecordsChecked()) {
+        // The terminal holds no record: the earlier lines will not come again.
+        m_entry.data.clear();
+        m_entry.backup.clear();
+        m_entry.rejected.clear();
+        return;
+    }
+    if (m_earlier->allRecords && !m_earlier->markMoved)
+        return; // a read of all records meets them again where they were
+    if (m_earlierLines == 0)
+        return;
+    // Kept for the read of all records that gives them again.
+    m_match->earlierData = m_earlier->data;
+    m_match->earlierBackup = m_earlier->backup;
+    m_match->earlierRejected = m_earlier->rejected;
+    moved();
+    m_entry.allRecords = false;
+    layOut(false);
 }
 
 void TerminalJournal::linesEnded(RecordSink& sink, std::int64_t rejectedEnd) {
-    if (!m_usable || m_entry.data.empty())
+    if (!m_usable || !m_match || m_sink == nullptr)
         return;
-    // A match still going when the read ended leaves the earlier lines it did
-    // not reach as they were.
-    if (m_match && !m_match->stopped && (m_match->records.active || m_match->rejected.active))
-        stopMatch();
+    // A read of new records that handed out no record gave none of the
+    // earlier lines again.
+    if (m_checkMoved)
+        moved();
     const RecordSink::Place at = sink.place();
-    const auto end = [](std::vector<JournalPiece>& ps, std::int64_t size) {
-        if (!ps.empty() && ps.back().length < 0)
-            ps.back().length = std::max<std::int64_t>(0, size - ps.back().offset);
+    const auto end = [](std::optional<JournalPiece>& own, std::int64_t size) {
+        if (own && own->length < 0)
+            own->length = std::max<std::int64_t>(0, size - own->offset);
     };
-    end(m_entry.data, at.dataSize);
-    end(m_entry.backup, at.backupSize);
+    end(m_match->records.ownA, at.dataSize);
+    end(m_match->records.ownB, at.backupSize);
     if (rejectedEnd >= 0)
-        end(m_entry.rejected, rejectedEnd);
+        end(m_match->rejected.ownA, rejectedEnd);
+    // The earlier lines the read did not reach stay as they were: a read cut
+    // short meets them at the next run.
+    layOut(true);
     try {
         const ReadAt readData = [&sink](std::int64_t o, std::size_t n) { return sink.readAt(false, o, n); };
         const ReadAt readBackup = [&sink](std::int64_t o, std::size_t n) { return sink.readAt(true, o, n); };
         m_ends.clear();
         // The lines every terminal sharing the files wrote since they were
         // opened, counted where this read began.
-        if (sink.readable()) {
+        if (sink.readable(false))
             m_ends.push_back({m_entry.dataPath, at.dataSize, m_dataLine + at.dataLines,
                               hashBefore(readData, at.dataSize)});
+        if (sink.readable(true))
             m_ends.push_back({m_entry.backupPath, at.backupSize, m_backupLine + at.backupLines,
                               hashBefore(readBackup, at.backupSize)});
-        }
     } catch (const std::exception&) {
         m_ends.clear();
     }
+    m_sink = nullptr; // the files close now
 }
 
 void TerminalJournal::readComplete() {
@@ -692,21 +977,27 @@ void TerminalJournal::backInOperation(bool enabled) {
     if (m_skipped > 0)
         note("önceki yarım aktarımın " + grouped(m_skipped) +
              " kaydı zaten dosyalardaydı; yeniden yazılmadı");
-    else if (m_earlier && m_earlierLines > 0 && !m_earlier->allRecords && m_match)
+    else if (m_moved && m_earlierLines > 0)
         note("önceki yarım kalan yeni kayıt okuması " + grouped(m_earlierLines) +
              " kaydı dosyalara yazmıştı ve terminal bu okumada onlardan hiçbirini yeniden vermedi; hiçbiri "
              "yeniden yazılmadı, terminalin tuttuğu kayıtların geri kalanını tüm kayıtların okunması "
              "gösterir");
     if (!m_usable)
         return;
-    const bool wrote = mayHoldLines(m_entry.data) || mayHoldLines(m_entry.rejected);
     const bool finished = m_entry.stage == JournalStage::Complete || m_entry.stage == JournalStage::Cleared;
     if (!enabled) {
         // The next run tells that the terminal may still be disabled.
         saveStage(m_entry.stage);
         return;
     }
-    if (wrote && !finished) {
+    if (m_entry.markMoved && finished && !m_moved) {
+        // A complete read of new records after the one that showed the mark
+        // moving: its lines are as any such read's, and the entry keeps only
+        // the lines the cut-short read and the warned one wrote.
+        layOut(false);
+    }
+    const bool wrote = mayHoldLines(m_entry.data) || mayHoldLines(m_entry.rejected);
+    if (wrote && (!finished || m_entry.markMoved)) {
         saveStage(JournalStage::BackInOperation);
         return;
     }
@@ -720,6 +1011,13 @@ void TerminalJournal::backInOperation(bool enabled) {
             c.points.push_back(p);
         }
     });
+}
+
+std::string TerminalJournal::clearRefusal() const {
+    if (!m_usable || !m_entry.markMoved || m_host.allRecordsChecked())
+        return {};
+    return "kayıtlar terminalden silinmedi: önceki yarım kalan okumanın yazmadığı kayıtlar ancak tüm "
+           "kayıtların okunmasıyla alınabilir";
 }
 
 std::vector<JournalEntry> terminalsLeftDisabled(const QString& dataFolder) {

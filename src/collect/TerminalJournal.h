@@ -33,13 +33,14 @@ public:
 
     // Before the connection steps take the terminal out of operation. Raises
     // IoError, with the reason the terminal fails for, when the journal
-    // cannot take the entry: the terminal is then neither disabled nor read.
+    // cannot take the entry or a record file that is there cannot be read
+    // back: the terminal is then neither disabled nor read.
     void outOfOperation();
     // Once the record files are open and mended: the lines of this read begin
     // at their ends, and an earlier unfinished read of the terminal into the
     // same files is what its first records are matched against. Raises
     // IoError as outOfOperation does when the journal cannot take where they
-    // begin: no line may be written then.
+    // begin or the files cannot be read back: no line may be written then.
     void writingFrom(RecordSink& sink);
 
     enum class Stream { Records, Rejected };
@@ -49,7 +50,8 @@ public:
     // not ends the match for good.
     bool alreadyWritten(std::string_view line, Stream stream = Stream::Records);
     // The rejected-records file was opened for this terminal's first line
-    // there; size is its length then.
+    // there; size is its length then. Raises IoError when it cannot be read
+    // back: no line may go there then.
     void rejectedFrom(const QString& path, std::int64_t size);
     // The read began and handed out no record, with no record file opened.
     void nothingCame();
@@ -64,6 +66,11 @@ public:
     // written (the next read is matched against them) or the terminal may
     // still be disabled (the next run tells so).
     void backInOperation(bool enabled);
+
+    // Why the terminal is not to be cleared although its read succeeded: the
+    // records a cut-short read took and did not write are still on it, and
+    // only a read of all records gives them; empty otherwise.
+    std::string clearRefusal() const;
 
     // The count of records that were not written again.
     std::int64_t skipped() const { return m_skipped; }
@@ -85,7 +92,15 @@ private:
     void writeBeginning(const JournalEntry& entry, const JournalPiece& dataEnd,
                         const JournalPiece& backupEnd);
     void saveStage(JournalStage stage);
-    void stopMatch();
+    // The entry's pieces from the match, in the order the terminal hands their
+    // lines out; withOwn false leaves this read's own out.
+    void layOut(bool withOwn);
+    // Before a line is written after earlier lines were met or left: the
+    // entry's order of pieces, saved.
+    void settle(Stream stream);
+    // The terminal did not hand the earlier read's lines out again: they stay,
+    // with this read's own, for a read of all records.
+    void moved();
     void note(const std::string& text);
     void noteOnce(const std::string& key, const std::string& text);
     std::string fileText() const;
@@ -99,7 +114,11 @@ private:
     std::optional<JournalEntry> m_earlier; // an unfinished read of this terminal into these files
     std::unique_ptr<Match> m_match;
     std::int64_t m_skipped = 0;
-    std::int64_t m_earlierLines = 0; // lines the earlier read had written
+    std::int64_t m_earlierLines = 0;                          // lines the earlier read had written
+    JournalStage m_savedStage = JournalStage::OutOfOperation; // as the journal last took it
+    bool m_checkMoved = false;    // the first record shows whether the earlier lines come again
+    bool m_moved = false;         // this read showed that they do not: the operator is told
+    RecordSink* m_sink = nullptr; // the open record files, from writingFrom on
     std::string m_notes;
     // The lines of the files before what their sink counts since it opened
     // them (the lines of every terminal sharing them), and where the files

@@ -1,7 +1,7 @@
 #include "convert/VariantText.h"
 
-#include "collect/OleDateTime.h"
 #include "platform/Errors.h"
+#include "platform/OleDateTime.h"
 #include "platform/RegionalSettings.h"
 
 #include <charconv>
@@ -36,8 +36,8 @@ std::tm calendarTime(double oleDate) {
     const double whole = std::trunc(oleDate);
     const double seconds = std::nearbyint(std::fabs(oleDate - whole) * 86400.0);
     const double rounded = std::signbit(oleDate) ? whole - seconds / 86400.0 : whole + seconds / 86400.0;
-    DateTimeParts p;
-    if (!splitOleDate(rounded, p))
+    platform::DateTimeParts p;
+    if (!platform::splitOleDate(rounded, p))
         throw DispatchError("Tarih değeri geçerli bir tarih değil");
     std::tm t{};
     t.tm_year = p.year - 1900;
@@ -46,10 +46,10 @@ std::tm calendarTime(double oleDate) {
     t.tm_hour = p.hour;
     t.tm_min = p.minute;
     t.tm_sec = p.second;
-    const std::int64_t day = oleDayNumber(p.year, p.month, p.day);
+    const std::int64_t day = platform::oleDayNumber(p.year, p.month, p.day);
     // Day 0, 30 December 1899, was a Saturday.
     t.tm_wday = static_cast<int>(((day % 7) + 7 + 6) % 7);
-    t.tm_yday = static_cast<int>(day - oleDayNumber(p.year, 1, 1));
+    t.tm_yday = static_cast<int>(day - platform::oleDayNumber(p.year, 1, 1));
     t.tm_isdst = -1;
     return t;
 }

@@ -91,14 +91,14 @@ protected:
     std::int32_t m_v[Wrapper::FetchedValues] = {};
 };
 
-// Names the steps of a short command sequence, so that a failure says which
+// Names the steps of a short control sequence, so that a failure says which
 // one failed (the first) and with the control's own text.
 using StepNotes = StepRecorder;
 
-// The shape of the short command sequences (clock, door, administrators):
+// The shape of the short control sequences (clock, door, administrators):
 // create a control of their own, run the chain with every exception caught as
 // a failure, write "Ok." or "Fail." and the reason, then close and free it.
-template <class Wrapper, class Chain> void runCommandSequence(TerminalRun& host, int index, Chain chain) {
+template <class Wrapper, class Chain> void runControlSequence(TerminalRun& host, int index, Chain chain) {
     const TReader r = host.terminalTable()[static_cast<std::size_t>(index)];
     std::unique_ptr<Wrapper> control;
     bool ok = false;

@@ -37,7 +37,7 @@ protected:
 
 // Door sequence of both: command 1, a second's wait, command 4.
 template <class Wrapper> void openDoorOneThenFour(TerminalRun& host, int index) {
-    runCommandSequence<Wrapper>(host, index, [&host](Wrapper& c, const TReader& r, StepNotes& s) {
+    runControlSequence<Wrapper>(host, index, [&host](Wrapper& c, const TReader& r, StepNotes& s) {
         bool ok = s(steps::Connection, c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
                   s(steps::DeviceSelection, c.SelectDevice(r.cihazId)) &&
                   s(steps::DoorCommand1, c.DoorCommand(r.cihazId, 1));

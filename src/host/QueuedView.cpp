@@ -69,6 +69,10 @@ void QueuedView::logErrorLine(std::string_view line) {
     post([&to = m_to, l = std::string(line)] { to.logErrorLine(l); });
 }
 
+void QueuedView::logNoticeLine(std::string_view line) {
+    post([&to = m_to, l = std::string(line)] { to.logNoticeLine(l); });
+}
+
 void QueuedView::clearLog() {
     post([&to = m_to] { to.clearLog(); });
 }

@@ -27,6 +27,7 @@ public:
     void reportResult(int index, const TerminalResult& result) override;
     void logLine(std::string_view line) override;
     void logErrorLine(std::string_view line) override;
+    void logNoticeLine(std::string_view line) override;
     void clearLog() override;
     void warningBox(const QString& caption, const QString& text) override;
     void setCurrentRow(int gridRow) override;

@@ -31,6 +31,10 @@ public:
     // Appends one error line of a terminal ("Terminal : <IP>:<Port>, Hata :
     // ...") to the log panel.
     virtual void logErrorLine(std::string_view line) = 0;
+    // Appends one line of a terminal that tells what a command did beside its
+    // own steps and is no failure ("Terminal : <IP>:<Port>, ..."): neither a
+    // record nor an error line.
+    virtual void logNoticeLine(std::string_view line) = 0;
     // Empties the log panel.
     virtual void clearLog() = 0;
     // A warning message box with an OK button over the window.
@@ -62,6 +66,7 @@ public:
     void reportResult(int index, const TerminalResult& result) override { m_to.reportResult(index, result); }
     void logLine(std::string_view line) override { m_to.logLine(line); }
     void logErrorLine(std::string_view line) override { m_to.logErrorLine(line); }
+    void logNoticeLine(std::string_view line) override { m_to.logNoticeLine(line); }
     void clearLog() override { m_to.clearLog(); }
     void warningBox(const QString& caption, const QString& text) override { m_to.warningBox(caption, text); }
     void setCurrentRow(int gridRow) override { m_to.setCurrentRow(gridRow); }

@@ -82,6 +82,7 @@ public:
     void reportResult(int index, const TerminalResult& result) const { m_view->reportResult(index, result); }
     void logLine(std::string_view line) const { m_view->logLine(line); }
     void logErrorLine(std::string_view line) const { m_view->logErrorLine(line); }
+    void logNoticeLine(std::string_view line) const { m_view->logNoticeLine(line); }
     void clearLog() const { m_view->clearLog(); }
     void warningBox(const QString& caption, const QString& text) const { m_view->warningBox(caption, text); }
     void setCurrentRow(int gridRow) const { m_view->setCurrentRow(gridRow); }

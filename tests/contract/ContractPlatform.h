@@ -24,6 +24,19 @@ class DataProtection;
 
 namespace yoklama::contract {
 
+// What the regional settings give under one locale, for 2021-03-05 08:07:09
+// and 2021-11-25 18:30:05 (a day and month that cannot be taken for each
+// other, an hour after noon).
+struct RegionalValues {
+    std::string locale;
+    std::string dateSeparator;
+    std::string timeSeparator;
+    std::string shortDate;
+    std::string longTime;
+    std::string lateShortDate;
+    std::string lateLongTime;
+};
+
 template <class P>
 concept ContractPlatform = requires(const typename P::TempFolder& folder, const std::filesystem::path& path) {
     // A fresh folder of the test's own, removed with everything in it when it
@@ -51,6 +64,15 @@ concept ContractPlatform = requires(const typename P::TempFolder& folder, const 
     { P::protection(path) } -> std::same_as<std::unique_ptr<platform::DataProtection>>;
     // How a protected value begins.
     { P::ProtectedPrefix } -> std::convertible_to<std::string_view>;
+    // The locales a test can put the regional settings under, with what they
+    // give there; a LocaleInUse puts the process under one for its lifetime.
+    { P::regionalLocales() } -> std::same_as<std::vector<RegionalValues>>;
+    requires std::constructible_from<typename P::LocaleInUse, const std::string&>;
+    // What Library::executableFolder() needs of the process, for its
+    // lifetime (the application object, where the folder is its).
+    requires std::default_initializable<typename P::Program>;
+    // Words the loader's refusal of a file that is no library has here.
+    { P::notALibraryWords(path) } -> std::same_as<std::vector<std::string>>;
 };
 
 inline std::string readBytes(const std::filesystem::path& path) {

@@ -1,6 +1,6 @@
 #include "cli/CheckControlsCommand.h"
 #include "cli/ConsoleHost.h"
-#include "commands/ControlCheck.h"
+#include "runs/ControlCheck.h"
 #include "platform/Dispatch.h"
 #include "qtpath/QtPath.h"
 

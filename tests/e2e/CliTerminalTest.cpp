@@ -1,5 +1,6 @@
 // yoklama-cli's commands of one terminal and its run history, as processes
 // against termsim.
+#include "collect/ReadJournal.h"
 #include "support/CliFixture.h"
 #include "support/FileGrowth.h"
 #include "support/Termsim.h"
@@ -209,17 +210,20 @@ TEST_F(CliTerminalTest, HistoryLineCutByTheFileSizeLimitIsTakenBack) {
     const CliRun r =
         run("prlimit", {"--fsize=" + limit, cliPath(), "collect", "--settings", ini, "--log", log});
     // The limit keeps the journal of unfinished reads from its second slot
-    // too: the terminal ends with that warning, which outranks the history's
-    // exit code.
+    // too, which every other update needs: the terminal is left as it was and
+    // fails with that reason, which outranks the history's exit code.
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("yarım aktarım günlüğü yazılamadı")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString(JournalFileName) + " yazılamadı")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("terminal devre dışı bırakılmadı ve okunmadı")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("çalışma günlüğüne satır yazılamadı")) << r.err.toStdString();
     EXPECT_EQ(file("gecmis.log"), before);
-    // The limited run could not record that the terminal went back into
-    // operation, so the next one tells that it may have been left disabled.
+    EXPECT_TRUE(sim.state(0)["enabled"].toBool());
+    // The terminal was never taken out of operation: the next run does not
+    // tell that it may have been left disabled (before: it did, since the
+    // limited run could not record that the terminal went back).
     const CliRun next = collect({"--log", log});
-    EXPECT_EQ(next.exitCode, 1) << next.err.toStdString();
-    EXPECT_TRUE(next.err.contains("devre dışı bırakmıştı")) << next.err.toStdString();
+    EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+    EXPECT_FALSE(next.err.contains("devre dışı")) << next.err.toStdString();
     const QList<QByteArray> lines = file("gecmis.log").split('\n');
     ASSERT_EQ(lines.size(), 4);
     for (int i = 0; i < 3; ++i)

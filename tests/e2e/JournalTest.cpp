@@ -2,6 +2,7 @@
 // the same files: the journal of unfinished reads tells the second run which
 // lines the first one wrote, so that every record is in each file exactly
 // once, for every model and layout, in both read modes.
+#include "collect/FingerKeeperFrame.h"
 #include "collect/ReadJournal.h"
 #include "qtpath/QtPath.h"
 #include "support/CliFixture.h"
@@ -11,11 +12,15 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
+#include <QMap>
 #include <QSet>
 #include <csignal>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -76,14 +81,15 @@ protected:
 
     // What one complete read of all records of the terminal writes, into a
     // folder of its own: the lines every run below must end with, once each.
-    QByteArray reference(const Termsim& sim, const char* model) {
+    // A run that leaves records out for their date ends as a warning (exit 1).
+    QByteArray reference(const Termsim& sim, const char* model, int exitCode = 0) {
         const QString folder = dir.filePath("ref");
         EXPECT_TRUE(QDir().mkpath(folder));
         writeSettings(sim, {{1, model, 1, 0}});
         editSettings("path=" + dir.path() + "/", "path=" + folder + "/");
         editSettings("backup=" + dir.path() + "/", "backup=" + folder + "/");
         const CliRun r = collect({"--all", "--no-delete"}, {"LC_ALL=C"});
-        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.exitCode, exitCode) << r.err.toStdString();
         QFile f(folder + "/data.txt");
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         writeSettings(sim, {{1, model, 1, 0}});
@@ -294,7 +300,11 @@ TEST_F(JournalTest, MarkThatMovesAtEveryFetchIsWarnedOf) {
     EXPECT_TRUE(file("backup.txt").startsWith(before.left(before.lastIndexOf('\n') + 1)));
     const auto lines = linesOf(file("data.txt"), "data.txt");
     EXPECT_EQ(QSet<QByteArray>(lines.begin(), lines.end()).size(), lines.size()) << "no line twice";
-    EXPECT_TRUE(journalContent().entries.empty()) << "told once";
+    // Kept for the read of all records the warning advises, and told once.
+    const JournalContent kept = journalContent();
+    ASSERT_EQ(kept.entries.size(), 1u);
+    EXPECT_TRUE(kept.entries[0].markMoved);
+    EXPECT_EQ(kept.entries[0].stage, JournalStage::BackInOperation);
     EXPECT_EQ(collect({"--new", "--no-delete"}).exitCode, 0);
 }
 
@@ -693,16 +703,21 @@ TEST_F(JournalGapTest, TerminalLeftDisabledIsToldWhenItsProcessNumberWasTakenOve
     other.waitForFinished();
     EXPECT_TRUE(clock.err.contains("tarihinden beri devre dışı olabilir")) << clock.err.toStdString();
     EXPECT_TRUE(sim.state(0)["enabled"].toBool()) << "employees can punch again";
+    // The enable that worked is told as done, not as an error of the clock.
+    EXPECT_EQ(clock.exitCode, 0) << clock.err.toStdString();
+    const QString enabled =
+        QStringLiteral("Terminal : %1:%2, önceki bir çalışmanın ").arg(sim.at(0).host).arg(sim.at(0).port);
+    EXPECT_TRUE(clock.err.contains(enabled)) << clock.err.toStdString();
+    EXPECT_TRUE(clock.err.contains("devre dışı bıraktığı terminal yeniden etkinleştirildi"))
+        << clock.err.toStdString();
+    EXPECT_FALSE(clock.err.contains("Hata :")) << clock.err.toStdString();
 }
 
 // The warning of a terminal whose mark moved at every fetch says that a read
 // of all records shows the rest; a site that does so must not get the lines
-// the cut-short read wrote a second time. Not yet so: the warning's run drops
-// the entry, and a match that stops at the first record it does not hold (the
-// one the kill took between the fetch and its line) could not skip the lines
-// after it anyway. Disabled until the journal keeps both reads' places and the
-// match lets that one record through.
-TEST_F(JournalGapTest, DISABLED_ReadOfAllRecordsAfterTheMarkWarningDoublesNoLine) {
+// the cut-short read wrote a second time (before: the warning's run dropped
+// the entry, and the read of all records wrote them again).
+TEST_F(JournalGapTest, ReadOfAllRecordsAfterTheMarkWarningDoublesNoLine) {
     QJsonObject t = terminal("SBXPC", 1, Records);
     t["faults"] = QJsonObject{{"markAtFetch", true}};
     Termsim sim({t});
@@ -723,6 +738,140 @@ TEST_F(JournalGapTest, DISABLED_ReadOfAllRecordsAfterTheMarkWarningDoublesNoLine
 
 namespace yoklama {
 namespace {
+
+// A read of all records right after a killed read of new records on a
+// terminal that is never cleared: the killed read began at the terminal's
+// mark, past records an earlier run delivered, so its lines come after those
+// in the read of all records. They are found there and left out; only what a
+// read of all records always writes again (the records delivered before) is
+// there twice (before: the first record differed, and every line of the
+// killed read was written again too).
+TEST_F(JournalGapTest, ReadOfAllRecordsFindsAKilledReadOfNewRecordsPastTheMark) {
+    constexpr int Delivered = 1000;
+    QJsonObject t = terminal("SBXPC", 1, Records);
+    QByteArray all;
+    {
+        Termsim fresh({t});
+        ASSERT_TRUE(fresh.started());
+        all = reference(fresh, "M1 (SBXPC)");
+        t["listen"] = QStringLiteral("127.0.0.1:%1").arg(fresh.at(0).port);
+    }
+    const auto lines = linesOf(all, "reference");
+    QByteArray earlier;
+    for (int i = 0; i < Delivered; ++i)
+        earlier += lines[i] + "\r\n";
+    // The same terminal once a run has delivered its first records.
+    t["readMark"] = Delivered;
+    Termsim sim({t});
+    ASSERT_TRUE(sim.started());
+    for (const char* f : {"data.txt", "backup.txt"}) {
+        QFile out(dir.filePath(f));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(earlier);
+    }
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+    ASSERT_TRUE(killMidway({"--new", "--no-delete"}, earlier.size() + 1'000'000));
+    const CliRun r = collect({"--all", "--no-delete"});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("zaten dosyalardaydı")) << r.err.toStdString();
+    const auto got = linesOf(file("data.txt"), "data.txt");
+    EXPECT_EQ(got.size(), Records + Delivered) << "only the records delivered before are there twice";
+    QMap<QByteArray, int> times;
+    for (const QByteArray& l : got)
+        ++times[l];
+    for (int i = 0; i < Records; ++i)
+        ASSERT_EQ(times.value(lines[i]), i < Delivered ? 2 : 1) << i;
+    EXPECT_EQ(file("data.txt"), file("backup.txt"));
+}
+
+// A terminal whose mark moves at every fetch, collected with the delete box:
+// the kill took its records, and punches came after. The warned read of new
+// records writes the new punches and must not clear the terminal (the records
+// the kill took are still only there); the advised read of all records, itself
+// cut short once, then writes every record the files lack, once, and clears.
+TEST_F(JournalGapTest, AdvisedReadOfAllRecordsCutShortTooWritesEachRecordOnce) {
+    constexpr int Held = 60000;
+    constexpr int Later = 5;
+    const struct {
+        const char* family;
+        const char* model;
+        int rejectedEvery; // a record stamped before 2000 every so many (Finger Keeper)
+    } cases[] = {{"SBXPC", "M1 (SBXPC)", 0}, {"FKAttend", "Finger Keeper 01", 10}};
+    const QStringList c{"LC_ALL=C"};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.model);
+        for (const char* f : {"data.txt", "backup.txt", JournalFileName, RejectedFileName})
+            QFile::remove(dir.filePath(f));
+        QDir(dir.filePath("ref")).removeRecursively();
+        QJsonArray records;
+        for (int i = 0; i < Held + Later; ++i) {
+            const bool rejected = k.rejectedEvery > 0 && i % k.rejectedEvery == 3;
+            const QDateTime at = rejected ? QDateTime(QDate(1999, 12, 1), QTime(8, 0)).addSecs(7 * i)
+                                          : QDateTime(QDate(2026, 12, 1), QTime(8, 0)).addSecs(7 * i);
+            records.append(QJsonObject{
+                {"person", 1 + i % 97}, {"time", at.toString(Qt::ISODate)}, {"verify", 1}, {"inout", 0}});
+        }
+        const auto terminalWith = [&](int count, int mark, int port) {
+            QJsonArray held;
+            for (int i = 0; i < count; ++i)
+                held.append(records[i]);
+            QJsonObject t{{"family", k.family},
+                          {"device", 1},
+                          {"records", held},
+                          {"readMark", mark},
+                          {"faults", QJsonObject{{"markAtFetch", true}}}};
+            if (port > 0)
+                t["listen"] = QStringLiteral("127.0.0.1:%1").arg(port);
+            return t;
+        };
+        QByteArray all;
+        QByteArray allRejected;
+        int port = 0;
+        {
+            Termsim everything({terminalWith(Held + Later, 0, 0)});
+            ASSERT_TRUE(everything.started());
+            all = reference(everything, k.model, k.rejectedEvery > 0 ? 1 : 0);
+            QFile r(dir.filePath("ref/") + RejectedFileName);
+            if (r.open(QIODevice::ReadOnly))
+                allRejected = r.readAll();
+        }
+        {
+            Termsim sim({terminalWith(Held, 0, 0)});
+            ASSERT_TRUE(sim.started());
+            port = sim.at(0).port;
+            writeSettings(sim, {{1, k.model, 1, 0}});
+            ASSERT_TRUE(killMidway({"--new", "--delete"}, 1'000'000));
+            EXPECT_EQ(sim.state(0)["recordCount"].toInt(), Held);
+        }
+        // The punches made since, and the mark past what the kill took.
+        Termsim sim({terminalWith(Held + Later, Held, port)});
+        ASSERT_TRUE(sim.started());
+        const CliRun warned = collect({"--new", "--delete"}, c);
+        EXPECT_EQ(warned.exitCode, 1) << warned.err.toStdString();
+        EXPECT_TRUE(warned.err.contains("tüm kayıtların okunması gösterir")) << warned.err.toStdString();
+        EXPECT_TRUE(warned.err.contains("kayıtlar terminalden silinmedi")) << warned.err.toStdString();
+        EXPECT_EQ(sim.state(0)["recordCount"].toInt(), Held + Later) << "the kill's records are only there";
+
+        const qint64 warnedSize = file("data.txt").size();
+        ASSERT_TRUE(killMidway({"--all", "--delete"}, warnedSize + 300'000))
+            << "the run ended before the kill";
+        const CliRun advised = collect({"--all", "--delete"}, c);
+        EXPECT_EQ(advised.exitCode, 1) << advised.err.toStdString();
+        EXPECT_TRUE(advised.err.contains("zaten dosyalardaydı")) << advised.err.toStdString();
+        for (const auto& [name, expected] :
+             {std::pair{"data.txt", all}, std::pair{RejectedFileName, allRejected}}) {
+            SCOPED_TRACE(name);
+            const auto lines = linesOf(file(name), name);
+            const auto want = linesOf(expected, "reference");
+            EXPECT_EQ(lines.size(), want.size()) << "each record once";
+            EXPECT_EQ(QSet<QByteArray>(lines.begin(), lines.end()),
+                      QSet<QByteArray>(want.begin(), want.end()));
+        }
+        EXPECT_EQ(file("data.txt"), file("backup.txt"));
+        EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 0) << "cleared after the complete read";
+        EXPECT_TRUE(journalContent().entries.empty());
+    }
+}
 
 // A kill between the data file's and the backup file's write of the second of
 // two equal punches (the same person in the same second): the backup file
@@ -821,6 +970,127 @@ TEST_F(JournalGapTest, RunThatDoesNotReachTheTerminalKeepsTheKilledReadsLines) {
     EXPECT_TRUE(healthy.err.contains("zaten dosyalardaydı")) << healthy.err.toStdString();
     expectEachRecordOnce(all);
     EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 0);
+}
+
+} // namespace
+} // namespace yoklama
+
+namespace yoklama {
+namespace {
+
+// A record file that is there and cannot be read back (write-only for the
+// user the collector runs as): the next run could not find the lines this one
+// writes, so the terminal is left as it was and the reason names the file
+// (before: the read went on without an entry, and the next run wrote its
+// lines again).
+TEST_F(JournalGapTest, RecordFileThatCannotBeReadBackLeavesTheTerminalUntouched) {
+    for (const char* name : {"data.txt", "backup.txt"}) {
+        SCOPED_TRACE(name);
+        for (const char* f : {"data.txt", "backup.txt", JournalFileName})
+            QFile::remove(dir.filePath(f));
+        Termsim sim({terminal("SBXPC", 1, 50)});
+        ASSERT_TRUE(sim.started());
+        writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(ini).constData(), 0644), 0);
+        const QByteArray earlier = "001,000001,01,2020/01/01,00:00:01\r\n";
+        for (const char* f : {"data.txt", "backup.txt"}) {
+            QFile out(dir.filePath(f));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(earlier);
+            out.close();
+            ASSERT_EQ(
+                ::chmod(QFile::encodeName(out.fileName()).constData(), qstrcmp(f, name) == 0 ? 0222 : 0666),
+                0);
+        }
+        const QStringList args{"collect", "--settings", ini, "--new", "--delete"};
+        const CliRun r =
+            ::geteuid() == 0
+                ? run("setpriv",
+                      QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", cliPath()} + args)
+                : cli(args);
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(dir.filePath(name) + " geri okunamıyor")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("terminal devre dışı bırakılmadı ve okunmadı, kayıtlar terminalde"))
+            << r.err.toStdString();
+        const QJsonObject after = sim.state(0);
+        EXPECT_TRUE(after["enabled"].toBool());
+        EXPECT_EQ(after["recordCount"].toInt(), 50);
+        EXPECT_EQ(after["readMark"].toInt(), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath(name)).constData(), 0666), 0);
+        EXPECT_EQ(file("data.txt"), earlier) << "no line written";
+        EXPECT_EQ(file("backup.txt"), earlier) << "no line written";
+    }
+}
+
+// Something that is no file at the journal's path is told as the record
+// files are (before: "Geçersiz argüman" for a FIFO), and the terminal is left
+// as it was.
+TEST_F(JournalGapTest, NoFileAtTheJournalsPathIsToldAsSuch) {
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> make;
+        const char* told;
+    } cases[] = {
+        {"FIFO", [](const QString& at) { return ::mkfifo(QFile::encodeName(at).constData(), 0644) == 0; },
+         "normal bir dosya değil (FIFO)"},
+        {"folder", [](const QString& at) { return QDir().mkdir(at); }, "normal bir dosya değil (klasör)"},
+        {"device", [](const QString& at) { return QFile::link("/dev/null", at); },
+         "normal bir dosya değil (karakter aygıtı)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Termsim sim({terminal("FP_CLOCK", 1, 50)});
+        ASSERT_TRUE(sim.started());
+        writeSettings(sim, {{1, "Quorvex", 1, 0}});
+        ASSERT_TRUE(c.make(journal()));
+        const CliRun r = collect({"--new", "--delete"});
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(journal() + " açılamadı: " + QString::fromUtf8(c.told)))
+            << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("Geçersiz argüman")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("terminal devre dışı bırakılmadı ve okunmadı")) << r.err.toStdString();
+        EXPECT_TRUE(sim.state(0)["enabled"].toBool());
+        EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 50);
+        EXPECT_EQ(file("data.txt"), "<missing>");
+        QFileInfo at(journal());
+        if (at.isDir() && !at.isSymLink())
+            QDir(journal()).removeRecursively();
+        else
+            QFile::remove(journal());
+    }
+}
+
+// A line of the killed read's that was edited by hand since (one file
+// corrected, the other not) ends the match there, and the run says which
+// line of which file, not just how many records it left out.
+TEST_F(JournalGapTest, HandEditedLineThatEndsTheMatchIsTold) {
+    for (const char* edited : {"data.txt", "backup.txt"}) {
+        SCOPED_TRACE(edited);
+        for (const char* f : {"data.txt", "backup.txt", JournalFileName})
+            QFile::remove(dir.filePath(f));
+        Termsim sim({terminal("SBXPC", 1, Records)});
+        ASSERT_TRUE(sim.started());
+        writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
+        ASSERT_TRUE(killMidway({"--all", "--no-delete"}, 1'000'000));
+        // Line 101 gets another person number, of the same length.
+        QByteArray bytes = file(edited);
+        qsizetype at = 0;
+        for (int i = 0; i < 100; ++i)
+            at = bytes.indexOf('\n', at) + 1;
+        bytes[at + 4] = bytes[at + 4] == '9' ? '8' : '9';
+        QFile f(dir.filePath(edited));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        const CliRun r = collect({"--all", "--no-delete"});
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(dir.filePath(edited) + " dosyasının 101. satırı önceki yarım aktarımın "
+                                                          "yazdığından farklı (elle değiştirilmiş olabilir)"))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("önceki yarım aktarımın 100 kaydı zaten dosyalardaydı"))
+            << r.err.toStdString();
+    }
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "platform/Errors.h"
 #include "platform/RegionalSettings.h"
 #include "qtpath/QtPath.h"
-#include "support/FakeCommandHost.h"
+#include "support/FakeWindow.h"
 #include "support/RecordingControl.h"
 
 #include <QCoreApplication>
@@ -56,7 +56,7 @@ protected:
     QTemporaryDir dir;
     std::vector<std::string> events;
     test::RecordingFactory controls{events};
-    test::FakeCommandHost host{controls, events};
+    test::FakeWindow host{controls, events};
     platform::ControlHost automation; // the registry beside the executable
 
     void SetUp() override {
@@ -188,9 +188,9 @@ struct LocaleCase {
 };
 
 // A host with the computer's own regional settings.
-class EnvironmentHost final : public test::FakeCommandHost {
+class EnvironmentHost final : public test::FakeWindow {
 public:
-    using FakeCommandHost::FakeCommandHost;
+    using FakeWindow::FakeWindow;
 
 protected:
     std::shared_ptr<const platform::RegionalSettings> regionalSettings() override {

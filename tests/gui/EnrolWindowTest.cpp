@@ -1,4 +1,5 @@
 #include "app/ReaderGrid.h"
+#include "support/GuiHelpers.h"
 #include "support/MainWindowFixture.h"
 #include "support/Termsim.h"
 
@@ -30,15 +31,19 @@ TEST_F(EnrolWindowTest, TheTooltipTellsTheLastEnrolmentActionOnly) {
     w->sgReaders->setCurrentGridRow(1);
 
     QTest::mouseClick(w->SbOku, Qt::LeftButton);
+
+    ASSERT_TRUE(test::waitForRun(*w));
     ASSERT_TRUE(w->sgReaders->statusDetail(1).contains(QString::fromUtf8("şablon okunamadı")))
         << w->sgReaders->statusDetail(1).toStdString();
 
     w->mParmakIzi->setPlainText("11\n22\n3g\n44");
     QTest::mouseClick(w->sbYaz, Qt::LeftButton);
+    ASSERT_TRUE(test::waitForRun(*w));
     EXPECT_EQ(w->sgReaders->statusDetail(1), QString::fromUtf8("1 satır sayı değil, 0 gönderildi: 3"));
 
     w->mParmakIzi->clear();
     QTest::mouseClick(w->SbOku, Qt::LeftButton);
+    ASSERT_TRUE(test::waitForRun(*w));
     const QStringList lines = w->mParmakIzi->toPlainText().split('\n');
     ASSERT_EQ(lines.size(), 354) << "the read worked";
     EXPECT_EQ(lines.mid(0, 4), (QStringList{"11", "22", "0", "44"}));

@@ -32,12 +32,12 @@ public:
     }
 };
 
-template <class Control> class FocusControlTest : public ::testing::Test {};
+template <class Control> class FocusControlsTest : public ::testing::Test {};
 
 using Controls = ::testing::Types<TqvzEdit, TqvzComboBox, qvzTRxCalcEdit>;
-TYPED_TEST_SUITE(FocusControlTest, Controls);
+TYPED_TEST_SUITE(FocusControlsTest, Controls);
 
-TYPED_TEST(FocusControlTest, ColoursFollowTheFocus) {
+TYPED_TEST(FocusControlsTest, ColoursFollowTheFocus) {
     TypeParam first;
     TypeParam second;
     EXPECT_EQ(first.ColorOnEnter(), LightBlue);
@@ -56,7 +56,7 @@ TYPED_TEST(FocusControlTest, ColoursFollowTheFocus) {
     EXPECT_EQ(second.Color(), LightBlue);
 }
 
-TYPED_TEST(FocusControlTest, ChangingColorOnEnterWaitsForTheNextFocus) {
+TYPED_TEST(FocusControlsTest, ChangingColorOnEnterWaitsForTheNextFocus) {
     TypeParam c;
     focusIn(&c);
     c.setColorOnEnter(0x0000FF00);
@@ -70,7 +70,7 @@ TYPED_TEST(FocusControlTest, ChangingColorOnEnterWaitsForTheNextFocus) {
     EXPECT_EQ(c.Color(), 0x00000080u);
 }
 
-TYPED_TEST(FocusControlTest, SettingAnEqualValueSendsNoNotification) {
+TYPED_TEST(FocusControlsTest, SettingAnEqualValueSendsNoNotification) {
     TypeParam c;
     NotificationCounter counter;
     c.installEventFilter(&counter);
@@ -84,7 +84,7 @@ TYPED_TEST(FocusControlTest, SettingAnEqualValueSendsNoNotification) {
     EXPECT_EQ(c.Color(), clWhite) << "a property change does not recolour the control";
 }
 
-TEST(CalcEditTest, IntegersAreTruncatedTowardZero) {
+TEST(FocusControlsTest, CalcEditTruncatesIntegersTowardZero) {
     qvzTRxCalcEdit e;
     for (auto [value, expected] : {std::pair{12.9, 12}, {-3.7, -3}, {0.4, 0}, {2147483647.0, 2147483647}}) {
         e.setValue(value);
@@ -110,7 +110,7 @@ template <class First> struct TwoInputs {
     }
 };
 
-TEST(FocusExitTest, ComboStaysBlueWhileItsOwnListIsOpen) {
+TEST(FocusControlsTest, ComboStaysBlueWhileItsOwnListIsOpen) {
     TwoInputs<TqvzComboBox> w;
     w.first->addItems({"M1 (SBXPC)", "Quorvex"});
     EXPECT_EQ(w.first->Color(), LightBlue);
@@ -129,7 +129,7 @@ TEST(FocusExitTest, ComboStaysBlueWhileItsOwnListIsOpen) {
     EXPECT_EQ(w.second->Color(), LightBlue);
 }
 
-TEST(FocusExitTest, AnotherActiveWindowLeavesTheColourAlone) {
+TEST(FocusControlsTest, AnotherActiveWindowLeavesTheColourAlone) {
     TwoInputs<qvzTRxCalcEdit> w;
     w.first->selectAll();
     QTest::keyClick(w.first, Qt::Key_Backspace);

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -333,7 +334,8 @@ TEST_F(MainWindowTest, UnwritableSettingsAreReportedAtClosing) {
 
 // A close that arrives inside a command's message pump is refused with a notice
 // that does not hold the command: the notice is not modal, the command runs to
-// its end while it stays open, and more closes show the same notice, not another.
+// its end while it stays open, more closes show the same notice, not another,
+// and it closes when the command ends.
 TEST_F(MainWindowTest, CloseDuringACommandLeavesTheCommandRunningAndOneNoticeOpen) {
     writeIni(ThreeTerminals);
     auto w = makeWindow();
@@ -341,29 +343,29 @@ TEST_F(MainWindowTest, CloseDuringACommandLeavesTheCommandRunningAndOneNoticeOpe
     test::MessageBoxAnswers modal({QMessageBox::Ok}); // a modal box would be answered (and noted) here
     int steps = 0;
     bool noticeOpenWhileRunning = false;
+    qsizetype noticesWhileRunning = 0;
+    QPointer<QMessageBox> notice;
     w->runBusy([&](TerminalRun&) {
         for (int i = 0; i < 3; ++i) {
             QTimer::singleShot(0, w.get(), [&] { w->close(); });
             w->pumpMessages();
             ++steps;
-            auto* notice = w->findChild<QMessageBox*>("busyNotice");
+            notice = w->findChild<QMessageBox*>("busyNotice");
             noticeOpenWhileRunning = notice != nullptr && notice->isVisible();
         }
+        noticesWhileRunning = w->findChildren<QMessageBox*>().size();
     });
     EXPECT_TRUE(modal.texts().isEmpty())
         << "a modal box inside the pump: " << modal.texts().join('|').toStdString();
     EXPECT_EQ(steps, 3);
     EXPECT_TRUE(noticeOpenWhileRunning);
+    EXPECT_EQ(noticesWhileRunning, 1) << "one notice for three closes";
     EXPECT_TRUE(w->isVisible()) << "the window stayed open";
-    const auto notices = w->findChildren<QMessageBox*>();
-    ASSERT_EQ(notices.size(), 1) << "one notice for three closes";
-    QMessageBox* notice = notices.front();
-    EXPECT_TRUE(notice->isVisible()) << "still open after the command ended";
+    ASSERT_FALSE(notice.isNull());
     EXPECT_EQ(notice->windowModality(), Qt::NonModal);
     EXPECT_EQ(notice->windowTitle(), "Program kapatılamıyor");
     EXPECT_EQ(notice->text(), "Bir işlem sürüyor. Bitmesini bekleyin, sonra kapatın.");
-
-    notice->button(QMessageBox::Ok)->click();
+    EXPECT_FALSE(notice->isVisible()) << "closed when the command ended";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w->findChildren<QMessageBox*>().isEmpty());
 }

@@ -87,6 +87,7 @@ TEST_F(TransferWindowTest, TransferButtonCollectsEmulatedTerminals) {
         emit w->sgReaders->cellDoubleClicked(0, 0);
     });
     QTest::mouseClick(w->langSbKayitlariAktar, Qt::LeftButton);
+    ASSERT_TRUE(test::waitForRun(*w));
     EXPECT_TRUE(seenBusy);
     EXPECT_FALSE(editorOpened);
     EXPECT_TRUE(w->langSbKayitlariAktar->isEnabled());
@@ -152,6 +153,7 @@ TEST_P(WindowModeTest, CollectsWithTheBoxesAndFoldersItShows) {
     ASSERT_EQ(w->cbTumKayitlar->isChecked(), c.all);
     ASSERT_EQ(w->cbYeniKayitlar->isChecked(), !c.all);
     QTest::mouseClick(w->langSbKayitlariAktar, Qt::LeftButton);
+    ASSERT_TRUE(test::waitForRun(*w));
 
     EXPECT_EQ(w->sgReaders->status(1), "Ok.");
     const auto bytes = [this](const QString& name) {
@@ -202,13 +204,20 @@ TEST_F(TransferWindowTest, FailureReasonIsTheStatusTooltipAndCloseWaitsForTheRun
     w->sgReaders->setStatusDetail(2, "önceki hata");
 
     test::MessageBoxAnswers modal({QMessageBox::Ok}); // a modal box would hold the run: noted here
-    QTimer::singleShot(0, w.get(), [&] { w->close(); });
+    QString noticeWhileRunning;
+    QTimer::singleShot(0, w.get(), [&] {
+        w->close();
+        auto* notice = w->findChild<QMessageBox*>("busyNotice");
+        if (w->isBusy() && notice != nullptr && notice->isVisible())
+            noticeWhileRunning = notice->text();
+    });
     QTest::mouseClick(w->langSbKayitlariAktar, Qt::LeftButton);
+    ASSERT_TRUE(test::waitForRun(*w));
     EXPECT_TRUE(modal.texts().isEmpty()) << modal.texts().join('|').toStdString();
-    auto* notice = w->findChild<QMessageBox*>("busyNotice");
-    ASSERT_NE(notice, nullptr);
-    EXPECT_TRUE(notice->isVisible()) << "the run ended with the notice still open";
-    EXPECT_TRUE(notice->text().contains("sürüyor")) << notice->text().toStdString();
+    EXPECT_TRUE(noticeWhileRunning.contains("sürüyor"))
+        << "shown at once: " << noticeWhileRunning.toStdString();
+    const auto* notice = w->findChild<QMessageBox*>("busyNotice");
+    EXPECT_TRUE(notice == nullptr || !notice->isVisible()) << "the notice closes when the run ends";
     EXPECT_TRUE(w->isVisible()) << "the window stayed open";
     EXPECT_TRUE(sim.state(1)["enabled"].toBool()) << "the slow terminal was put back into operation";
 
@@ -248,6 +257,7 @@ TEST_F(TransferWindowTest, FingerKeeperTerminalsShowTheirOwnStatusTexts) {
     auto w = makeWindow();
     w->show();
     QTest::mouseClick(w->langSbKayitlariAktar, Qt::LeftButton);
+    ASSERT_TRUE(test::waitForRun(*w));
     EXPECT_EQ(w->sgReaders->status(1), QString::fromUtf8(" Kayıtlar AKTARILDI."));
     EXPECT_EQ(w->sgReaders->statusDetail(1), "");
     EXPECT_EQ(w->sgReaders->status(2), QString::fromUtf8(" Aktarılacak Kayıt YOK."));
@@ -285,6 +295,7 @@ TEST_F(TransferWindowTest, AFileErrorAtAFingerKeeperTerminalLeavesNoStageText) {
     });
     const auto restore = qScopeGuard([&] { setExceptionReporter(old); });
     QTest::mouseClick(w->langSbKayitlariAktar, Qt::LeftButton);
+    ASSERT_TRUE(test::waitForRun(*w));
 
     EXPECT_EQ(w->sgReaders->status(1).toStdString(), " Bağlantı YOK.");
     const QString why = w->sgReaders->statusDetail(1);
@@ -323,16 +334,19 @@ TEST_F(TransferWindowTest, EnrolmentTemplatesGoThroughTheMemo) {
     w->show();
     w->sgReaders->setCurrentGridRow(1);
     QTest::mouseClick(w->SbOku, Qt::LeftButton);
+    ASSERT_TRUE(test::waitForRun(*w));
     QStringList lines = w->mParmakIzi->toPlainText().split('\n');
     ASSERT_EQ(lines.size(), 354);
     lines[0] = "-12345";
     lines[1] = "12a";
     w->mParmakIzi->setPlainText(lines.join('\n'));
     QTest::mouseClick(w->sbYaz, Qt::LeftButton);
+    ASSERT_TRUE(test::waitForRun(*w));
     EXPECT_TRUE(w->sgReaders->statusDetail(1).contains("0 gönderildi: 2"))
         << w->sgReaders->statusDetail(1).toStdString();
     w->mParmakIzi->clear();
     QTest::mouseClick(w->SbOku, Qt::LeftButton);
+    ASSERT_TRUE(test::waitForRun(*w));
     const QStringList again = w->mParmakIzi->toPlainText().split('\n');
     ASSERT_EQ(again.size(), 354);
     EXPECT_EQ(again[0], "-12345");
@@ -344,6 +358,7 @@ TEST_F(TransferWindowTest, EnrolmentTemplatesGoThroughTheMemo) {
     w->edPersonel->setText("7");
     w->edParmakNo->setText("2");
     QTest::mouseClick(w->SbOku, Qt::LeftButton);
+    ASSERT_TRUE(test::waitForRun(*w));
     EXPECT_EQ(w->mParmakIzi->toPlainText().split('\n').size(), 6917);
     EXPECT_TRUE(sim.state(1)["enabled"].toBool());
     EXPECT_EQ(test::liveSdkObjects(*counted), 0);
@@ -369,6 +384,7 @@ TEST_F(TransferWindowTest, ClockAndDoorButtonsReachTheTerminals) {
     QTimer::singleShot(0, w.get(),
                        [&] { busyWhilePumping = w->isBusy() && !w->langSbKayitlariAktar->isEnabled(); });
     QTest::mouseClick(w->langSbSaatTarihAyarla, Qt::LeftButton);
+    ASSERT_TRUE(test::waitForRun(*w));
     EXPECT_TRUE(busyWhilePumping) << "the Finger Keeper clock lets the window repaint";
     EXPECT_EQ(w->sgReaders->status(1), "Ok.");
     EXPECT_EQ(w->sgReaders->status(2), QString::fromUtf8(" Saat & Tarih Ayarlandı."));
@@ -378,15 +394,18 @@ TEST_F(TransferWindowTest, ClockAndDoorButtonsReachTheTerminals) {
 
     w->sgReaders->setStatus(2, "eski");
     QTest::mouseClick(w->langFreeSbOpenDoor, Qt::LeftButton);
+    ASSERT_TRUE(test::waitForRun(*w));
     EXPECT_EQ(sim.state(0)["doorCommands"].toArray(), QJsonArray{3});
     EXPECT_EQ(w->sgReaders->status(2), "eski") << "no door on a Finger Keeper terminal";
     EXPECT_EQ(w->sgReaders->currentGridRow(), 3);
 
     w->sgReaders->setCurrentGridRow(1);
     QTest::mouseClick(w->langSbYoneticiSil, Qt::LeftButton);
+    ASSERT_TRUE(test::waitForRun(*w));
     EXPECT_EQ(sim.state(2)["adminCount"].toInt(), 2) << "only the selected terminal, an M1 one";
     w->sgReaders->setCurrentGridRow(3);
     QTest::mouseClick(w->langSbYoneticiSil, Qt::LeftButton);
+    ASSERT_TRUE(test::waitForRun(*w));
     EXPECT_EQ(sim.state(2)["adminCount"].toInt(), 0);
     EXPECT_EQ(test::liveSdkObjects(*counted), 0);
 }
@@ -465,6 +484,7 @@ TEST_F(TransferWindowTest, AReadCutShortIsNotWrittenAgainByTheWindow) {
     w->show();
     EXPECT_TRUE(w->mLog->line(0).contains("devre dışı olabilir")) << w->mLog->line(0).toStdString();
     QTest::mouseClick(w->langSbKayitlariAktar, Qt::LeftButton);
+    ASSERT_TRUE(test::waitForRun(*w));
     EXPECT_EQ(w->sgReaders->status(1), "Ok.");
     EXPECT_TRUE(w->sgReaders->statusDetail(1).contains("zaten dosyalardaydı; yeniden yazılmadı"))
         << w->sgReaders->statusDetail(1).toStdString();

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -10,6 +11,12 @@
 #include <vector>
 
 namespace yoklama::test {
+
+// Lets the window's command, started by a click, run to its end on its worker,
+// the window processing its events meanwhile as it would for the operator.
+template <class Window> bool waitForRun(const Window& w, int timeoutMs = 60000) {
+    return QTest::qWaitFor([&] { return !w.isBusy(); }, timeoutMs);
+}
 
 // Acts on the next modal window (dialog or message box) once it is shown.
 inline void whenModal(std::function<void(QWidget*)> act) {

@@ -1,41 +1,64 @@
 #include "platform/RegionalSettings.h"
-#include "LocaleExpectation.h"
+#include "WindowsPlatform.h"
+#include "contract/RegionalSettingsContract.h"
 
 #include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <windows.h>
+
+namespace yoklama::contract {
+// The values follow the user's locale; the case below is what the user may
+// set beyond it in the regional options.
+INSTANTIATE_TYPED_TEST_SUITE_P(RegionalSettingsContract, RegionalSettingsContract, test::WindowsPlatform);
+} // namespace yoklama::contract
 
 namespace yoklama::platform {
 namespace {
 
-// 2021-03-05 08:07:09, a Friday.
-std::tm march5th() {
-    std::tm t{};
-    t.tm_year = 121;
-    t.tm_mon = 2;
-    t.tm_mday = 5;
-    t.tm_wday = 5;
-    t.tm_hour = 8;
-    t.tm_min = 7;
-    t.tm_sec = 9;
-    return t;
+std::wstring userSetting(LCTYPE what) {
+    wchar_t buf[128];
+    const int n = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, what, buf, static_cast<int>(std::size(buf)));
+    return n > 1 ? std::wstring(buf, static_cast<std::size_t>(n - 1)) : std::wstring();
 }
 
-struct Expected {
-    const char* dateSeparator;
-    const char* timeSeparator;
-    const char* shortDate;
-    const char* longTime;
+// The user's own settings for the test's length, put back after it (setting
+// a separator rewrites the short date and the time format as well).
+class UserSettingsFixture : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (const auto& [what, value] : m_saved)
+            SetLocaleInfoW(LOCALE_USER_DEFAULT, what, value.c_str());
+    }
+    bool set(LCTYPE what, const wchar_t* value) {
+        for (LCTYPE kept : {LOCALE_SDATE, LOCALE_STIME, LOCALE_SSHORTDATE, LOCALE_STIMEFORMAT})
+            if (m_saved.find(kept) == m_saved.end())
+                m_saved[kept] = userSetting(kept);
+        return SetLocaleInfoW(LOCALE_USER_DEFAULT, what, value) != FALSE;
+    }
+
+private:
+    std::map<LCTYPE, std::wstring> m_saved;
 };
 
-TEST(RegionalSettingsTest, FollowTheUsersLocale) {
-    const std::string locale = test::expectedLocale();
-    ASSERT_TRUE(locale == "tr" || locale == "en") << "YOKLAMA_EXPECT_LOCALE is '" << locale << "'";
-    const Expected e = locale == "tr" ? Expected{".", ":", "05.03.2021", "08:07:09"}
-                                      : Expected{"/", ":", "3/5/2021", "8:07:09 AM"};
-    const auto rs = makeRegionalSettings();
-    EXPECT_EQ(rs->dateSeparator(), e.dateSeparator);
-    EXPECT_EQ(rs->timeSeparator(), e.timeSeparator);
-    EXPECT_EQ(rs->shortDate(march5th()), e.shortDate);
-    EXPECT_EQ(rs->longTime(march5th()), e.longTime);
+// The separators come as the user set them, also those a record line cannot
+// take as they stand: what a line may hold is the line's rule, applied where
+// the line is made.
+using RegionalSettingsTest = UserSettingsFixture;
+TEST_F(RegionalSettingsTest, SeparatorsComeAsTheUserSetThem) {
+    const struct {
+        const wchar_t* date;
+        const wchar_t* time;
+        const char* dateText;
+        const char* timeText;
+    } cases[] = {{L" - ", L"\u02D0", " - ", "ː"}, {L"\n", L"\r", "\n", "\r"}, {L",", L"::", ",", "::"}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(set(LOCALE_SDATE, c.date)) << GetLastError();
+        ASSERT_TRUE(set(LOCALE_STIME, c.time)) << GetLastError();
+        const auto rs = makeRegionalSettings();
+        EXPECT_EQ(rs->dateSeparator(), c.dateText) << c.dateText;
+        EXPECT_EQ(rs->timeSeparator(), c.timeText) << c.timeText;
+    }
 }
 
 } // namespace

@@ -38,10 +38,10 @@ const std::vector<TermsimTerminal>& termsimTerminals() {
         return ready != nullptr ? parseReadyLine(ready) : std::vector<TermsimTerminal>{};
     }();
     if (terminals.size() != TerminalsInFile)
-        ADD_FAILURE() << "YOKLAMA_TERMSIM_READY lists " << terminals.size() << " terminals, not "
-                      << TerminalsInFile
-                      << ": start the tests with scripts/test-windows.sh, which starts termsim "
-                      << "with standins-terminals.json";
+        ADD_FAILURE()
+            << "YOKLAMA_TERMSIM_READY lists " << terminals.size() << " terminals, not " << TerminalsInFile
+            << ": start the tests with ctest (ctest --preset windows -L wine), which starts termsim "
+            << "with standins-terminals.json";
     return terminals;
 }
 

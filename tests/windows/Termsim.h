@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-// The terminals of the termsim that scripts/test-windows.sh starts natively
+// The terminals of the termsim that a ctest fixture starts natively
 // on Linux before the stand-ins' tests (a Windows program cannot start a
 // Linux one). Its configuration is standins-terminals.json; its ready line,
 // which gives each terminal's port in the file's order, comes in the

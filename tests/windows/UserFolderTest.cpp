@@ -9,7 +9,7 @@ namespace {
 
 // The settings of an installed program are the user's: in the roaming
 // application-data folder the user's environment names too.
-TEST(UserSettingsFolder, IsAYoklamaFolderInTheUsersRoamingApplicationData) {
+TEST(UserFolderTest, IsAYoklamaFolderInTheUsersRoamingApplicationData) {
     wchar_t appData[MAX_PATH] = {};
     const DWORD n = GetEnvironmentVariableW(L"APPDATA", appData, MAX_PATH);
     ASSERT_GT(n, 0u) << "no APPDATA in this session's environment";

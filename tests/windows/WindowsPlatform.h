@@ -38,6 +38,27 @@ struct WindowsPlatform {
         return platform::makeDataProtection(folder / L"sifre.key");
     }
     static constexpr std::string_view ProtectedPrefix = "D1:";
+
+    // Wine takes the user's locale from the Linux locale the run starts in
+    // (CMakeLists.txt): the one a test can use is that one.
+    static std::vector<contract::RegionalValues> regionalLocales() {
+        if (expectedLocale() == "tr")
+            return {{"tr", ".", ":", "05.03.2021", "08:07:09", "25.11.2021", "18:30:05"}};
+        if (expectedLocale() == "en")
+            return {{"en", "/", ":", "3/5/2021", "8:07:09 AM", "11/25/2021", "6:30:05 PM"}};
+        ADD_FAILURE() << "YOKLAMA_EXPECT_LOCALE is '" << expectedLocale() << "'";
+        return {};
+    }
+    struct LocaleInUse {
+        explicit LocaleInUse(const std::string& locale) {
+            EXPECT_EQ(locale, expectedLocale()) << "the user's locale is the run's";
+        }
+    };
+    // The executable's folder is the module's own: nothing to set up.
+    struct Program {};
+    static std::vector<std::string> notALibraryWords(const std::filesystem::path& file) {
+        return {nameOf(file) + " yüklenemedi: ", "Windows kütüphanesi değil"};
+    }
 };
 
 } // namespace yoklama::test

@@ -1,13 +1,13 @@
 #include "drivers/fingerkeeper/FingerKeeperDriver.h"
 
 #include "collect/FingerKeeperFrame.h"
-#include "collect/OleDateTime.h"
 #include "collect/StepRecorder.h"
 #include "drivers/StepNames.h"
 #include "drivers/fingerkeeper/TFingerKeeper.h"
 #include "host/TerminalRun.h"
 #include "platform/Ansi.h"
 #include "platform/LocalTime.h"
+#include "platform/OleDateTime.h"
 
 namespace yoklama::fingerkeeper {
 namespace {
@@ -40,7 +40,7 @@ public:
     }
     bool setClockToNow() override {
         return step(steps::ClockSetting,
-                    [&] { return m_fk->saatTarihYaz(toOleDate(platform::localTimeNow())); });
+                    [&] { return m_fk->saatTarihYaz(platform::toOleDate(platform::localTimeNow())); });
     }
     bool recordCount(std::int32_t& count) override {
         return step(steps::RecordCount, [&] { return m_fk->cihazStatusuOku(6, count); });

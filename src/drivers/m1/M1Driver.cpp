@@ -1,11 +1,11 @@
 #include "drivers/m1/M1Driver.h"
 
-#include "collect/IntegerText.h"
 #include "collect/StepRecorder.h"
 #include "drivers/ControlSteps.h"
 #include "drivers/EnrolSteps.h"
 #include "drivers/StepNames.h"
 #include "drivers/m1/TSBXPC.h"
+#include "host/IntegerText.h"
 
 namespace yoklama::m1 {
 namespace {
@@ -45,14 +45,14 @@ bool EnableTerminal(TerminalRun& host, int index) {
 }
 
 void SetClock(TerminalRun& host, int index) {
-    runCommandSequence<TSBXPC>(host, index, [](TSBXPC& c, const TReader& r, StepNotes& s) {
+    runControlSequence<TSBXPC>(host, index, [](TSBXPC& c, const TReader& r, StepNotes& s) {
         return s(steps::Connection, c.ConnectNetwork(r.cihazId, r.IP.toStdString(), r.Port, r.sifre)) &&
                s(steps::ClockSetting, c.SyncTerminalClock(r.cihazId));
     });
 }
 
 void OpenDoor(TerminalRun& host, int index) {
-    runCommandSequence<TSBXPC>(host, index, [](TSBXPC& c, const TReader& r, StepNotes& s) {
+    runControlSequence<TSBXPC>(host, index, [](TSBXPC& c, const TReader& r, StepNotes& s) {
         return s(steps::Connection, c.ConnectNetwork(r.cihazId, r.IP.toStdString(), r.Port, r.sifre)) &&
                s(steps::DoorOpening, c.DoorCommand(r.cihazId, 3));
     });

@@ -42,7 +42,7 @@ bool EnableTerminal(TerminalRun& host, int index) {
 }
 
 void SetClock(TerminalRun& host, int index) {
-    runCommandSequence<TFK524PXN>(host, index, [](TFK524PXN& c, const TReader& r, StepNotes& s) {
+    runControlSequence<TFK524PXN>(host, index, [](TFK524PXN& c, const TReader& r, StepNotes& s) {
         c.CloseConnection();
         return s(steps::Connection, c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
                s(steps::DeviceSelection, c.SelectDevice(r.cihazId, 3, 38400)) &&

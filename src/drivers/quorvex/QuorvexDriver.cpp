@@ -42,7 +42,7 @@ bool EnableTerminal(TerminalRun& host, int index) {
 }
 
 void SetClock(TerminalRun& host, int index) {
-    runCommandSequence<TFP_CLOCK>(host, index, [](TFP_CLOCK& c, const TReader& r, StepNotes& s) {
+    runControlSequence<TFP_CLOCK>(host, index, [](TFP_CLOCK& c, const TReader& r, StepNotes& s) {
         return s(steps::Connection, c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
                s(steps::DeviceSelection, c.SelectDevice(r.cihazId)) &&
                s(steps::ClockSetting, c.SyncTerminalClock(r.cihazId));
@@ -54,7 +54,7 @@ void OpenDoor(TerminalRun& host, int index) {
 }
 
 void DeleteAdministrators(TerminalRun& host, int index) {
-    runCommandSequence<TFP_CLOCK>(host, index, [](TFP_CLOCK& c, const TReader& r, StepNotes& s) {
+    runControlSequence<TFP_CLOCK>(host, index, [](TFP_CLOCK& c, const TReader& r, StepNotes& s) {
         return s(steps::Connection, c.ConnectNetwork(r.IP.toStdString(), r.Port, r.sifre)) &&
                s(steps::DeviceSelection, c.SelectDevice(r.cihazId)) &&
                s(steps::AdministratorDeletion, c.ClearAdministrators(r.cihazId));

@@ -1,6 +1,7 @@
 #include "platform/LockedFile.h"
 
 #include "platform/Errors.h"
+#include "platform/posix/FileKind.h"
 
 #include <cerrno>
 #include <chrono>
@@ -35,21 +36,31 @@ void LockedFile::open(const std::filesystem::path& path, bool create, int waitMs
     close();
     m_path = path;
     m_created = false;
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    // What is there and is no file is told as such, as of the record files; a
+    // FIFO or a device is not opened to be looked at (it might wait for a
+    // peer, or be a terminal's line).
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw IoError(m_path.string() + " açılamadı: " + notRegularFileReason(st.st_mode));
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0 && errno == ENOENT && create) {
-        fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_CREAT | O_EXCL, 0644);
+        fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_CREAT | O_EXCL, 0644);
         m_created = fd >= 0;
         if (fd < 0 && errno == EEXIST)
-            fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+            fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     }
     if (fd < 0)
         fail("açılamadı", errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = errno != 0 ? errno : EINVAL;
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
         ::close(fd);
-        fail("açılamadı", S_ISREG(st.st_mode) ? err : EINVAL);
+        fail("açılamadı", err);
     }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw IoError(m_path.string() + " açılamadı: " + notRegularFileReason(st.st_mode));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // Another process holds it only for the few writes of one update.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -67,7 +67,7 @@ std::string separatorOf(std::string_view format, std::string_view fallback) {
         if (conversions == 1)
             text += c;
     }
-    if (conversions < 2 || !isOneCharacterSeparator(text))
+    if (conversions < 2 || text.empty())
         return std::string(fallback);
     return text;
 }

@@ -10,8 +10,9 @@ namespace yoklama::platform::posix {
 std::string expandTimeFormat(std::string_view format);
 
 // The separator of a date or time pattern: the literal text between its first
-// two conversions, when that is one whole UTF-8 character; fallback otherwise
-// (longer text, no text, fewer than two conversions).
+// two conversions, as it stands (longer text and control characters too);
+// fallback when the pattern names none (no text there, fewer than two
+// conversions).
 std::string separatorOf(std::string_view format, std::string_view fallback);
 
 } // namespace yoklama::platform::posix

@@ -1,6 +1,7 @@
 #include "platform/LockedFile.h"
 
 #include "platform/Errors.h"
+#include "platform/win/FileKind.h"
 #include "platform/win/WinText.h"
 
 #include <algorithm>
@@ -50,9 +51,11 @@ void LockedFile::open(const std::filesystem::path& path, bool create, int waitMs
                                create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             m_created = create && GetLastError() != ERROR_ALREADY_EXISTS;
-            if (GetFileType(h) != FILE_TYPE_DISK) {
+            // What is there and is no file is told as such, as of the record
+            // files.
+            if (const char* why = win::notRegularFileReason(h)) {
                 CloseHandle(h);
-                fail("açılamadı", ERROR_INVALID_PARAMETER);
+                throw IoError(win::pathText(m_path) + " açılamadı: " + why);
             }
             m_impl->file = h;
             return;

@@ -4,8 +4,9 @@
 // Windows stand-ins (the controls as an in-process COM server created by class
 // identifier, FKAttend.dll loaded by full path), termsim natively here.
 //
-// Run by scripts/test-windows.sh, which builds both sides, starts the Wine
-// session, registers the COM servers and sets
+// Run by ctest (ctest --preset windows -R windows_same_files_test), whose
+// fixtures build both sides, start the Wine session and register the COM
+// servers, and which sets
 //   YOKLAMA_WINDOWS_BIN     the folder of yoklama-cli.exe and FKAttend.dll
 //   YOKLAMA_WINDOWS_RUNNER  the program that runs a Windows executable here
 //                           (/usr/lib/wine/wine64, or tools/wine32/wine32 for i686)
@@ -47,8 +48,7 @@ protected:
         windowsBin = qEnvironmentVariable("YOKLAMA_WINDOWS_BIN");
         runner = qEnvironmentVariable("YOKLAMA_WINDOWS_RUNNER");
         if (windowsBin.isEmpty() || runner.isEmpty())
-            GTEST_FAIL()
-                << "set YOKLAMA_WINDOWS_BIN and YOKLAMA_WINDOWS_RUNNER (scripts/test-windows.sh does)";
+            GTEST_FAIL() << "set YOKLAMA_WINDOWS_BIN and YOKLAMA_WINDOWS_RUNNER (its ctest test does)";
         ASSERT_TRUE(QFile::exists(windowsBin + "/yoklama-cli.exe")) << windowsBin.toStdString();
     }
 
@@ -451,13 +451,13 @@ TEST_F(SameFilesTest, ConversionGivesTheSameLines) {
 }
 
 // A password protected for the Windows user (DPAPI, made in the same Wine
-// prefix by scripts/test-windows.sh) opens the terminal as the plain one does
+// prefix by the session's fixture) opens the terminal as the plain one does
 // on Linux; a protected value of another password does not.
 TEST_F(SameFilesTest, PasswordProtectedForTheWindowsUserOpensTheTerminal) {
     const QByteArray right = qgetenv("YOKLAMA_WINDOWS_PROTECTED_4321");
     const QByteArray wrong = qgetenv("YOKLAMA_WINDOWS_PROTECTED_1234");
     ASSERT_TRUE(right.startsWith("D1:") && wrong.startsWith("D1:"))
-        << "scripts/test-windows.sh protects 4321 and 1234 in the prefix";
+        << "the session's fixture protects 4321 and 1234 in the prefix";
     QJsonObject guarded = terminal("SBXPC", 1, 15, 9);
     guarded["password"] = 4321;
     QJsonObject other = terminal("FP_CLOCK", 1, 10, 10);
@@ -477,7 +477,7 @@ TEST_F(SameFilesTest, PasswordProtectedForTheWindowsUserOpensTheTerminal) {
 // to run as, Linux keeps its own text.
 TEST_F(SameFilesTest, APasswordThatDoesNotOpenIsExplainedInWindowsTerms) {
     QByteArray foreign = qgetenv("YOKLAMA_WINDOWS_PROTECTED_4321");
-    ASSERT_TRUE(foreign.startsWith("D1:")) << "scripts/test-windows.sh protects 4321 in the prefix";
+    ASSERT_TRUE(foreign.startsWith("D1:")) << "the session's fixture protects 4321 in the prefix";
     char& c = foreign[foreign.size() - 6];
     c = c == 'A' ? 'B' : 'A';
     QJsonObject guarded = terminal("SBXPC", 1, 5, 5);

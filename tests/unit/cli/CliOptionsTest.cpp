@@ -1,9 +1,15 @@
 #include "cli/CliOptions.h"
+#include "cli/Command.h"
 #include "cli/ExitCodes.h"
 #include "platform/Process.h"
 #include "support/CapturedFile.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace yoklama::cli {
 namespace {
@@ -41,6 +47,7 @@ TEST_P(RefusedOptionsTest, ExitWithTwoAndTheirMessage) {
 }
 
 const char* const NotWithConvert = "--new, --all, --delete ve --no-delete convert ile kullanılmaz";
+const char* const NotWithJobs = "--jobs yalnız collect, clock ve door ile kullanılır";
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, RefusedOptionsTest,
@@ -148,7 +155,59 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"jobsTwice", {"collect", "--jobs", "2", "--jobs", "3"}, "--jobs bir kez verilir"},
         RefusedCase{"modelTwice",
                     {"check-controls", "--model", "Quorvex", "--model", "M1 (SBXPC)"},
-                    "--model bir kez verilir"}),
+                    "--model bir kez verilir"},
+        // How many terminals at once: a whole number from 1 to 256, for the
+        // commands that walk the table.
+        RefusedCase{"jobs0", {"collect", "--jobs", "0"}, "--jobs 1 ile 256 arasında bir sayı ister: '0'"},
+        RefusedCase{"jobs257", {"collect", "--jobs=257"}, "--jobs 1 ile 256 arasında bir sayı ister: '257'"},
+        RefusedCase{"jobsMinus2", {"door", "--jobs=-2"}, "--jobs 1 ile 256 arasında bir sayı ister: '-2'"},
+        RefusedCase{"jobsBeyondAnyInteger",
+                    {"clock", "--jobs", "99999999999999999999"},
+                    "--jobs 1 ile 256 arasında bir sayı ister: '99999999999999999999'"},
+        RefusedCase{
+            "jobsWord", {"collect", "--jobs", "dört"}, "--jobs 1 ile 256 arasında bir sayı ister: 'dört'"},
+        RefusedCase{
+            "jobsFraction", {"collect", "--jobs", "2.5"}, "--jobs 1 ile 256 arasında bir sayı ister: '2.5'"},
+        RefusedCase{"jobsHexadecimal",
+                    {"collect", "--jobs", "0x10"},
+                    "--jobs 1 ile 256 arasında bir sayı ister: '0x10'"},
+        RefusedCase{"jobsNoValue", {"collect", "--jobs"}, "'--jobs' sonrası değer eksik."},
+        RefusedCase{"jobsGivenTwice", {"clock", "--jobs", "2", "--jobs", "2"}, "--jobs bir kez verilir"},
+        RefusedCase{"jobsOnConvert", {"convert", "--jobs", "1"}, NotWithJobs},
+        RefusedCase{"jobsOnEnrol", {"enrol", "write", "--terminal", "1", "--jobs=1"}, NotWithJobs},
+        RefusedCase{"jobsOnCheck", {"check-controls", "--jobs", "4"}, NotWithJobs},
+        // Said after the rules that have always been said first.
+        RefusedCase{"jobsAfterTheJsonRule",
+                    {"enrol", "read", "--terminal", "1", "--json", "--jobs", "2"},
+                    "--json ile şablon standart çıkışa yazılamaz: --file DOSYA verin"},
+        RefusedCase{"jobsBeforeAnEmptyLog",
+                    {"collect", "--log=", "--jobs", "0"},
+                    "--jobs 1 ile 256 arasında bir sayı ister: '0'"},
+        // A command given twice, or a second command: one command a run.
+        RefusedCase{"commandTwice", {"collect", "collect"}, "fazla bağımsız değişken: collect"},
+        RefusedCase{"secondCommand", {"clock", "door"}, "fazla bağımsız değişken: door"},
+        RefusedCase{"enrolActionTwice",
+                    {"enrol", "read", "write", "--terminal", "1"},
+                    "fazla bağımsız değişken: write"},
+        RefusedCase{"aliasAndName", {"set-clock", "clock"}, "fazla bağımsız değişken: clock"},
+        // A name is a whole word: no prefix, no other case.
+        RefusedCase{"prefix", {"coll"}, "bilinmeyen komut: coll"},
+        RefusedCase{"upperCase", {"Collect"}, "bilinmeyen komut: Collect"},
+        RefusedCase{"enrolAlone", {"read", "--terminal", "1"}, "bilinmeyen komut: read"},
+        // Two faults on one line: the one told first, as it has always been.
+        RefusedCase{"extraBeforeTerminal", {"collect", "x", "--terminal", "1"}, "fazla bağımsız değişken: x"},
+        RefusedCase{"contradictionBeforeModel",
+                    {"collect", "--model", "Quorvex", "--new", "--all"},
+                    "--new ve --all birlikte kullanılamaz"},
+        RefusedCase{"twiceBeforeTerminalRefused",
+                    {"check-controls", "--terminal", "1", "--terminal", "2"},
+                    "--terminal bir kez verilir"},
+        RefusedCase{"missingTerminalBeforeFile",
+                    {"admins", "--file", "t"},
+                    "admins için --terminal NO gerekli (terminalin sıra numarası)"},
+        RefusedCase{"jsonRuleBeforeEmptyLog",
+                    {"enrol", "read", "--terminal", "1", "--json", "--log="},
+                    "--json ile şablon standart çıkışa yazılamaz: --file DOSYA verin"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(CliOptionsTest, HelpAndVersionGoToStandardOutputAndExitWithZero) {
@@ -174,6 +233,19 @@ TEST(CliOptionsTest, HelpAndVersionGoToStandardOutputAndExitWithZero) {
         EXPECT_TRUE(out.startsWith("yoklama-cli ")) << out.data();
         EXPECT_TRUE(out.endsWith("\n"));
     }
+}
+
+// The whole help, byte for byte: it is put together from the commands' and the
+// options' own lines, and an operator's scripts and habits read it as it was.
+TEST(CliOptionsTest, HelpIsTheDocumentedTextByteForByte) {
+    QFile golden(QStringLiteral(YOKLAMA_TEST_DATA "/cli/help.txt"));
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << golden.fileName().toStdString();
+    // What stops a run differs between systems; the file names its place.
+    const QByteArray expected = golden.readAll().replace("<stopRequestsText>", platform::stopRequestsText());
+    QByteArray out, err;
+    EXPECT_EQ(parse({"--help"}, &out, &err).exitCode, ExitOk);
+    EXPECT_EQ(out.toStdString(), expected.toStdString());
+    EXPECT_EQ(err, "");
 }
 
 struct AcceptedCase {
@@ -253,12 +325,17 @@ INSTANTIATE_TEST_SUITE_P(
                      QString("")}),
     [](const auto& p) { return std::string(p.param.name); });
 
-// The walks over the table take how many terminals to work at once; without
-// it, one after another as always.
-TEST(CliOptionsTest, TheWalksTakeJobsFromOneTo256) {
-    const std::pair<QStringList, int> cases[] = {
-        {{"collect"}, 1},
+TEST(CliOptionsTest, JobsGivesHowManyTerminalsAtOnce) {
+    const std::vector<std::pair<QStringList, int>> cases{
+        {{"collect"}, 1}, // one after another, in table order
+        {{"collect", "--jobs", "1"}, 1},
         {{"collect", "--jobs", "8"}, 8},
+        {{"collect", "--jobs=256"}, 256},
+        {{"--jobs", "20", "collect", "--all"}, 20},
+        {{"clock", "--jobs", " 4 "}, 4},
+        {{"set-clock", "--jobs=+3"}, 3},
+        {{"door", "--jobs", "007"}, 7},
+        {{"open-door", "--jobs", "50", "--json"}, 50},
         {{"clock", "--jobs=1"}, 1},
         {{"door", "--jobs", "256"}, 256},
         {{"set-clock", "--jobs", " 5 "}, 5},
@@ -268,6 +345,110 @@ TEST(CliOptionsTest, TheWalksTakeJobsFromOneTo256) {
         const ParsedCommandLine p = parse(args, &out, &err);
         ASSERT_TRUE(p.options.has_value()) << args.join(' ').toStdString() << ": " << err.data();
         EXPECT_EQ(p.options->jobs, jobs) << args.join(' ').toStdString();
+        EXPECT_EQ(out + err, "");
+    }
+}
+
+// Which command takes which option, written out here apart from the command
+// table: a row of the table that takes one more option, or one fewer, fails.
+struct OptionUse {
+    QStringList args;
+    std::set<std::string> takenBy; // the commands that take it
+    std::string refusal;           // what the others say, "{}" standing for the command
+};
+
+TEST(CliOptionsTest, EachCommandTakesItsOptionsAndRefusesTheOthers) {
+    const std::set<std::string> table{"collect", "clock", "door"};
+    const std::set<std::string> withSettings{"collect", "clock",      "door",       "convert",
+                                             "admins",  "enrol read", "enrol write"};
+    std::set<std::string> every = withSettings;
+    every.insert("check-controls");
+    const std::string collection = "--new, --all, --delete ve --no-delete {} ile kullanılmaz";
+    const std::string enrolField =
+        " yalnız enrol read ile kullanılır (yazma her zaman kişi 1, parmak 0 olarak "
+        "gönderir)";
+    const std::vector<OptionUse> uses{
+        {{"--settings", "a.ini"}, withSettings, "--settings {} ile kullanılmaz"},
+        {{"--new"}, table, collection},
+        {{"--all"}, table, collection},
+        {{"--delete"}, table, collection},
+        {{"--no-delete"}, table, collection},
+        {{"--jobs", "2"}, table, "--jobs yalnız collect, clock ve door ile kullanılır"},
+        {{"--terminal", "1"},
+         {"admins", "enrol read", "enrol write"},
+         "--terminal yalnız admins ve enrol ile kullanılır"},
+        {{"--file", "t.txt"},
+         {"enrol read", "enrol write"},
+         "--file yalnız enrol read ve enrol write ile kullanılır"},
+        {{"--person", "1"}, {"enrol read"}, "--person" + enrolField},
+        {{"--finger", "0"}, {"enrol read"}, "--finger" + enrolField},
+        {{"--model", "Quorvex"}, {"check-controls"}, "--model yalnız check-controls ile kullanılır"},
+        {{"--log", "g.log"}, withSettings, "--log {} ile kullanılmaz"},
+        {{"--verbose"}, every, {}},
+        {{"-q"}, every, {}},
+    };
+    // Each command with what its line needs besides the option tried.
+    const std::vector<std::pair<std::string, QStringList>> commands{
+        {"collect", {"collect"}},
+        {"clock", {"clock"}},
+        {"door", {"door"}},
+        {"convert", {"convert"}},
+        {"admins", {"admins"}},
+        {"enrol read", {"enrol", "read"}},
+        {"enrol write", {"enrol", "write"}},
+        {"check-controls", {"check-controls"}},
+    };
+    for (const auto& [command, words] : commands) {
+        for (const OptionUse& use : uses) {
+            QStringList line = words + use.args;
+            if (command == "admins" || command.starts_with("enrol "))
+                if (use.args.constFirst() != "--terminal")
+                    line << "--terminal=2";
+            QByteArray err;
+            const ParsedCommandLine p = parse(line, nullptr, &err);
+            const std::string what = line.join(' ').toStdString();
+            if (use.takenBy.contains(command)) {
+                EXPECT_TRUE(p.options.has_value()) << what << ": " << err.data();
+                continue;
+            }
+            std::string message = use.refusal;
+            if (const std::size_t at = message.find("{}"); at != std::string::npos)
+                message.replace(at, 2, command);
+            EXPECT_EQ(p.exitCode, ExitUsage) << what;
+            EXPECT_EQ(err.toStdString(), "yoklama-cli: " + message + "\n(yardım için: yoklama-cli --help)\n")
+                << what;
+        }
+    }
+}
+
+// Every command has one entry, under a name and aliases of its own, and
+// the run history writes the name the command line takes.
+TEST(CliOptionsTest, TheCommandTableNamesEveryCommandOnce) {
+    const std::vector<CommandName> all{
+        CommandName::Collect, CommandName::Clock,     CommandName::Door,       CommandName::Convert,
+        CommandName::Admins,  CommandName::EnrolRead, CommandName::EnrolWrite, CommandName::CheckControls};
+    ASSERT_EQ(commandTable().size(), all.size());
+    std::set<std::string> names;
+    for (const CommandName name : all) {
+        const CommandSpec& spec = commandSpec(name);
+        EXPECT_EQ(spec.command, name);
+        EXPECT_EQ(commandText(name), spec.name);
+        EXPECT_TRUE(names.insert(spec.name).second) << spec.name;
+        for (const std::string& alias : spec.aliases)
+            EXPECT_TRUE(names.insert(alias).second) << alias;
+        QStringList line = QString::fromStdString(spec.name).split(' ');
+        if (takesOneTerminal(name))
+            line << "--terminal=1";
+        for (const std::string& alias : spec.aliases) {
+            const ParsedCommandLine p = parse(QStringList{QString::fromStdString(alias)});
+            ASSERT_TRUE(p.options.has_value()) << alias;
+            EXPECT_EQ(p.options->command, name) << alias;
+        }
+        const ParsedCommandLine p = parse(line);
+        ASSERT_TRUE(p.options.has_value()) << spec.name;
+        EXPECT_EQ(p.options->command, name) << spec.name;
+        // Only the check of the controls runs without the settings' host.
+        EXPECT_EQ(makeCommand(name) == nullptr, name == CommandName::CheckControls) << spec.name;
     }
 }
 

@@ -1,14 +1,16 @@
 #include "collect/ReadJournal.h"
-#include "commands/CommandRuns.h"
 #include "platform/Errors.h"
 #include "qtpath/QtPath.h"
-#include "support/FakeCommandHost.h"
+#include "runs/TableRuns.h"
+#include "support/ControlFrameFixture.h"
+#include "support/FakeWindow.h"
 #include "support/RecordingControl.h"
 #include "support/SyncProbe.h"
 #include "support/WriteFault.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
@@ -20,62 +22,16 @@
 namespace yoklama {
 namespace {
 
+using test::Events;
 using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
-using Events = std::vector<std::string>;
 
-const std::string M1Fetch = "FetchNewRecord(1,&,&,&,&,&,&,&,&,&,&)";
-const std::string M1FetchAll = "FetchRecord(1,&,&,&,&,&,&,&,&,&,&)";
+// The frame's own rules, shown on one model or across all; each model's
+// expectations of the frame are beside its driver's tests (tests/unit/drivers/).
+using ControlFrameTest = test::ControlFrameFixture;
+using test::M1Fetch;
+using test::M1FetchAll;
 
-class FrameTest : public ::testing::Test {
-public:
-    Events events;
-    test::RecordingFactory factory{events};
-    test::FakeCommandHost host{factory, events};
-    QTemporaryDir dir;
-
-    void SetUp() override {
-        host.folder = dir.path() + "/";
-        host.bfolder = dir.path() + "/";
-        host.table = {TReader{7, "127.0.0.1", 4370, 1, 55, "M1 (SBXPC)"}};
-    }
-    void model(const char* m) { host.table[0].model = m; }
-    // Two records of person 4711 and 12; values 1 to 10 of the M1 control.
-    void twoM1Records() {
-        factory.script.count = 2;
-        factory.script.records = {{1, 4711, 1, 0, 2021, 11, 10, 8, 5, 7},
-                                  {1, 12, 1, 1, 2021, 11, 10, 17, 30, 0}};
-    }
-    QByteArray data() const {
-        QFile f(dir.filePath("data.txt"));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-    Events prefixUntil(const std::string& last) {
-        Events out;
-        for (const auto& e : events) {
-            out.push_back(e);
-            if (e == last)
-                break;
-        }
-        return out;
-    }
-};
-
-TEST_F(FrameTest, M1CollectsNewRecordsInExactOrder) {
-    twoM1Records();
-    runTransfer(host);
-    EXPECT_THAT(events, ElementsAre("create", "ConnectNetwork(1,&127.0.0.1,4370,55)", "SyncTerminalClock(1)",
-                                    "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump", "pump",
-                                    "pump", "StartNewRecordRead(1)", M1Fetch, M1Fetch, M1Fetch, "status(Ok.)",
-                                    "SetTerminalEnabled(1,1)", "CloseConnection()"));
-    EXPECT_EQ(data(), "007,004711,07,2021/11/10,08:05:07\r\n007,000012,07,2021/11/10,17:30:00\r\n");
-    EXPECT_EQ(host.log, (std::vector<std::string>{"007,004711,07,2021/11/10,08:05:07",
-                                                  "007,000012,07,2021/11/10,17:30:00"}));
-    EXPECT_EQ(host.rows, std::vector<int>{1});
-    EXPECT_EQ(test::liveSdkObjects(factory), 0);
-}
-
-TEST_F(FrameTest, AllRecordsModeUsesTheAllRecordsOperationsAndDeleteClearsAfterSuccess) {
+TEST_F(ControlFrameTest, AllRecordsModeUsesTheAllRecordsOperationsAndDeleteClearsAfterSuccess) {
     twoM1Records();
     host.fresh = false;
     host.all = true;
@@ -88,7 +44,7 @@ TEST_F(FrameTest, AllRecordsModeUsesTheAllRecordsOperationsAndDeleteClearsAfterS
                             "status(Ok.)", "SetTerminalEnabled(1,1)", "CloseConnection()"));
 }
 
-TEST_F(FrameTest, FailedClearMeansFail) {
+TEST_F(ControlFrameTest, FailedClearMeansFail) {
     twoM1Records();
     host.del = true;
     factory.script.results["ClearRecordStore"] = false;
@@ -102,7 +58,7 @@ TEST_F(FrameTest, FailedClearMeansFail) {
 // written: the error ends the run, as an error at the status step always has,
 // but the terminal is told failed with that reason and put back into
 // operation first; nothing is cleared and the lines stay written.
-TEST_F(FrameTest, ClearRefusedByTheControlFailsTheTerminalAndEnablesIt) {
+TEST_F(ControlFrameTest, ClearRefusedByTheControlFailsTheTerminalAndEnablesIt) {
     twoM1Records();
     host.fresh = false;
     host.all = true;
@@ -124,10 +80,36 @@ TEST_F(FrameTest, ClearRefusedByTheControlFailsTheTerminalAndEnablesIt) {
     EXPECT_EQ(test::liveSdkObjects(factory), 0);
 }
 
+// The journal turned into something no update can open in the middle of a
+// read (another program put a folder there): the run says what the journal
+// shows of the terminal from then on, and what the next run makes of it, not
+// that lines may be written again (the journal still holds where they began).
+TEST_F(ControlFrameTest, AJournalLostMidReadIsToldAsItStands) {
+    twoM1Records();
+    const QString journal = dir.filePath(JournalFileName);
+    host.stopWhen = [&] {
+        if (host.log.size() == 1 && QFileInfo(journal).isFile()) {
+            QFile::remove(journal);
+            QDir().mkdir(journal);
+        }
+        return false;
+    };
+    runTransfer(host);
+    EXPECT_EQ(host.status(0), "Ok.");
+    EXPECT_EQ(data().count('\n'), 2);
+    const std::string reason = host.details[0].toStdString();
+    EXPECT_THAT(reason, ::testing::HasSubstr("yarım aktarım günlüğü yazılamadı (" + journal.toStdString() +
+                                             " açılamadı: normal bir dosya değil (klasör))"));
+    EXPECT_THAT(reason, ::testing::HasSubstr(journal.toStdString() +
+                                             " bu terminali 'yaziliyor' aşamasında gösteriyor, bir sonraki "
+                                             "çalışma onu devre dışı kalmış sanabilir"));
+    EXPECT_THAT(reason, ::testing::Not(::testing::HasSubstr("yeniden yazılabilir")));
+}
+
 // Two ways a terminal could lose records it never handed out: a stop asked
 // after the last line, and a read of all records that ends short of the count
 // the terminal gave (a failed fetch looks like the end of the records).
-TEST_F(FrameTest, NoClearAfterAStopOrAShortReadOfAllRecords) {
+TEST_F(ControlFrameTest, NoClearAfterAStopOrAShortReadOfAllRecords) {
     twoM1Records();
     host.del = true;
     // The stop comes while the fetch that ends the read is under way.
@@ -153,7 +135,7 @@ TEST_F(FrameTest, NoClearAfterAStopOrAShortReadOfAllRecords) {
 // The terminal's own copy goes only when both record files, and the folders of
 // files this run created, are on disk: a power cut after the clear must not
 // take the lines with it.
-TEST_F(FrameTest, RecordFilesReachTheDiskBeforeTheTerminalIsCleared) {
+TEST_F(ControlFrameTest, RecordFilesReachTheDiskBeforeTheTerminalIsCleared) {
     test::SyncProbe probe(events);
     twoM1Records();
     host.del = true;
@@ -172,616 +154,6 @@ TEST_F(FrameTest, RecordFilesReachTheDiskBeforeTheTerminalIsCleared) {
     EXPECT_EQ(host.status(0), "Ok.");
 }
 
-// The frame's cells: {model × read mode × count × delete box × failing step}
-// → the calls, pumps and status writes in order, and the bytes of both files.
-// Every record value differs from every other and from the terminal's numbers,
-// so a line built from the wrong value shows. A failing step ends the chain:
-// nothing later runs, nothing is cleared, "Fail.", and a terminal that was
-// reached is enabled again (over a new connection when it was disabled). A
-// failing begin step still lets the first fetch run; what it delivers is
-// written, nothing is cleared.
-enum class Mode { New, All };
-
-struct Cell {
-    const char* name;
-    const char* model;
-    Mode mode;
-    std::int32_t count;
-    bool del;
-    const char* failing; // the operation that answers failure, or none
-    Events expected;
-    QByteArray bytes; // of the data file and of the backup file
-    int desen = 1;
-};
-void PrintTo(const Cell& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class FrameCellTest : public FrameTest, public ::testing::WithParamInterface<Cell> {
-protected:
-    void SetUp() override {
-        FrameTest::SetUp();
-        host.bfolder = dir.path() + "/yedek/";
-        ASSERT_TRUE(QDir(dir.path()).mkdir("yedek"));
-    }
-    QByteArray backup() const {
-        QFile f(dir.filePath("yedek/backup.txt"));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-};
-
-const std::map<std::string, std::vector<std::vector<std::int32_t>>> CellRecords = {
-    {"M1 (SBXPC)", {{31, 4711, 32, 33, 2021, 11, 10, 8, 5, 7}, {41, 12, 42, 43, 2022, 1, 2, 17, 30, 59}}},
-    {"M2 (SB100DSP)", {{31, 4711, 32, 33, 2021, 11, 10, 8, 5}, {41, 12, 42, 43, 2022, 1, 2, 17, 30}}},
-    {"Quorvex", {{31, 4711, 32, 33, 2021, 11, 10, 8, 5}, {41, 12, 42, 43, 2022, 1, 2, 17, 30}}},
-    {"Nideka X 659 U", {{4711, 32, 33, 2021, 11, 10, 8, 5}, {12, 42, 43, 2022, 1, 2, 17, 30}}},
-};
-
-TEST_P(FrameCellTest, CallsAndBytes) {
-    const Cell& c = GetParam();
-    model(c.model);
-    host.fresh = c.mode == Mode::New;
-    host.all = c.mode == Mode::All;
-    host.del = c.del;
-    host.desenValue = c.desen;
-    factory.script.count = c.count;
-    factory.script.records = CellRecords.at(c.model);
-    if (c.failing != nullptr)
-        factory.script.results[c.failing] = false;
-    runTransfer(host);
-    EXPECT_THAT(events, ElementsAreArray(c.expected));
-    EXPECT_EQ(data(), c.bytes);
-    EXPECT_EQ(backup(), c.bytes);
-    EXPECT_EQ(test::liveSdkObjects(factory), 0);
-}
-
-const QByteArray Missing = "<missing>";
-const QByteArray M1Lines = "007,004711,07,2021/11/10,08:05:07\r\n007,000012,07,2022/01/02,17:30:59\r\n";
-const QByteArray NineLines = "007,004711,07,2021/11/10,08:05:00\r\n007,000012,07,2022/01/02,17:30:00\r\n";
-const QByteArray QuorvexDesen2Lines =
-    "007,0000004711,33,2021/11/10,08:05:00\r\n007,0000000012,43,2022/01/02,17:30:00\r\n";
-const QByteArray NidekaLines =
-    "007,0000004711,7,2021/11/10,08:05:00\r\n007,0000000012,7,2022/01/02,17:30:00\r\n";
-
-const std::string M1Connect = "ConnectNetwork(1,&127.0.0.1,4370,55)";
-const std::string FpConnect = "ConnectNetwork(&127.0.0.1,4370,55)";
-const std::string NidekaConnect = "ConnectNetwork(127.0.0.1,4370,55)";
-const std::string NineFetch = "FetchNewRecord(1,&,&,&,&,&,&,&,&,&)";
-const std::string NineFetchAll = "FetchRecord(1,&,&,&,&,&,&,&,&,&)";
-const std::string EightFetch = "FetchRecord(1,&,&,&,&,&,&,&,&)";
-
-const Cell Cells[] = {
-    Cell{"M1_New_Two_Delete",
-         "M1 (SBXPC)",
-         Mode::New,
-         2,
-         true,
-         nullptr,
-         {"create", M1Connect, "SyncTerminalClock(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)",
-          "pump", "pump", "pump", "StartNewRecordRead(1)", M1Fetch, M1Fetch, M1Fetch, "ClearRecordStore(1)",
-          "status(Ok.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         M1Lines},
-    Cell{"M1_New_Two_Keep",
-         "M1 (SBXPC)",
-         Mode::New,
-         2,
-         false,
-         nullptr,
-         {"create", M1Connect, "SyncTerminalClock(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)",
-          "pump", "pump", "pump", "StartNewRecordRead(1)", M1Fetch, M1Fetch, M1Fetch, "status(Ok.)",
-          "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         M1Lines},
-    Cell{"M1_All_Two_Delete",
-         "M1 (SBXPC)",
-         Mode::All,
-         2,
-         true,
-         nullptr,
-         {"create", M1Connect, "SyncTerminalClock(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)",
-          "pump", "pump", "pump", "StartRecordRead(1)", M1FetchAll, M1FetchAll, M1FetchAll,
-          "ClearRecordStore(1)", "status(Ok.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         M1Lines},
-    Cell{"M1_All_Two_Keep",
-         "M1 (SBXPC)",
-         Mode::All,
-         2,
-         false,
-         nullptr,
-         {"create", M1Connect, "SyncTerminalClock(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)",
-          "pump", "pump", "pump", "StartRecordRead(1)", M1FetchAll, M1FetchAll, M1FetchAll, "status(Ok.)",
-          "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         M1Lines},
-    Cell{"M1_New_Zero_Delete",
-         "M1 (SBXPC)",
-         Mode::New,
-         0,
-         true,
-         nullptr,
-         {"create", M1Connect, "SyncTerminalClock(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)",
-          "pump", "status(Ok.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         Missing},
-    Cell{"M1_All_Zero_Delete",
-         "M1 (SBXPC)",
-         Mode::All,
-         0,
-         true,
-         nullptr,
-         {"create", M1Connect, "SyncTerminalClock(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)",
-          "pump", "status(Ok.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         Missing},
-    Cell{"M1_Fails_ConnectNetwork",
-         "M1 (SBXPC)",
-         Mode::New,
-         2,
-         true,
-         "ConnectNetwork",
-         {"create", M1Connect, "pump", "status(Fail.)", "CloseConnection()"},
-         Missing},
-    Cell{"M1_Fails_SyncTerminalClock",
-         "M1 (SBXPC)",
-         Mode::New,
-         2,
-         true,
-         "SyncTerminalClock",
-         {"create", M1Connect, "SyncTerminalClock(1)", "pump", "status(Fail.)", "SetTerminalEnabled(1,1)",
-          "CloseConnection()"},
-         Missing},
-    Cell{"M1_Fails_SetTerminalEnabled",
-         "M1 (SBXPC)",
-         Mode::New,
-         2,
-         true,
-         "SetTerminalEnabled",
-         {"create", M1Connect, "SyncTerminalClock(1)", "SetTerminalEnabled(1,0)", "pump", "status(Fail.)",
-          "SetTerminalEnabled(1,1)", "CloseConnection()", M1Connect, "SetTerminalEnabled(1,1)",
-          "CloseConnection()"},
-         Missing},
-    Cell{"M1_Fails_ReadStatusValue",
-         "M1 (SBXPC)",
-         Mode::New,
-         2,
-         true,
-         "ReadStatusValue",
-         {"create", M1Connect, "SyncTerminalClock(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)",
-          "pump", "status(Fail.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         Missing},
-    Cell{"M1_Fails_StartNewRecordRead",
-         "M1 (SBXPC)",
-         Mode::New,
-         2,
-         true,
-         "StartNewRecordRead",
-         {"create", M1Connect, "SyncTerminalClock(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)",
-          "pump", "pump", "pump", "StartNewRecordRead(1)", M1Fetch, M1Fetch, M1Fetch, "status(Fail.)",
-          "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         M1Lines},
-    Cell{"M1_Fails_StartRecordRead",
-         "M1 (SBXPC)",
-         Mode::All,
-         2,
-         true,
-         "StartRecordRead",
-         {"create", M1Connect, "SyncTerminalClock(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)",
-          "pump", "pump", "pump", "StartRecordRead(1)", M1FetchAll, M1FetchAll, M1FetchAll, "status(Fail.)",
-          "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         M1Lines},
-    Cell{"M1_Fails_ClearRecordStore",
-         "M1 (SBXPC)",
-         Mode::New,
-         2,
-         true,
-         "ClearRecordStore",
-         {"create", M1Connect, "SyncTerminalClock(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)",
-          "pump", "pump", "pump", "StartNewRecordRead(1)", M1Fetch, M1Fetch, M1Fetch, "ClearRecordStore(1)",
-          "status(Fail.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         M1Lines},
-    Cell{"M2_New_Two_Delete",
-         "M2 (SB100DSP)",
-         Mode::New,
-         2,
-         true,
-         nullptr,
-         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
-          "pump", "StartNewRecordRead(1)", NineFetch, NineFetch, NineFetch, "ClearRecordStore(1)",
-          "status(Ok.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         NineLines},
-    Cell{"M2_New_Two_Keep",
-         "M2 (SB100DSP)",
-         Mode::New,
-         2,
-         false,
-         nullptr,
-         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
-          "pump", "StartNewRecordRead(1)", NineFetch, NineFetch, NineFetch, "status(Ok.)",
-          "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         NineLines},
-    Cell{"M2_All_Two_Delete",
-         "M2 (SB100DSP)",
-         Mode::All,
-         2,
-         true,
-         nullptr,
-         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
-          "pump", "StartRecordRead(1)", NineFetchAll, NineFetchAll, NineFetchAll, "ClearRecordStore(1)",
-          "status(Ok.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         NineLines},
-    Cell{"M2_All_Two_Keep",
-         "M2 (SB100DSP)",
-         Mode::All,
-         2,
-         false,
-         nullptr,
-         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
-          "pump", "StartRecordRead(1)", NineFetchAll, NineFetchAll, NineFetchAll, "status(Ok.)",
-          "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         NineLines},
-    Cell{"M2_New_Zero_Delete",
-         "M2 (SB100DSP)",
-         Mode::New,
-         0,
-         true,
-         nullptr,
-         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
-          "status(Ok.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         Missing},
-    Cell{"M2_All_Zero_Delete",
-         "M2 (SB100DSP)",
-         Mode::All,
-         0,
-         true,
-         nullptr,
-         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
-          "status(Ok.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         Missing},
-    Cell{"M2_Fails_ConnectNetwork",
-         "M2 (SB100DSP)",
-         Mode::New,
-         2,
-         true,
-         "ConnectNetwork",
-         {"create", FpConnect, "pump", "status(Fail.)", "CloseConnection()"},
-         Missing},
-    Cell{"M2_Fails_SelectDevice",
-         "M2 (SB100DSP)",
-         Mode::New,
-         2,
-         true,
-         "SelectDevice",
-         {"create", FpConnect, "SelectDevice(1)", "pump", "status(Fail.)", "SetTerminalEnabled(1,1)",
-          "CloseConnection()"},
-         Missing},
-    Cell{"M2_Fails_SetTerminalEnabled",
-         "M2 (SB100DSP)",
-         Mode::New,
-         2,
-         true,
-         "SetTerminalEnabled",
-         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "pump", "status(Fail.)",
-          "SetTerminalEnabled(1,1)", "CloseConnection()", FpConnect, "SelectDevice(1)",
-          "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         Missing},
-    Cell{"M2_Fails_ReadStatusValue",
-         "M2 (SB100DSP)",
-         Mode::New,
-         2,
-         true,
-         "ReadStatusValue",
-         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
-          "status(Fail.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         Missing},
-    Cell{"M2_Fails_StartNewRecordRead",
-         "M2 (SB100DSP)",
-         Mode::New,
-         2,
-         true,
-         "StartNewRecordRead",
-         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
-          "pump", "StartNewRecordRead(1)", NineFetch, NineFetch, NineFetch, "status(Fail.)",
-          "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         NineLines},
-    Cell{"M2_Fails_StartRecordRead",
-         "M2 (SB100DSP)",
-         Mode::All,
-         2,
-         true,
-         "StartRecordRead",
-         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
-          "pump", "StartRecordRead(1)", NineFetchAll, NineFetchAll, NineFetchAll, "status(Fail.)",
-          "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         NineLines},
-    Cell{"M2_Fails_ClearRecordStore",
-         "M2 (SB100DSP)",
-         Mode::New,
-         2,
-         true,
-         "ClearRecordStore",
-         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
-          "pump", "StartNewRecordRead(1)", NineFetch, NineFetch, NineFetch, "ClearRecordStore(1)",
-          "status(Fail.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         NineLines},
-    Cell{"Quorvex_New_Two_Delete",
-         "Quorvex",
-         Mode::New,
-         2,
-         true,
-         nullptr,
-         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
-          "pump", "StartNewRecordRead(1)", NineFetch, NineFetch, NineFetch, "ClearRecordStore(1)",
-          "status(Ok.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         NineLines},
-    Cell{"Quorvex_New_Two_Keep",
-         "Quorvex",
-         Mode::New,
-         2,
-         false,
-         nullptr,
-         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
-          "pump", "StartNewRecordRead(1)", NineFetch, NineFetch, NineFetch, "status(Ok.)",
-          "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         NineLines},
-    Cell{"Quorvex_All_Two_Delete",
-         "Quorvex",
-         Mode::All,
-         2,
-         true,
-         nullptr,
-         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
-          "pump", "StartRecordRead(1)", NineFetchAll, NineFetchAll, NineFetchAll, "ClearRecordStore(1)",
-          "status(Ok.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         NineLines},
-    Cell{"Quorvex_All_Two_Keep",
-         "Quorvex",
-         Mode::All,
-         2,
-         false,
-         nullptr,
-         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
-          "pump", "StartRecordRead(1)", NineFetchAll, NineFetchAll, NineFetchAll, "status(Ok.)",
-          "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         NineLines},
-    Cell{"Quorvex_New_Zero_Delete",
-         "Quorvex",
-         Mode::New,
-         0,
-         true,
-         nullptr,
-         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
-          "status(Ok.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         Missing},
-    Cell{"Quorvex_All_Zero_Delete",
-         "Quorvex",
-         Mode::All,
-         0,
-         true,
-         nullptr,
-         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
-          "pump", "StartRecordRead(1)", NineFetchAll, NineFetchAll, NineFetchAll, "ClearRecordStore(1)",
-          "status(Ok.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         NineLines},
-    Cell{"Quorvex_Fails_ConnectNetwork",
-         "Quorvex",
-         Mode::New,
-         2,
-         true,
-         "ConnectNetwork",
-         {"create", FpConnect, "pump", "status(Fail.)", "CloseConnection()"},
-         Missing},
-    Cell{"Quorvex_Fails_SelectDevice",
-         "Quorvex",
-         Mode::New,
-         2,
-         true,
-         "SelectDevice",
-         {"create", FpConnect, "SelectDevice(1)", "pump", "status(Fail.)", "SetTerminalEnabled(1,1)",
-          "CloseConnection()"},
-         Missing},
-    Cell{"Quorvex_Fails_SetTerminalEnabled",
-         "Quorvex",
-         Mode::New,
-         2,
-         true,
-         "SetTerminalEnabled",
-         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "pump", "status(Fail.)",
-          "SetTerminalEnabled(1,1)", "CloseConnection()", FpConnect, "SelectDevice(1)",
-          "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         Missing},
-    Cell{"Quorvex_Fails_ReadStatusValue",
-         "Quorvex",
-         Mode::New,
-         2,
-         true,
-         "ReadStatusValue",
-         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
-          "status(Fail.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         Missing},
-    Cell{"Quorvex_Fails_StartNewRecordRead",
-         "Quorvex",
-         Mode::New,
-         2,
-         true,
-         "StartNewRecordRead",
-         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
-          "pump", "StartNewRecordRead(1)", NineFetch, NineFetch, NineFetch, "status(Fail.)",
-          "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         NineLines},
-    Cell{"Quorvex_Fails_StartRecordRead",
-         "Quorvex",
-         Mode::All,
-         2,
-         true,
-         "StartRecordRead",
-         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
-          "pump", "StartRecordRead(1)", NineFetchAll, NineFetchAll, NineFetchAll, "status(Fail.)",
-          "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         NineLines},
-    Cell{"Quorvex_Fails_ClearRecordStore",
-         "Quorvex",
-         Mode::New,
-         2,
-         true,
-         "ClearRecordStore",
-         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
-          "pump", "StartNewRecordRead(1)", NineFetch, NineFetch, NineFetch, "ClearRecordStore(1)",
-          "status(Fail.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         NineLines},
-    Cell{"Nideka_New_Two_Delete",
-         "Nideka X 659 U",
-         Mode::New,
-         2,
-         true,
-         nullptr,
-         {"create", NidekaConnect, "SelectDevice(1,3,38400)", "SyncTerminalClock(1)",
-          "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump", "pump", "pump",
-          "StartNewRecordRead(1)", EightFetch, EightFetch, EightFetch, "ClearRecordStore(1)", "status(Ok.)",
-          "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         NidekaLines},
-    Cell{"Nideka_New_Two_Keep",
-         "Nideka X 659 U",
-         Mode::New,
-         2,
-         false,
-         nullptr,
-         {"create", NidekaConnect, "SelectDevice(1,3,38400)", "SyncTerminalClock(1)",
-          "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump", "pump", "pump",
-          "StartNewRecordRead(1)", EightFetch, EightFetch, EightFetch, "status(Ok.)",
-          "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         NidekaLines},
-    Cell{"Nideka_All_Two_Delete",
-         "Nideka X 659 U",
-         Mode::All,
-         2,
-         true,
-         nullptr,
-         {"create", NidekaConnect, "SelectDevice(1,3,38400)", "SyncTerminalClock(1)",
-          "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump", "pump", "pump", "StartRecordRead(1)",
-          EightFetch, EightFetch, EightFetch, "ClearRecordStore(1)", "status(Ok.)", "SetTerminalEnabled(1,1)",
-          "CloseConnection()"},
-         NidekaLines},
-    Cell{"Nideka_All_Two_Keep",
-         "Nideka X 659 U",
-         Mode::All,
-         2,
-         false,
-         nullptr,
-         {"create", NidekaConnect, "SelectDevice(1,3,38400)", "SyncTerminalClock(1)",
-          "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump", "pump", "pump", "StartRecordRead(1)",
-          EightFetch, EightFetch, EightFetch, "status(Ok.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         NidekaLines},
-    Cell{"Nideka_New_Zero_Delete",
-         "Nideka X 659 U",
-         Mode::New,
-         0,
-         true,
-         nullptr,
-         {"create", NidekaConnect, "SelectDevice(1,3,38400)", "SyncTerminalClock(1)",
-          "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump", "status(Ok.)",
-          "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         Missing},
-    Cell{"Nideka_All_Zero_Delete",
-         "Nideka X 659 U",
-         Mode::All,
-         0,
-         true,
-         nullptr,
-         {"create", NidekaConnect, "SelectDevice(1,3,38400)", "SyncTerminalClock(1)",
-          "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump", "status(Ok.)",
-          "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         Missing},
-    Cell{"Nideka_Fails_ConnectNetwork",
-         "Nideka X 659 U",
-         Mode::New,
-         2,
-         true,
-         "ConnectNetwork",
-         {"create", NidekaConnect, "pump", "status(Fail.)", "CloseConnection()"},
-         Missing},
-    Cell{"Nideka_Fails_SelectDevice",
-         "Nideka X 659 U",
-         Mode::New,
-         2,
-         true,
-         "SelectDevice",
-         {"create", NidekaConnect, "SelectDevice(1,3,38400)", "pump", "status(Fail.)",
-          "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         Missing},
-    Cell{"Nideka_Fails_SyncTerminalClock",
-         "Nideka X 659 U",
-         Mode::New,
-         2,
-         true,
-         "SyncTerminalClock",
-         {"create", NidekaConnect, "SelectDevice(1,3,38400)", "SyncTerminalClock(1)", "pump", "status(Fail.)",
-          "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         Missing},
-    Cell{"Nideka_Fails_SetTerminalEnabled",
-         "Nideka X 659 U",
-         Mode::New,
-         2,
-         true,
-         "SetTerminalEnabled",
-         {"create", NidekaConnect, "SelectDevice(1,3,38400)", "SyncTerminalClock(1)",
-          "SetTerminalEnabled(1,0)", "pump", "status(Fail.)", "SetTerminalEnabled(1,1)", "CloseConnection()",
-          NidekaConnect, "SelectDevice(1,3,38400)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         Missing},
-    Cell{"Nideka_Fails_ReadStatusValue",
-         "Nideka X 659 U",
-         Mode::New,
-         2,
-         true,
-         "ReadStatusValue",
-         {"create", NidekaConnect, "SelectDevice(1,3,38400)", "SyncTerminalClock(1)",
-          "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump", "status(Fail.)",
-          "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         Missing},
-    Cell{"Nideka_Fails_StartNewRecordRead",
-         "Nideka X 659 U",
-         Mode::New,
-         2,
-         true,
-         "StartNewRecordRead",
-         {"create", NidekaConnect, "SelectDevice(1,3,38400)", "SyncTerminalClock(1)",
-          "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump", "pump", "pump",
-          "StartNewRecordRead(1)", EightFetch, EightFetch, EightFetch, "status(Fail.)",
-          "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         NidekaLines},
-    Cell{"Nideka_Fails_StartRecordRead",
-         "Nideka X 659 U",
-         Mode::All,
-         2,
-         true,
-         "StartRecordRead",
-         {"create", NidekaConnect, "SelectDevice(1,3,38400)", "SyncTerminalClock(1)",
-          "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump", "pump", "pump", "StartRecordRead(1)",
-          EightFetch, EightFetch, EightFetch, "status(Fail.)", "SetTerminalEnabled(1,1)",
-          "CloseConnection()"},
-         NidekaLines},
-    Cell{"Nideka_Fails_ClearRecordStore",
-         "Nideka X 659 U",
-         Mode::New,
-         2,
-         true,
-         "ClearRecordStore",
-         {"create", NidekaConnect, "SelectDevice(1,3,38400)", "SyncTerminalClock(1)",
-          "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump", "pump", "pump",
-          "StartNewRecordRead(1)", EightFetch, EightFetch, EightFetch, "ClearRecordStore(1)", "status(Fail.)",
-          "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         NidekaLines},
-    Cell{"Quorvex_Desen2_All_Two_Delete",
-         "Quorvex",
-         Mode::All,
-         2,
-         true,
-         nullptr,
-         {"create", FpConnect, "SelectDevice(1)", "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
-          "pump", "StartRecordRead(1)", NineFetchAll, NineFetchAll, NineFetchAll, "ClearRecordStore(1)",
-          "status(Ok.)", "SetTerminalEnabled(1,1)", "CloseConnection()"},
-         QuorvexDesen2Lines,
-         2},
-};
-
-INSTANTIATE_TEST_SUITE_P(Cells, FrameCellTest, ::testing::ValuesIn(Cells),
-                         [](const auto& p) { return std::string(p.param.name); });
-
 // A terminal left disabled by a connection that is gone is enabled again over
 // a new connection, for every model; when that fails too, the log and the
 // reason say it may still be disabled.
@@ -795,10 +167,10 @@ void PrintTo(const ReenableCase& c, std::ostream* os) {
     *os << c.model;
 }
 
-class ReenableTest : public FrameTest, public ::testing::WithParamInterface<ReenableCase> {
+class ControlFrameReenableTest : public ControlFrameTest, public ::testing::WithParamInterface<ReenableCase> {
 protected:
     void SetUp() override {
-        FrameTest::SetUp();
+        ControlFrameTest::SetUp();
         model(GetParam().model);
         host.table[0].siraNo = 1;
         factory.script.count = 1;
@@ -813,7 +185,7 @@ protected:
     }
 };
 
-TEST_P(ReenableTest, FailedReadWithTheConnectionGoneReconnectsAndEnables) {
+TEST_P(ControlFrameReenableTest, FailedReadWithTheConnectionGoneReconnectsAndEnables) {
     const ReenableCase& c = GetParam();
     factory.script.results["StartNewRecordRead"] = false;
     factory.script.records.clear(); // the cut read delivers nothing
@@ -829,7 +201,7 @@ TEST_P(ReenableTest, FailedReadWithTheConnectionGoneReconnectsAndEnables) {
     EXPECT_EQ(test::liveSdkObjects(factory), 0);
 }
 
-TEST_P(ReenableTest, ReconnectThatFailsTooSaysTheTerminalMayBeDisabled) {
+TEST_P(ControlFrameReenableTest, ReconnectThatFailsTooSaysTheTerminalMayBeDisabled) {
     const ReenableCase& c = GetParam();
     factory.script.results["StartNewRecordRead"] = false;
     factory.script.records.clear();
@@ -843,7 +215,7 @@ TEST_P(ReenableTest, ReconnectThatFailsTooSaysTheTerminalMayBeDisabled) {
     EXPECT_EQ(host.status(0), "Fail.");
 }
 
-TEST_P(ReenableTest, SuccessWhoseEnableFailsIsEnabledOverANewConnection) {
+TEST_P(ControlFrameReenableTest, SuccessWhoseEnableFailsIsEnabledOverANewConnection) {
     const ReenableCase& c = GetParam();
     factory.script.failCalls[c.enable] = 1;
     runTransfer(host);
@@ -856,7 +228,7 @@ TEST_P(ReenableTest, SuccessWhoseEnableFailsIsEnabledOverANewConnection) {
     EXPECT_EQ(data().count("\r\n"), 1);
 }
 
-TEST_P(ReenableTest, TerminalNeverDisabledIsNotReconnected) {
+TEST_P(ControlFrameReenableTest, TerminalNeverDisabledIsNotReconnected) {
     const ReenableCase& c = GetParam();
     factory.script.failCalls[c.reconnect.front()] = 1; // the connection itself fails
     runTransfer(host);
@@ -865,7 +237,7 @@ TEST_P(ReenableTest, TerminalNeverDisabledIsNotReconnected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Models, ReenableTest,
+    Models, ControlFrameReenableTest,
     ::testing::Values(
         ReenableCase{"M1 (SBXPC)", "SetTerminalEnabled(1,1)", {"ConnectNetwork(1,&127.0.0.1,4370,55)"}, 0},
         ReenableCase{"M2 (SB100DSP)",
@@ -889,24 +261,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The reason beside "Fail." names the step and carries the control's or the
 // system's own text.
-TEST_F(FrameTest, ReasonNamesTheFailedStep) {
+TEST_F(ControlFrameTest, ReasonNamesTheFailedStep) {
     const struct {
         const char* name;
-        std::function<void(FrameTest&)> setUp;
+        std::function<void(ControlFrameTest&)> setUp;
         std::string reason;
     } cases[] = {
-        {"connection", [](FrameTest& t) { t.factory.script.results["ConnectNetwork"] = false; },
+        {"connection", [](ControlFrameTest& t) { t.factory.script.results["ConnectNetwork"] = false; },
          "bağlantı başarısız: reddedildi"},
-        {"clock", [](FrameTest& t) { t.factory.script.results["SyncTerminalClock"] = false; },
+        {"clock", [](ControlFrameTest& t) { t.factory.script.results["SyncTerminalClock"] = false; },
          "saat ayarı başarısız: reddedildi"},
-        {"count", [](FrameTest& t) { t.factory.script.results["ReadStatusValue"] = false; },
+        {"count", [](ControlFrameTest& t) { t.factory.script.results["ReadStatusValue"] = false; },
          "kayıt sayısı okuma başarısız: reddedildi"},
-        {"clear", [](FrameTest& t) { t.factory.script.results["ClearRecordStore"] = false; },
+        {"clear", [](ControlFrameTest& t) { t.factory.script.results["ClearRecordStore"] = false; },
          "kayıt silme başarısız: reddedildi"},
-        {"read", [](FrameTest& t) { t.factory.script.throwOnFetch = 1; }, "okuma sırasında bağlantı koptu"},
-        {"control", [](FrameTest& t) { t.factory.unregistered = true; },
+        {"read", [](ControlFrameTest& t) { t.factory.script.throwOnFetch = 1; },
+         "okuma sırasında bağlantı koptu"},
+        {"control", [](ControlFrameTest& t) { t.factory.unregistered = true; },
          "denetim oluşturulamadı: Sınıf kayıtlı değil: {2894E36D-6941-48E0-ABF9-0D38241884FB}"},
-        {"stop", [](FrameTest& t) { t.host.stopAfterLines = 1; },
+        {"stop", [](ControlFrameTest& t) { t.host.stopAfterLines = 1; },
          "aktarım durduruldu; kalan kayıtlar terminalde"},
     };
     for (const auto& c : cases) {
@@ -933,7 +306,7 @@ TEST_F(FrameTest, ReasonNamesTheFailedStep) {
 // A stop request ends the read at a record boundary: the record in hand is
 // written, no further fetch is made, nothing is cleared, the terminal is
 // enabled, and the next terminal is not started.
-TEST_F(FrameTest, StopRequestEndsAtARecordBoundary) {
+TEST_F(ControlFrameTest, StopRequestEndsAtARecordBoundary) {
     twoM1Records();
     host.table.push_back(host.table[0]);
     host.del = true;
@@ -948,7 +321,7 @@ TEST_F(FrameTest, StopRequestEndsAtARecordBoundary) {
     EXPECT_EQ(host.rows, std::vector<int>{1}) << "the second terminal was not started";
 }
 
-TEST_F(FrameTest, CountZeroReadsNothingAndStillSucceeds) {
+TEST_F(ControlFrameTest, CountZeroReadsNothingAndStillSucceeds) {
     factory.script.count = 0;
     host.del = true;
     runTransfer(host);
@@ -958,7 +331,7 @@ TEST_F(FrameTest, CountZeroReadsNothingAndStillSucceeds) {
     EXPECT_EQ(data(), "<missing>") << "no file is touched";
 }
 
-TEST_F(FrameTest, NoReadModeReadsAndClearsNothing) {
+TEST_F(ControlFrameTest, NoReadModeReadsAndClearsNothing) {
     twoM1Records();
     host.fresh = false;
     host.all = false;
@@ -971,7 +344,7 @@ TEST_F(FrameTest, NoReadModeReadsAndClearsNothing) {
     }
 }
 
-TEST_F(FrameTest, ExceptionInTheLoopLogsTheErrorLineKeepsEarlierLinesAndClearsNothing) {
+TEST_F(ControlFrameTest, ExceptionInTheLoopLogsTheErrorLineKeepsEarlierLinesAndClearsNothing) {
     twoM1Records();
     factory.script.records.push_back({1, 99, 1, 1, 2021, 11, 10, 18, 0, 0});
     factory.script.throwOnFetch = 2;
@@ -987,7 +360,7 @@ TEST_F(FrameTest, ExceptionInTheLoopLogsTheErrorLineKeepsEarlierLinesAndClearsNo
 
 // Error lines reach the host through their own call, record lines through
 // theirs, whatever either begins with.
-TEST_F(FrameTest, ErrorLinesComeThroughTheirOwnCall) {
+TEST_F(ControlFrameTest, ErrorLinesComeThroughTheirOwnCall) {
     twoM1Records();
     factory.script.throwOnFetch = 2;
     runTransfer(host);
@@ -1000,7 +373,7 @@ TEST_F(FrameTest, ErrorLinesComeThroughTheirOwnCall) {
 
 // Each terminal ends with one result: "Ok." without a reason is ok, "Ok." with
 // one a warning, "Fail." a failure, each with the texts the window shows.
-TEST_F(FrameTest, EachTerminalEndsWithOneResult) {
+TEST_F(ControlFrameTest, EachTerminalEndsWithOneResult) {
     twoM1Records();
     runTransfer(host);
     ASSERT_EQ(host.results.count(0), 1u);
@@ -1027,7 +400,7 @@ TEST_F(FrameTest, EachTerminalEndsWithOneResult) {
     EXPECT_NE(host.results[0].reason, "");
 }
 
-TEST_F(FrameTest, UnopenableFileFailsTheTerminalWithoutStoppingTheRun) {
+TEST_F(ControlFrameTest, UnopenableFileFailsTheTerminalWithoutStoppingTheRun) {
     twoM1Records();
     host.table.push_back(host.table[0]);
     host.table[1].siraNo = 8;
@@ -1047,7 +420,7 @@ TEST_F(FrameTest, UnopenableFileFailsTheTerminalWithoutStoppingTheRun) {
 // A data or backup path that names a device, a FIFO or a folder: the run is
 // refused before any terminal is reached (/dev/null would swallow every line,
 // and the terminal would be cleared of its records), naming the file and why.
-TEST_F(FrameTest, RecordFileThatIsNoFileTouchesNoTerminal) {
+TEST_F(ControlFrameTest, RecordFileThatIsNoFileTouchesNoTerminal) {
     twoM1Records();
     host.table.push_back(host.table[0]);
     host.del = true;
@@ -1102,7 +475,7 @@ TEST_F(FrameTest, RecordFileThatIsNoFileTouchesNoTerminal) {
 // A backup file that refuses a line (its own disk full) while the data file
 // took it: the data file keeps it (the terminal may count it as delivered),
 // and the reason and the counts say which file holds how many.
-TEST_F(FrameTest, BackupRefusingALineSaysWhichFileHoldsWhat) {
+TEST_F(ControlFrameTest, BackupRefusingALineSaysWhichFileHoldsWhat) {
     twoM1Records();
     host.del = true;
     {
@@ -1118,7 +491,7 @@ TEST_F(FrameTest, BackupRefusingALineSaysWhichFileHoldsWhat) {
 
 // What the open mended at the files' ends (a run killed inside a line) is said
 // beside the status, which stays "Ok.".
-TEST_F(FrameTest, MendedFilesAreReportedBesideTheStatus) {
+TEST_F(ControlFrameTest, MendedFilesAreReportedBesideTheStatus) {
     twoM1Records();
     const QByteArray history = "001,000001,01,2021/11/10,08:05:00\r\n001,000002,01,2021/11/10,08:06:00\r\n";
     for (const auto& [name, text] :
@@ -1140,7 +513,7 @@ TEST_F(FrameTest, MendedFilesAreReportedBesideTheStatus) {
     EXPECT_EQ(host.fileLines[0], (std::pair<std::size_t, std::size_t>{2, 2}));
 }
 
-TEST_F(FrameTest, UnregisteredControlFailsAndLeavesTheSlotEmpty) {
+TEST_F(ControlFrameTest, UnregisteredControlFailsAndLeavesTheSlotEmpty) {
     factory.unregistered = true;
     runTransfer(host);
     EXPECT_EQ(host.status(0), "Fail.");
@@ -1148,7 +521,7 @@ TEST_F(FrameTest, UnregisteredControlFailsAndLeavesTheSlotEmpty) {
     EXPECT_EQ(test::liveSdkObjects(factory), 0);
 }
 
-TEST_F(FrameTest, UnknownModelsAreSkippedWithTheirStatusKept) {
+TEST_F(ControlFrameTest, UnknownModelsAreSkippedWithTheirStatusKept) {
     host.table = {TReader{1, "127.0.0.1", 1, 1, 0, "FaceID HanVon"},
                   TReader{2, "127.0.0.1", 1, 1, 0, "m1 (sbxpc)"}, TReader{3, "127.0.0.1", 1, 1, 0, ""}};
     host.statuses[1] = "önceki";
@@ -1159,99 +532,14 @@ TEST_F(FrameTest, UnknownModelsAreSkippedWithTheirStatusKept) {
     EXPECT_TRUE(host.log.empty());
 }
 
-TEST_F(FrameTest, EmptyTableDoesNothing) {
+TEST_F(ControlFrameTest, EmptyTableDoesNothing) {
     host.table.clear();
     runTransfer(host);
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(host.rows.empty());
 }
 
-TEST_F(FrameTest, M2EnablesAtOnceWhenTheFirstFetchDeliversNothing) {
-    model("M2 (SB100DSP)");
-    factory.script.count = 5;
-    runTransfer(host);
-    EXPECT_THAT(events, ElementsAre("create", "ConnectNetwork(&127.0.0.1,4370,55)", "SelectDevice(1)",
-                                    "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump", "pump",
-                                    "StartNewRecordRead(1)", "FetchNewRecord(1,&,&,&,&,&,&,&,&,&)",
-                                    "SetTerminalEnabled(1,1)", "status(Ok.)", "SetTerminalEnabled(1,1)",
-                                    "CloseConnection()"));
-}
-
-TEST_F(FrameTest, M2AndQuorvexWriteNoSeconds) {
-    for (const char* m : {"M2 (SB100DSP)", "Quorvex"}) {
-        model(m);
-        host.table[0].siraNo = 3;
-        factory.script.count = 1;
-        factory.script.records = {{31, 12345, 32, 33, 2021, 11, 10, 8, 5}};
-        runTransfer(host);
-    }
-    EXPECT_EQ(data(), "003,012345,03,2021/11/10,08:05:00\r\n003,012345,03,2021/11/10,08:05:00\r\n");
-}
-
-TEST_F(FrameTest, QuorvexDesenTwoPutsTheFourthValueThird) {
-    model("Quorvex");
-    host.table[0].siraNo = 3;
-    host.desenValue = 2;
-    factory.script.count = 1;
-    host.table[0].cihazId = 5;
-    factory.script.records = {{31, 12345, 32, 1, 2021, 11, 10, 8, 5}};
-    runTransfer(host);
-    EXPECT_EQ(data(), "003,0000012345,1,2021/11/10,08:05:00\r\n");
-}
-
-TEST_F(FrameTest, QuorvexUnknownDesenFailsAndKeepsTheRecords) {
-    model("Quorvex");
-    host.desenValue = 3;
-    host.del = true;
-    factory.script.count = 1;
-    factory.script.records = {{1, 12345, 1, 1, 2021, 11, 10, 8, 5}};
-    runTransfer(host);
-    EXPECT_EQ(host.status(0), "Fail.");
-    ASSERT_EQ(host.log.size(), 1u);
-    EXPECT_NE(host.log[0].find("desen = 3"), std::string::npos) << host.log[0];
-    EXPECT_EQ(host.log[0].rfind("Terminal : 127.0.0.1:4370, Hata : ", 0), 0u);
-    for (const auto& e : events)
-        EXPECT_EQ(e.find("ClearRecordStore"), std::string::npos);
-}
-
-TEST_F(FrameTest, QuorvexAllRecordsReadsAndClearsWithCountZero) {
-    model("Quorvex");
-    factory.script.count = 0;
-    host.fresh = false;
-    host.all = true;
-    host.del = true;
-    runTransfer(host);
-    EXPECT_THAT(events, ElementsAre("create", "ConnectNetwork(&127.0.0.1,4370,55)", "SelectDevice(1)",
-                                    "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump", "pump",
-                                    "StartRecordRead(1)", "FetchRecord(1,&,&,&,&,&,&,&,&,&)",
-                                    "SetTerminalEnabled(1,1)", "ClearRecordStore(1)", "status(Ok.)",
-                                    "SetTerminalEnabled(1,1)", "CloseConnection()"));
-}
-
-TEST_F(FrameTest, QuorvexNewRecordsWithCountZeroReadsNothing) {
-    model("Quorvex");
-    factory.script.count = 0;
-    host.del = true;
-    runTransfer(host);
-    EXPECT_THAT(events, ElementsAre("create", "ConnectNetwork(&127.0.0.1,4370,55)", "SelectDevice(1)",
-                                    "SetTerminalEnabled(1,0)", "ReadStatusValue(1,6,&)", "pump",
-                                    "status(Ok.)", "SetTerminalEnabled(1,1)", "CloseConnection()"));
-}
-
-TEST_F(FrameTest, NidekaChainAndLayout) {
-    model("Nideka X 659 U");
-    factory.script.count = 1;
-    factory.script.records = {{1234, 1, 0, 2021, 2, 3, 14, 5}};
-    runTransfer(host);
-    EXPECT_THAT(events, ElementsAre("create", "ConnectNetwork(127.0.0.1,4370,55)", "SelectDevice(1,3,38400)",
-                                    "SyncTerminalClock(1)", "SetTerminalEnabled(1,0)",
-                                    "ReadStatusValue(1,6,&)", "pump", "pump", "pump", "StartNewRecordRead(1)",
-                                    "FetchRecord(1,&,&,&,&,&,&,&,&)", "FetchRecord(1,&,&,&,&,&,&,&,&)",
-                                    "status(Ok.)", "SetTerminalEnabled(1,1)", "CloseConnection()"));
-    EXPECT_EQ(data(), "007,0000001234,7,2021/02/03,14:05:00\r\n");
-}
-
-TEST_F(FrameTest, TwoTerminalsAppendInTableOrder) {
+TEST_F(ControlFrameTest, TwoTerminalsAppendInTableOrder) {
     twoM1Records();
     host.table.push_back(TReader{8, "127.0.0.2", 4371, 2, 0, "M1 (SBXPC)"});
     runTransfer(host);
@@ -1274,9 +562,9 @@ void PrintTo(const CountCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class FrameCountTest : public FrameTest, public ::testing::WithParamInterface<CountCase> {};
+class ControlFrameCountTest : public ControlFrameTest, public ::testing::WithParamInterface<CountCase> {};
 
-TEST_P(FrameCountTest, TheCountReachesTheHostBeforeAnyRecord) {
+TEST_P(ControlFrameCountTest, TheCountReachesTheHostBeforeAnyRecord) {
     const CountCase& c = GetParam();
     model(c.model);
     factory.script.count = 2;
@@ -1290,7 +578,7 @@ TEST_P(FrameCountTest, TheCountReachesTheHostBeforeAnyRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, FrameCountTest,
+    Table, ControlFrameCountTest,
     ::testing::Values(CountCase{"m1", "M1 (SBXPC)", "", false, {{0, {2, 0}}}},
                       CountCase{"m1All", "M1 (SBXPC)", "", true, {{0, {2, 0}}}},
                       CountCase{"m2", "M2 (SB100DSP)", "", false, {{0, {2, 0}}}},
@@ -1312,7 +600,7 @@ namespace {
 // says how many were there already. In both read modes, with the terminal's
 // records handed out again from the start as a terminal does whose mark did
 // not move.
-TEST_F(FrameTest, StoppedReadRunAgainWritesEveryRecordOnce) {
+TEST_F(ControlFrameTest, StoppedReadRunAgainWritesEveryRecordOnce) {
     const std::vector<std::vector<std::int32_t>> records = {{1, 4711, 1, 0, 2021, 11, 10, 8, 5, 7},
                                                             {1, 4711, 1, 0, 2021, 11, 10, 8, 5, 7},
                                                             {1, 12, 1, 1, 2021, 11, 10, 17, 30, 0},
@@ -1366,7 +654,7 @@ TEST_F(FrameTest, StoppedReadRunAgainWritesEveryRecordOnce) {
 // Records that differ from what the stopped read wrote (the terminal was
 // cleared and punched again, or its mark moved) are all written: a record is
 // left out only where it is the same line in the same place.
-TEST_F(FrameTest, DifferentRecordsAfterAStoppedReadAreAllWritten) {
+TEST_F(ControlFrameTest, DifferentRecordsAfterAStoppedReadAreAllWritten) {
     twoM1Records();
     host.stopAfterLines = 1;
     runTransfer(host);

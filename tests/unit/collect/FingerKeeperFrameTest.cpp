@@ -1,8 +1,8 @@
 #include "collect/FingerKeeperFrame.h"
-#include "collect/OleDateTime.h"
 #include "collect/ReadJournal.h"
 #include "platform/Errors.h"
-#include "support/FakeCommandHost.h"
+#include "platform/OleDateTime.h"
+#include "support/FakeWindow.h"
 #include "support/RecordingControl.h"
 #include "support/SyncProbe.h"
 #include "support/WriteFault.h"
@@ -34,7 +34,7 @@ const std::string Copied = "status( Kayıtlar AKTARILDI.)";
 const std::string NoConnection = "status( Bağlantı YOK.)";
 
 double at(int y, int mo, int d, int h, int mi, int s) {
-    return toOleDate(DateTimeParts{y, mo, d, h, mi, s, 0});
+    return platform::toOleDate(platform::DateTimeParts{y, mo, d, h, mi, s, 0});
 }
 
 // The library side as the frame sees it: every step logged into the host's
@@ -121,7 +121,7 @@ class FingerKeeperFrameTest : public ::testing::Test {
 public:
     Events events;
     test::RecordingFactory factory{events};
-    test::FakeCommandHost host{factory, events};
+    test::FakeWindow host{factory, events};
     FakeSteps steps{events};
     QTemporaryDir dir;
 
@@ -674,6 +674,14 @@ TEST_F(FingerKeeperFrameTest, ARejectedRecordsFileThatCannotBeSyncedKeepsTheTerm
     EXPECT_THAT(detail(), HasSubstr(dir.filePath("reddedilen.txt").toStdString()));
     EXPECT_EQ(file("reddedilen.txt"), "007,0000000001,7,1999/06/15,12:00:00,0,0\r\n");
     EXPECT_THAT(events, ::testing::IsSupersetOf({std::string("enable"), std::string("disconnectAndFree")}));
+}
+
+TEST_F(FingerKeeperFrameTest, OnlyStampsAfterTheFirstInstantOf2000Count) {
+    EXPECT_FALSE(laterThanYear2000({2000, 1, 1, 0, 0, 0, 0}));
+    EXPECT_TRUE(laterThanYear2000({2000, 1, 1, 0, 0, 0, 1}));
+    EXPECT_TRUE(laterThanYear2000({2000, 1, 1, 0, 0, 1, 0}));
+    EXPECT_FALSE(laterThanYear2000({1999, 12, 31, 23, 59, 59, 999}));
+    EXPECT_TRUE(laterThanYear2000({2000, 1, 2, 0, 0, 0, 0}));
 }
 
 } // namespace

@@ -57,8 +57,12 @@ TEST_F(ReadJournalTest, EveryFieldComesBackAsWritten) {
     JournalEntry e = entry(7, "Nideka X 659 U");
     e.dataPath = "/veri\tklasörü/%20 şimdi\nveri.txt";
     e.rejectedPath = "/veri/reddedilen.txt";
-    e.rejected = {{5, 2, 40, 9}};
+    e.rejected = {{5, 2, 40, 9}, {45, 3, -1, 10}};
+    e.rejected[1].found = true;
+    e.data[1].found = true;
+    e.backup[1].found = true;
     e.allRecords = true;
+    e.markMoved = true;
     e.stage = JournalStage::BackInOperation;
     c.entries = {e, entry(8)};
     c.points = {{"/veri/data.txt", 12345, 411, 77}};
@@ -73,7 +77,16 @@ TEST_F(ReadJournalTest, EveryFieldComesBackAsWritten) {
     EXPECT_EQ(b.data.size(), 2u);
     EXPECT_EQ(b.data[1].length, -1);
     EXPECT_EQ(b.data[1].before, 0xfedcba9876543210ull);
-    EXPECT_EQ(b.rejected.size(), 1u);
+    EXPECT_EQ(b.rejected.size(), 2u);
+    // Which pieces are found by their first line, and the moved mark.
+    EXPECT_FALSE(b.data[0].found);
+    EXPECT_TRUE(b.data[1].found);
+    EXPECT_TRUE(b.backup[1].found);
+    EXPECT_FALSE(b.rejected[0].found);
+    EXPECT_TRUE(b.rejected[1].found);
+    EXPECT_TRUE(b.markMoved);
+    EXPECT_FALSE(back.entries[1].markMoved);
+    EXPECT_FALSE(back.entries[1].data[1].found);
     EXPECT_EQ(back.points.size(), 1u);
     EXPECT_EQ(back.points[0].lines, 411);
     EXPECT_EQ(formatJournal(back), formatJournal(c));
@@ -91,6 +104,8 @@ TEST_F(ReadJournalTest, ATextOfAnotherKindIsRefused) {
         std::string(good).replace(good.find("\tport="), 6, "\tpart="),                  // a field missing
         std::string(good).replace(good.find("v=0:0:350"), 9, "v=0:0:zz0"), // a piece that is no number
         std::string(good).replace(good.find("y=0:0:350:0000000000000001;"), 27, ""), // pieces unpaired
+        std::string(good).replace(good.size() - 1, 1, "\tara=2\n"),                  // a piece it lacks
+        std::string(good).replace(good.size() - 1, 1, "\tisaret=belki\n"),           // no such mark
     };
     for (const std::string& text : cases) {
         SCOPED_TRACE(text);

@@ -3,7 +3,7 @@
 #include "host/ResultView.h"
 #include "host/TerminalRun.h"
 #include "platform/Errors.h"
-#include "support/FakeCommandHost.h"
+#include "support/FakeWindow.h"
 #include "support/RecordingControl.h"
 #include "support/WriteFault.h"
 
@@ -52,7 +52,7 @@ class RecordFilesTest : public ::testing::Test {
 protected:
     std::vector<std::string> events;
     test::RecordingFactory factory{events};
-    test::FakeCommandHost host{factory, events};
+    test::FakeWindow host{factory, events};
     QTemporaryDir dir;
     std::mutex logMutex;
     LockedView view{host, logMutex};

@@ -27,15 +27,15 @@ void PrintTo(const Golden& g, std::ostream* os) {
     *os << g.name;
 }
 
-class GoldenLineTest : public ::testing::TestWithParam<Golden> {};
+class RecordLineTest : public ::testing::TestWithParam<Golden> {};
 
-TEST_P(GoldenLineTest, MatchesTheLayout) {
+TEST_P(RecordLineTest, MatchesTheLayout) {
     const auto& g = GetParam();
     EXPECT_EQ(g.ten ? line10(g.v) : line6(g.v), g.line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Layouts, GoldenLineTest,
+    Layouts, RecordLineTest,
     ::testing::Values(
         Golden{"example6", false, {1, 4711, 1, 2021, 11, 10, 8, 5, 0}, "001,004711,01,2021/11/10,08:05:00"},
         Golden{"siraNo7", false, {7, 4711, 7, 2021, 11, 10, 8, 5, 0}, "007,004711,07,2021/11/10,08:05:00"},
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The fast formatter against the C library over random values, negatives and the
 // 32-bit extremes included.
-TEST(RecordLineDifferential, AgreesWithSnprintf) {
+TEST(RecordLineTest, AgreesWithSnprintf) {
     std::mt19937 rng(20261216);
     std::uniform_int_distribution<std::int32_t> any(INT_MIN, INT_MAX);
     std::uniform_int_distribution<std::int32_t> small(-1000, 100000);

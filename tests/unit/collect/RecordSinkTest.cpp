@@ -1,6 +1,6 @@
 #include "collect/RecordSink.h"
 #include "platform/Errors.h"
-#include "support/FakeCommandHost.h"
+#include "support/FakeWindow.h"
 #include "support/RecordingControl.h"
 #include "support/WriteFault.h"
 
@@ -32,7 +32,7 @@ class RecordSinkTest : public ::testing::Test {
 protected:
     std::vector<std::string> events;
     test::RecordingFactory factory{events};
-    test::FakeCommandHost host{factory, events};
+    test::FakeWindow host{factory, events};
     QTemporaryDir dir;
     void SetUp() override {
         host.folder = dir.path() + "/";

@@ -18,15 +18,15 @@ void PrintTo(const SheetGolden& g, std::ostream* os) {
     *os << g.name;
 }
 
-class SheetLineTest : public ::testing::TestWithParam<SheetGolden> {};
+class ConversionLinesTest : public ::testing::TestWithParam<SheetGolden> {};
 
-TEST_P(SheetLineTest, MatchesTheLayout) {
+TEST_P(ConversionLinesTest, SheetLineMatchesTheLayout) {
     const auto& g = GetParam();
     EXPECT_EQ(formatRecordLineSheet(g.terminal, g.person, g.third, g.dateTime), g.line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Layout, SheetLineTest,
+    Layout, ConversionLinesTest,
     ::testing::Values(SheetGolden{"example", 12, 345, 12, "2021/03/05,08:07:09",
                                   "012,000345,12,2021/03/05,08:07:09"},
                       SheetGolden{"oneDigit", 7, 1, 7, "x", "007,000001,07,x"},
@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "001,000002,01,Ağustos, öğleden sonra; 08:07"}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST(SheetLineDifferential, AgreesWithSnprintf) {
+TEST(ConversionLinesTest, SheetLineAgreesWithSnprintf) {
     std::mt19937 rng(12);
     std::uniform_int_distribution<std::int32_t> any(INT_MIN, INT_MAX);
     std::uniform_int_distribution<std::int32_t> small(-2000, 2000000);
@@ -60,16 +60,16 @@ void PrintTo(const TabGolden& g, std::ostream* os) {
     *os << g.name;
 }
 
-class TabLineTest : public ::testing::TestWithParam<TabGolden> {};
+class ConversionLinesTabTest : public ::testing::TestWithParam<TabGolden> {};
 
-TEST_P(TabLineTest, MatchesTheLayout) {
+TEST_P(ConversionLinesTabTest, MatchesTheLayout) {
     const auto& g = GetParam();
     const TabFields f = splitTabLine(g.line);
     EXPECT_EQ(formatRecordLineTab(f.terminal, f.person, f.dateTime), g.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Layout, TabLineTest,
+    Layout, ConversionLinesTabTest,
     ::testing::Values(
         TabGolden{"example", "1\t7\t12\ta\tb\tc\t2021/03/05,08:07:09", "007,000012,00,2021/03/05,08:07:09"},
         TabGolden{"wideTerminalStaysWhole", "1\t1234\t1234567\t\t\t\t2021/03/05,08:07:09",
@@ -95,14 +95,14 @@ void PrintTo(const LinesCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class SplitLinesTest : public ::testing::TestWithParam<LinesCase> {};
+class ConversionLinesSplitTest : public ::testing::TestWithParam<LinesCase> {};
 
-TEST_P(SplitLinesTest, EndsLinesAtCrLfLfOrCr) {
+TEST_P(ConversionLinesSplitTest, EndsLinesAtCrLfLfOrCr) {
     EXPECT_EQ(splitLines(GetParam().text), GetParam().lines);
 }
 
 using namespace std::string_view_literals;
-INSTANTIATE_TEST_SUITE_P(Texts, SplitLinesTest,
+INSTANTIATE_TEST_SUITE_P(Texts, ConversionLinesSplitTest,
                          ::testing::Values(LinesCase{"empty", ""sv, {}}, LinesCase{"noLineEnd", "a"sv, {"a"}},
                                            LinesCase{"crLf", "a\r\nb\r\n"sv, {"a", "b"}},
                                            LinesCase{"lf", "a\nb"sv, {"a", "b"}},

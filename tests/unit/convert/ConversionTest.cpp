@@ -4,7 +4,7 @@
 #include "convert/VariantText.h"
 #include "platform/Dispatch.h"
 #include "platform/Errors.h"
-#include "support/FakeCommandHost.h"
+#include "support/FakeWindow.h"
 #include "support/RecordingControl.h"
 #include "support/WriteFault.h"
 
@@ -134,14 +134,14 @@ private:
 // them, are read then and only then: the input is checked against the output
 // files first) and whether the record files are open when the log is cleared
 // (RecordSink opens them, creating a missing file, before the log empties).
-class ConversionHost final : public test::FakeCommandHost {
+class ConversionHost final : public test::FakeWindow {
 public:
     ConversionHost(platform::ControlFactory& controls, std::vector<std::string>& events)
-        : FakeCommandHost(controls, events), m_events(events) {}
+        : FakeWindow(controls, events), m_events(events) {}
     void clearLog() override {
         if (QFileInfo::exists(folder + file) && QFileInfo::exists(bfolder + bfile))
             m_events.emplace_back("filesOpen");
-        FakeCommandHost::clearLog();
+        FakeWindow::clearLog();
     }
 
 protected:

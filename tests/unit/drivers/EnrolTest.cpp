@@ -1,7 +1,7 @@
 #include "collect/EnrolTemplate.h"
-#include "commands/CommandRuns.h"
 #include "platform/Errors.h"
-#include "support/FakeCommandHost.h"
+#include "runs/TableRuns.h"
+#include "support/FakeWindow.h"
 #include "support/RecordingControl.h"
 
 #include <gmock/gmock.h>
@@ -39,7 +39,7 @@ class EnrolTest : public ::testing::Test {
 public:
     Events events;
     test::RecordingFactory factory{events};
-    test::FakeCommandHost host{factory, events};
+    test::FakeWindow host{factory, events};
     FakePanel panel;
 
     void SetUp() override {

@@ -1,5 +1,5 @@
 #include "drivers/ModelRegistry.h"
-#include "support/FakeCommandHost.h"
+#include "support/FakeWindow.h"
 #include "support/RecordingControl.h"
 
 #include <gmock/gmock.h>
@@ -55,7 +55,7 @@ TEST(ModelRegistryTest, SequencesOfEachModel) {
 TEST(ModelRegistryTest, ClockSequencesBorrowTheM1One) {
     std::vector<std::string> events;
     test::RecordingFactory factory{events};
-    test::FakeCommandHost host{factory, events};
+    test::FakeWindow host{factory, events};
     host.table = {TReader{1, "127.0.0.1", 4370, 1, 0, "Nideka X 659 U"}};
     findModel("Nideka X 659 U")->setClock(host, 0);
     EXPECT_THAT(events, ElementsAre("create", "ConnectNetwork(1,&127.0.0.1,4370,0)", "SyncTerminalClock(1)",

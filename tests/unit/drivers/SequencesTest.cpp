@@ -3,7 +3,7 @@
 #include "drivers/m2/M2Driver.h"
 #include "drivers/nideka/NidekaDriver.h"
 #include "drivers/quorvex/QuorvexDriver.h"
-#include "support/FakeCommandHost.h"
+#include "support/FakeWindow.h"
 #include "support/RecordingControl.h"
 
 #include <gmock/gmock.h>
@@ -14,21 +14,21 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class SequenceTest : public ::testing::Test {
+class SequencesTest : public ::testing::Test {
 protected:
     std::vector<std::string> events;
     test::RecordingFactory factory{events};
-    test::FakeCommandHost host{factory, events};
+    test::FakeWindow host{factory, events};
     void SetUp() override { host.table = {TReader{1, "127.0.0.1", 4370, 2, 9, ""}}; }
 };
 
-TEST_F(SequenceTest, M1ClockDoesNotTouchTheEnabledState) {
+TEST_F(SequencesTest, M1ClockDoesNotTouchTheEnabledState) {
     m1::SetClock(host, 0);
     EXPECT_THAT(events, ElementsAre("create", "ConnectNetwork(2,&127.0.0.1,4370,9)", "SyncTerminalClock(2)",
                                     "status(Ok.)", "CloseConnection()"));
 }
 
-TEST_F(SequenceTest, M1DoorWithFailedConnectionSendsNoCommand) {
+TEST_F(SequencesTest, M1DoorWithFailedConnectionSendsNoCommand) {
     factory.script.results["ConnectNetwork"] = false;
     m1::OpenDoor(host, 0);
     EXPECT_THAT(events, ElementsAre("create", "ConnectNetwork(2,&127.0.0.1,4370,9)", "status(Fail.)",
@@ -41,7 +41,7 @@ TEST_F(SequenceTest, M1DoorWithFailedConnectionSendsNoCommand) {
                                     "status(Ok.)", "CloseConnection()"));
 }
 
-TEST_F(SequenceTest, OneThenFourDoorOfM2AndQuorvex) {
+TEST_F(SequencesTest, OneThenFourDoorOfM2AndQuorvex) {
     m2::OpenDoor(host, 0);
     EXPECT_THAT(events, ElementsAre("create", "ConnectNetwork(&127.0.0.1,4370,9)", "SelectDevice(2)",
                                     "DoorCommand(2,1)", "sleep(1000)", "DoorCommand(2,4)", "status(Ok.)",
@@ -53,7 +53,7 @@ TEST_F(SequenceTest, OneThenFourDoorOfM2AndQuorvex) {
                                     "status(Fail.)", "CloseConnection()"));
 }
 
-TEST_F(SequenceTest, QuorvexClockAndAdministrators) {
+TEST_F(SequencesTest, QuorvexClockAndAdministrators) {
     quorvex::SetClock(host, 0);
     quorvex::DeleteAdministrators(host, 0);
     EXPECT_THAT(events, ElementsAre("create", "ConnectNetwork(&127.0.0.1,4370,9)", "SelectDevice(2)",
@@ -62,7 +62,7 @@ TEST_F(SequenceTest, QuorvexClockAndAdministrators) {
                                     "ClearAdministrators(2)", "status(Ok.)", "CloseConnection()"));
 }
 
-TEST_F(SequenceTest, NidekaClockClosesFirst) {
+TEST_F(SequencesTest, NidekaClockClosesFirst) {
     nideka::SetClock(host, 0);
     EXPECT_THAT(events, ElementsAre("create", "CloseConnection()", "ConnectNetwork(127.0.0.1,4370,9)",
                                     "SelectDevice(2,3,38400)", "SyncTerminalClock(2)", "status(Ok.)",
@@ -83,9 +83,10 @@ void PrintTo(const TwoStepClockCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class NidekaClockTest : public SequenceTest, public ::testing::WithParamInterface<TwoStepClockCase> {};
+class SequencesNidekaClockTest : public SequencesTest,
+                                 public ::testing::WithParamInterface<TwoStepClockCase> {};
 
-TEST_P(NidekaClockTest, TellsEveryFailedStep) {
+TEST_P(SequencesNidekaClockTest, TellsEveryFailedStep) {
     const TwoStepClockCase& c = GetParam();
     factory.script.failCalls = c.failing;
     factory.script.failureText = "Terminal yanıt vermedi";
@@ -119,7 +120,7 @@ TEST_P(NidekaClockTest, TellsEveryFailedStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, NidekaClockTest,
+    Table, SequencesNidekaClockTest,
     ::testing::Values(TwoStepClockCase{"bothSet", {}, Outcome::Ok, "Ok.", {}},
                       TwoStepClockCase{"m1ConnectionFails",
                                        {{"ConnectNetwork(2,&127.0.0.1,4370,9)", 1}},
@@ -149,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 // The two door commands of the one-then-four sequence are told apart.
-TEST_F(SequenceTest, OneThenFourDoorNamesTheCommandThatFailed) {
+TEST_F(SequencesTest, OneThenFourDoorNamesTheCommandThatFailed) {
     factory.script.failCalls = {{"DoorCommand(2,4)", 1}};
     m2::OpenDoor(host, 0);
     EXPECT_EQ(host.results[0].outcome, Outcome::Failed);
@@ -157,7 +158,7 @@ TEST_F(SequenceTest, OneThenFourDoorNamesTheCommandThatFailed) {
         << host.results[0].reason.toStdString();
 }
 
-TEST_F(SequenceTest, ExceptionsBecomeFailAndTheSlotIsEmptied) {
+TEST_F(SequencesTest, ExceptionsBecomeFailAndTheSlotIsEmptied) {
     factory.script.throws["DoorCommand"] = "dağıtım hatası";
     quorvex::OpenDoor(host, 0);
     EXPECT_EQ(host.status(0), "Fail.");

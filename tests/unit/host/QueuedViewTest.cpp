@@ -28,6 +28,7 @@ public:
     }
     void logLine(std::string_view line) override { note("line " + std::string(line)); }
     void logErrorLine(std::string_view line) override { note("error " + std::string(line)); }
+    void logNoticeLine(std::string_view line) override { note("notice " + std::string(line)); }
     void clearLog() override { note("clear"); }
     void warningBox(const QString& caption, const QString& text) override {
         note("box " + caption.toStdString() + "|" + text.toStdString());
@@ -72,6 +73,7 @@ TEST(QueuedViewTest, EachCallReachesTheViewOnItsThreadWhole) {
         view.logLine(line);
         line.assign("gone"); // the queued line is a copy of its own
         view.logErrorLine("Terminal : 127.0.0.1:4370, Hata : koptu");
+        view.logNoticeLine("Terminal : 127.0.0.1:4370, etkinleştirildi");
         view.setRecordLines(0, 1, 1);
         view.pumpMessages();
         view.reportResult(0, {Outcome::Failed, QStringLiteral("Fail."), QStringLiteral("okuma: koptu")});
@@ -80,11 +82,12 @@ TEST(QueuedViewTest, EachCallReachesTheViewOnItsThreadWhole) {
     });
     run.join();
     EXPECT_TRUE(target.calls.empty()) << "made on the run's thread";
-    ASSERT_TRUE(waitFor(target, 10));
+    ASSERT_TRUE(waitFor(target, 11));
     EXPECT_EQ(target.calls,
               (std::vector<std::string>{"clear", "row 1", "status 0  Bağlanıyor.", "count 0 2",
                                         "line 001,000001,01,2027/01/04,08:00:00",
-                                        "error Terminal : 127.0.0.1:4370, Hata : koptu", "lines 0 1 1",
+                                        "error Terminal : 127.0.0.1:4370, Hata : koptu",
+                                        "notice Terminal : 127.0.0.1:4370, etkinleştirildi", "lines 0 1 1",
                                         "result 0 Fail.|okuma: koptu", "box Başlık|Metin", "posted"}))
         << "the pump is not passed on: the view's thread runs its own loop";
     for (std::thread::id id : target.threads)

@@ -15,6 +15,7 @@ public:
     void reportResult(int, const TerminalResult&) override {}
     void logLine(std::string_view) override {}
     void logErrorLine(std::string_view) override {}
+    void logNoticeLine(std::string_view) override {}
     void clearLog() override {}
     void warningBox(const QString&, const QString&) override {}
     void setCurrentRow(int) override {}

@@ -6,7 +6,9 @@
 #include "contract/ContractPlatform.h"
 #include "platform/DataProtection.h"
 
+#include <QCoreApplication>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -54,6 +56,53 @@ struct PosixPlatform {
         return platform::makeDataProtection(folder / "sifre.key");
     }
     static constexpr std::string_view ProtectedPrefix = "P1:";
+
+    // The environment's time locale; the install script generates tr_TR.UTF-8.
+    static std::vector<contract::RegionalValues> regionalLocales() {
+        return {{"C", "/", ":", "03/05/21", "08:07:09", "11/25/21", "18:30:05"},
+                {"tr_TR.UTF-8", "-", ":", "05-03-2021", "08:07:09", "25-11-2021", "18:30:05"}};
+    }
+    // LC_ALL for the object's lifetime, whatever the process's own locale is.
+    class LocaleInUse {
+    public:
+        explicit LocaleInUse(const std::string& locale) {
+            if (const char* old = std::getenv("LC_ALL"))
+                m_old = old;
+            m_had = std::getenv("LC_ALL") != nullptr;
+            setenv("LC_ALL", locale.c_str(), 1);
+        }
+        ~LocaleInUse() {
+            if (m_had)
+                setenv("LC_ALL", m_old.c_str(), 1);
+            else
+                unsetenv("LC_ALL");
+        }
+        LocaleInUse(const LocaleInUse&) = delete;
+        LocaleInUse& operator=(const LocaleInUse&) = delete;
+
+    private:
+        std::string m_old;
+        bool m_had = false;
+    };
+
+    // The executable's folder is the application object's.
+    class Program {
+    public:
+        Program() {
+            if (QCoreApplication::instance() == nullptr)
+                m_app = std::make_unique<QCoreApplication>(s_argc, s_argv);
+        }
+
+    private:
+        static inline char s_name[] = "platform_test";
+        static inline char* s_argv[] = {s_name, nullptr};
+        static inline int s_argc = 1;
+        std::unique_ptr<QCoreApplication> m_app;
+    };
+    // The loader's own words, with the file's name.
+    static std::vector<std::string> notALibraryWords(const std::filesystem::path& file) {
+        return {nameOf(file)};
+    }
 };
 
 } // namespace yoklama::test

@@ -24,9 +24,9 @@ void PrintTo(const StreamCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class IsTerminalTest : public ::testing::TestWithParam<StreamCase> {};
+class ProcessTest : public ::testing::TestWithParam<StreamCase> {};
 
-TEST_P(IsTerminalTest, TellsATerminalFromEverythingElse) {
+TEST_P(ProcessTest, TellsATerminalFromEverythingElse) {
     std::vector<int> fds;
     std::FILE* f = GetParam().open(fds);
     ASSERT_NE(f, nullptr);
@@ -37,7 +37,7 @@ TEST_P(IsTerminalTest, TellsATerminalFromEverythingElse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, IsTerminalTest,
+    Table, ProcessTest,
     ::testing::Values(StreamCase{"file", [](std::vector<int>&) { return std::tmpfile(); }, false},
                       StreamCase{"nullDevice", [](std::vector<int>&) { return std::fopen("/dev/null", "w"); },
                                  false},
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  true}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST(IsTerminal, NoStreamIsNoTerminal) {
+TEST(ProcessTest, NoStreamIsNoTerminal) {
     EXPECT_FALSE(isTerminal(nullptr));
 }
 

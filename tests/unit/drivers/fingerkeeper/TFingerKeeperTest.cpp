@@ -2,7 +2,7 @@
 #include "drivers/fingerkeeper/FingerKeeperDriver.h"
 #include "platform/Errors.h"
 #include "platform/Library.h"
-#include "support/FakeCommandHost.h"
+#include "support/FakeWindow.h"
 #include "support/FingerKeeperTerminals.h"
 #include "support/FixedPlatform.h"
 #include "support/RecordingControl.h"
@@ -36,7 +36,7 @@ std::filesystem::path testBuildFolder() {
 }
 
 // The wrapper itself against the stand-in library, its trace read through the sink.
-class WrapperTest : public ::testing::Test {
+class TFingerKeeperTest : public ::testing::Test {
 protected:
     test::RecordingTrace trace;
     test::FixedRegionalSettings regional;
@@ -65,7 +65,7 @@ protected:
     }
 };
 
-TEST_F(WrapperTest, AFolderWithoutTheLibraryGivesMinusOneAndNoCall) {
+TEST_F(TFingerKeeperTest, AFolderWithoutTheLibraryGivesMinusOneAndNoCall) {
     auto fk = make(std::filesystem::path(dir.path().toStdString()));
     EXPECT_EQ(fk->loadStatus(), -1);
     EXPECT_THAT(messages(),
@@ -84,7 +84,7 @@ TEST_F(WrapperTest, AFolderWithoutTheLibraryGivesMinusOneAndNoCall) {
 
 // The library is looked for in the given folder only: one in the current
 // directory is never taken.
-TEST_F(WrapperTest, ALibraryInTheCurrentDirectoryIsNotLooked) {
+TEST_F(TFingerKeeperTest, ALibraryInTheCurrentDirectoryIsNotLooked) {
     ASSERT_TRUE(QFile::copy(test::binDir() + "/FKAttend.dll", dir.filePath("FKAttend.dll")));
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
@@ -94,7 +94,7 @@ TEST_F(WrapperTest, ALibraryInTheCurrentDirectoryIsNotLooked) {
     EXPECT_EQ(fk->loadStatus(), -1);
 }
 
-TEST_F(WrapperTest, AFileThatIsNoLibraryGivesMinusTwo) {
+TEST_F(TFingerKeeperTest, AFileThatIsNoLibraryGivesMinusTwo) {
     QFile bad(dir.filePath("FKAttend.dll"));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("MZ but nothing else");
@@ -109,7 +109,7 @@ TEST_F(WrapperTest, AFileThatIsNoLibraryGivesMinusTwo) {
 
 // Every operation after a failed connection tries again, each time with the
 // device number first and the fixed arguments after the terminal's own.
-TEST_F(WrapperTest, EveryOperationConnectsAgainWithTheDeviceNumberFirst) {
+TEST_F(TFingerKeeperTest, EveryOperationConnectsAgainWithTheDeviceNumberFirst) {
     platform::Library::Status status{};
     // Held for the whole test, so the library keeps its record of the calls.
     const auto lib = platform::Library::loadPath(testBuildFolder() / "FKAttend.dll", &status);
@@ -146,7 +146,7 @@ TEST_F(WrapperTest, EveryOperationConnectsAgainWithTheDeviceNumberFirst) {
     EXPECT_EQ(attempts, 4);
 }
 
-TEST_F(WrapperTest, AMissingExportFailsOnlyItsOperation) {
+TEST_F(TFingerKeeperTest, AMissingExportFailsOnlyItsOperation) {
     Termsim sim({fkTerminal(1, {rec(5, "2021-03-05T08:07:09")})});
     ASSERT_TRUE(sim.started());
     auto fk = make(testBuildFolder(), sim.at(0).host, sim.at(0).port);
@@ -165,7 +165,7 @@ TEST_F(WrapperTest, AMissingExportFailsOnlyItsOperation) {
     EXPECT_EQ(sim.state(0)["recordCount"].toInt(), 1);
 }
 
-TEST_F(WrapperTest, AReadOnAConnectedWrapperTracesTwoLinesARecord) {
+TEST_F(TFingerKeeperTest, AReadOnAConnectedWrapperTracesTwoLinesARecord) {
     Termsim sim({fkTerminal(3, {rec(4711, "2021-03-05T08:07:09", 2, 1)})});
     ASSERT_TRUE(sim.started());
     regional.time = ".";
@@ -195,11 +195,11 @@ TEST_F(WrapperTest, AReadOnAConnectedWrapperTracesTwoLinesARecord) {
 }
 
 // The clock sequence through the real library, in this process.
-class SetClockTest : public ::testing::Test {
+class TFingerKeeperSetClockTest : public ::testing::Test {
 protected:
     std::vector<std::string> events;
     test::RecordingFactory factory{events};
-    test::FakeCommandHost host{factory, events};
+    test::FakeWindow host{factory, events};
 
     void SetUp() override { host.libraries = binFolder(); }
     void terminalAt(const Termsim& sim, int device) {
@@ -208,7 +208,7 @@ protected:
     std::string detail() const { return host.details.count(0) ? host.details.at(0).toStdString() : "<none>"; }
 };
 
-TEST_F(SetClockTest, SetsTheClockAndPutsTheTerminalBackIntoOperation) {
+TEST_F(TFingerKeeperSetClockTest, SetsTheClockAndPutsTheTerminalBackIntoOperation) {
     Termsim sim({fkTerminal(4, {})});
     ASSERT_TRUE(sim.started());
     terminalAt(sim, 4);
@@ -226,7 +226,7 @@ TEST_F(SetClockTest, SetsTheClockAndPutsTheTerminalBackIntoOperation) {
 
 // No pump and no clock call when the connection or the disable failed; the
 // closing enable still runs (and connects once more for it).
-TEST_F(SetClockTest, FailuresEndWithNoConnectionAndAReason) {
+TEST_F(TFingerKeeperSetClockTest, FailuresEndWithNoConnectionAndAReason) {
     const struct {
         const char* name;
         QJsonObject faults;
@@ -255,7 +255,7 @@ TEST_F(SetClockTest, FailuresEndWithNoConnectionAndAReason) {
 // The commands write nothing to the log panel. A terminal that goes away after
 // it was taken out of operation may stay disabled: that is said in the status
 // detail (which yoklama-cli prints on standard error), and only there.
-TEST_F(SetClockTest, ATerminalLeftDisabledIsToldInTheDetailAndNotInTheLog) {
+TEST_F(TFingerKeeperSetClockTest, ATerminalLeftDisabledIsToldInTheDetailAndNotInTheLog) {
     auto sim = std::make_unique<Termsim>(QJsonArray{fkTerminal(4, {})});
     ASSERT_TRUE(sim->started());
     terminalAt(*sim, 4);
@@ -273,7 +273,7 @@ TEST_F(SetClockTest, ATerminalLeftDisabledIsToldInTheDetailAndNotInTheLog) {
 // An error raised while the sequence lets the window repaint ends the command:
 // the terminal is put back into operation first, and its cell says it failed,
 // and why, instead of the stage it was at.
-TEST_F(SetClockTest, AnErrorDuringThePumpEndsWithTheFailureTextAndTheReason) {
+TEST_F(TFingerKeeperSetClockTest, AnErrorDuringThePumpEndsWithTheFailureTextAndTheReason) {
     Termsim sim({fkTerminal(4, {})});
     ASSERT_TRUE(sim.started());
     terminalAt(sim, 4);
@@ -287,7 +287,7 @@ TEST_F(SetClockTest, AnErrorDuringThePumpEndsWithTheFailureTextAndTheReason) {
     EXPECT_EQ(test::liveSdkObjects(factory), 0);
 }
 
-TEST_F(SetClockTest, WithoutTheLibraryNoConnectionIsTriedAndTheTraceSaysWhy) {
+TEST_F(TFingerKeeperSetClockTest, WithoutTheLibraryNoConnectionIsTriedAndTheTraceSaysWhy) {
     QTemporaryDir empty;
     host.libraries = std::filesystem::path(empty.path().toStdString());
     Termsim sim({fkTerminal(4, {})});

@@ -1,3 +1,3 @@
 #include "platform/Files.h"
 // A frame that reached up to the runs over the table:
-#include "commands/Run.h"
+#include "runs/Run.h"

@@ -1,4 +1,4 @@
 #pragma once
 /* An include in a block comment is none:
-#include "commands/Run.h"
+#include "runs/Run.h"
 */

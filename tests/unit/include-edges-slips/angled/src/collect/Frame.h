@@ -1,3 +1,3 @@
 #pragma once
 // Angle brackets find the same header through the src/ include folder.
-#include <commands/Run.h>
+#include <runs/Run.h>

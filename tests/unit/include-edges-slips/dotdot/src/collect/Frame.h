@@ -1,3 +1,3 @@
 #pragma once
-// Resolves to commands/Run.h though it starts in a folder collect may reach.
-#include "platform/../commands/Run.h"
+// Resolves to runs/Run.h though it starts in a folder collect may reach.
+#include "platform/../runs/Run.h"

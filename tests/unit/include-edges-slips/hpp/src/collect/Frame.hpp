@@ -1,3 +1,3 @@
 #pragma once
 // A header of another extension, included by a .cpp of the same folder.
-#include "commands/Run.h"
+#include "runs/Run.h"

@@ -1,4 +1,4 @@
-#include "commands/TerminalPool.h"
+#include "runs/TerminalPool.h"
 
 #include "collect/RecordFiles.h"
 #include "host/TerminalRun.h"

@@ -6,12 +6,12 @@
 // lines the Linux program gives for its own fixture of the same changes
 // (tests/e2e/DifferingControls.cpp), and are compared with them.
 //
-// Outcome by scripts/test-windows.sh in the prefix of the Windows build, after it
-// registered the stand-ins; it sets YOKLAMA_WINDOWS_BIN and
+// Outcome by ctest in the prefix of the Windows build, after its session's fixture
+// registered the stand-ins (tests/wine/CMakeLists.txt); it sets YOKLAMA_WINDOWS_BIN and
 // YOKLAMA_WINDOWS_RUNNER (see SameFilesTest.cpp) and YOKLAMA_WINDOWS_TARGET
 // (x86_64 or i686). A test that changes the registration registers the
 // stand-ins again when it ends, passed or failed, so that every later test of
-// the prefix finds them as the script left them.
+// the prefix finds them as the fixture left them.
 #include "support/Termsim.h"
 
 #include <QDir>
@@ -49,7 +49,7 @@ protected:
         const QString target = qEnvironmentVariable("YOKLAMA_WINDOWS_TARGET");
         if (windowsBin.isEmpty() || runner.isEmpty() || (target != "x86_64" && target != "i686"))
             GTEST_FAIL() << "set YOKLAMA_WINDOWS_BIN, YOKLAMA_WINDOWS_RUNNER and YOKLAMA_WINDOWS_TARGET "
-                            "(scripts/test-windows.sh does)";
+                            "(its ctest test does: ctest --preset windows -R windows_check_controls_test)";
         sixtyFour = target == "x86_64";
         ASSERT_TRUE(program.isValid());
         for (const char* name : {"yoklama-cli.exe", "FKAttend.dll"})

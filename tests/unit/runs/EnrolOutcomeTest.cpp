@@ -1,6 +1,6 @@
 #include "collect/EnrolTemplate.h"
-#include "commands/CommandRuns.h"
-#include "support/FakeCommandHost.h"
+#include "runs/TableRuns.h"
+#include "support/FakeWindow.h"
 #include "support/RecordingControl.h"
 
 #include <gmock/gmock.h>
@@ -48,7 +48,7 @@ class EnrolOutcomeTest : public ::testing::TestWithParam<EnrolCase> {
 public:
     std::vector<std::string> events;
     test::RecordingFactory factory{events};
-    test::FakeCommandHost host{factory, events};
+    test::FakeWindow host{factory, events};
     MemoPanel panel;
 
     void SetUp() override {
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Enrolment, EnrolOutcomeTest, ::testing::ValuesIn(Cases)
 TEST(EnrolNoteTest, ACleanWriteDoesNotRepeatTheRejectedLinesOfTheLastOne) {
     std::vector<std::string> events;
     test::RecordingFactory factory{events};
-    test::FakeCommandHost host{factory, events};
+    test::FakeWindow host{factory, events};
     host.table = {TReader{1, "127.0.0.1", 4371, 4, 8, "Quorvex"}};
     MemoPanel panel;
     panel.memo = {"1", "2a"};

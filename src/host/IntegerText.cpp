@@ -1,4 +1,4 @@
-#include "collect/IntegerText.h"
+#include "host/IntegerText.h"
 
 #include "platform/Errors.h"
 

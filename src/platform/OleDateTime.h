@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <ctime>
 
-namespace yoklama {
+namespace yoklama::platform {
 
 // A calendar date and time of day to the millisecond.
 struct DateTimeParts {
@@ -32,8 +32,4 @@ double toOleDate(const DateTimeParts& t);
 // The automation date of a local calendar time (tm_year from 1900, tm_mon from 0).
 double toOleDate(const std::tm& local);
 
-// Whether a split date-time comes after 2000-01-01 00:00:00: older stamps are
-// what a terminal with a lost clock writes, and are not collected.
-bool laterThanYear2000(const DateTimeParts& t);
-
-} // namespace yoklama
+} // namespace yoklama::platform

@@ -1,4 +1,4 @@
-#include "commands/ControlCheck.h"
+#include "runs/ControlCheck.h"
 
 #include "drivers/ModelRegistry.h"
 #include "platform/Dispatch.h"

@@ -1,8 +1,8 @@
-#include "collect/OleDateTime.h"
+#include "platform/OleDateTime.h"
 
 #include <cmath>
 
-namespace yoklama {
+namespace yoklama::platform {
 namespace {
 
 constexpr std::int64_t MsPerDay = 86'400'000;
@@ -81,12 +81,4 @@ double toOleDate(const std::tm& local) {
     return toOleDate(t);
 }
 
-bool laterThanYear2000(const DateTimeParts& t) {
-    const std::int64_t day = oleDayNumber(t.year, t.month, t.day);
-    const std::int64_t y2k = oleDayNumber(2000, 1, 1);
-    if (day != y2k)
-        return day > y2k;
-    return t.hour != 0 || t.minute != 0 || t.second != 0 || t.millisecond != 0;
-}
-
-} // namespace yoklama
+} // namespace yoklama::platform

@@ -20,9 +20,9 @@ namespace yoklama::test {
 // into the same event log as the fake controls' calls, so tests can check their
 // order. It stands for a run wherever one is taken: the run is made of the
 // fields as they are at that moment, and reports here.
-class FakeCommandHost : public ResultView {
+class FakeWindow : public ResultView {
 public:
-    FakeCommandHost(platform::ControlFactory& controls, std::vector<std::string>& events)
+    FakeWindow(platform::ControlFactory& controls, std::vector<std::string>& events)
         : m_controls(controls), m_events(events) {}
 
     TerminalTable table;
@@ -92,6 +92,11 @@ public:
     void logErrorLine(std::string_view line) override {
         log.emplace_back(line);
         errorLines.emplace_back(line);
+    }
+    std::vector<std::string> noticeLines;
+    void logNoticeLine(std::string_view line) override {
+        log.emplace_back(line);
+        noticeLines.emplace_back(line);
     }
     void clearLog() override {
         log.clear();

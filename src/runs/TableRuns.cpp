@@ -1,12 +1,12 @@
-#include "commands/CommandRuns.h"
+#include "runs/TableRuns.h"
 
 #include "collect/ControlFrame.h"
 #include "collect/RecordSink.h"
 #include "collect/TerminalJournal.h"
-#include "commands/TerminalPool.h"
 #include "drivers/ModelRegistry.h"
 #include "host/TerminalRun.h"
 #include "platform/Errors.h"
+#include "runs/TerminalPool.h"
 
 namespace yoklama {
 namespace {
@@ -32,8 +32,9 @@ void enableFirst(TerminalRun& host, int index) {
     } catch (const std::exception& ex) {
         why = std::string(" (") + ex.what() + ")";
     }
+    // Done as promised: told beside the command's own lines, not as an error.
     if (ok && markBackInOperation(host, *left))
-        host.logErrorLine(errorLine(r.IP, r.Port, what + " yeniden etkinleştirildi"));
+        host.logNoticeLine(noticeLine(r.IP, r.Port, what + " yeniden etkinleştirildi"));
     else if (ok)
         host.logErrorLine(errorLine(
             r.IP, r.Port, what + " yeniden etkinleştirildi; " + JournalFileName + " bunu kaydedemedi"));

@@ -1,5 +1,5 @@
-#include "commands/CommandRuns.h"
-#include "support/FakeCommandHost.h"
+#include "runs/TableRuns.h"
+#include "support/FakeWindow.h"
 #include "support/RecordingControl.h"
 
 #include <QTemporaryDir>
@@ -13,11 +13,11 @@ namespace {
 using ::testing::ElementsAre;
 using Events = std::vector<std::string>;
 
-class CommandRunsTest : public ::testing::Test {
+class TableRunsTest : public ::testing::Test {
 public:
     Events events;
     test::RecordingFactory factory{events};
-    test::FakeCommandHost host{factory, events};
+    test::FakeWindow host{factory, events};
     QTemporaryDir noLibrary;
 
     void SetUp() override {
@@ -40,7 +40,7 @@ public:
     }
 };
 
-TEST_F(CommandRunsTest, ClockReachesEveryTerminalByItsModel) {
+TEST_F(TableRunsTest, ClockReachesEveryTerminalByItsModel) {
     runSetClock(host);
     EXPECT_EQ(host.rows, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
     // M1 sequence for M1, M2, FaceID, unlisted and empty; Quorvex its own;
@@ -57,7 +57,7 @@ TEST_F(CommandRunsTest, ClockReachesEveryTerminalByItsModel) {
     EXPECT_EQ(test::liveSdkObjects(factory), 0);
 }
 
-TEST_F(CommandRunsTest, ClockFailuresCarryTheirReason) {
+TEST_F(TableRunsTest, ClockFailuresCarryTheirReason) {
     factory.script.results["SyncTerminalClock"] = false;
     runSetClock(host);
     EXPECT_EQ(host.status(0), "Fail.");
@@ -65,7 +65,7 @@ TEST_F(CommandRunsTest, ClockFailuresCarryTheirReason) {
     EXPECT_EQ(host.status(4), "Fail.") << "the Nideka sequence's own status stands";
 }
 
-TEST_F(CommandRunsTest, DoorOpensOnlyWhereAModelHasADoor) {
+TEST_F(TableRunsTest, DoorOpensOnlyWhereAModelHasADoor) {
     runOpenDoor(host);
     EXPECT_EQ(host.rows, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
     for (int i : {0, 1, 2})
@@ -78,7 +78,7 @@ TEST_F(CommandRunsTest, DoorOpensOnlyWhereAModelHasADoor) {
     EXPECT_EQ(std::count(events.begin(), events.end(), "sleep(1000)"), 2);
 }
 
-TEST_F(CommandRunsTest, AdministratorsOfTheSelectedQuorvexTerminalOnly) {
+TEST_F(TableRunsTest, AdministratorsOfTheSelectedQuorvexTerminalOnly) {
     host.table.push_back(TReader{9, "127.0.0.1", 4379, 9, 0, "Quorvex"});
     runDeleteAdministrators(host, 9);
     EXPECT_EQ(connectsTo(4379), 1);
