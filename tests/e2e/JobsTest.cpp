@@ -268,6 +268,40 @@ INSTANTIATE_TEST_SUITE_P(Signals, CutTest,
                          ::testing::Values(CutCase{"kill", SIGKILL}, CutCase{"term", SIGTERM}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// A read of new records over terminals worked at once, killed, then a read of
+// all records: the other terminal's lines stand before a terminal's first own
+// line in its piece, and the piece is still found by that line; every record
+// is in both files once.
+TEST_F(JobsTest, ReadOfAllRecordsAfterAKilledParallelReadOfNewRecordsDoublesNoLine) {
+    constexpr int Records = 100'000;
+    QJsonObject first = terminal("SBXPC", 1, Records, 1), second = terminal("SBXPC", 1, Records, 2);
+    // Records a run before these delivered: a read of new records begins
+    // after them, a read of all records with them.
+    first["readMark"] = second["readMark"] = 1000;
+    Termsim sim({first, second});
+    ASSERT_TRUE(sim.started());
+    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}, {2, "M1 (SBXPC)", 1, 1}});
+    ASSERT_EQ(collect({"--all", "--no-delete", "--jobs", "2"}).exitCode, 0);
+    const QList<QByteArray> held = sorted(wholeLines(file("data.txt"), "data.txt"));
+    ASSERT_EQ(held.size(), 2 * Records);
+    keepAs("held-");
+    QProcess p;
+    start(p, cliPath(), {"collect", "--settings", ini, "--new", "--no-delete", "--jobs", "2"});
+    ASSERT_TRUE(p.waitForStarted());
+    ASSERT_TRUE(test::waitUntilFileHolds(dir.filePath("data.txt"), 2'000'000, p)) << "the run ended first";
+    ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+    finish(p);
+    const std::map<int, int> before = linesPerTerminal(wholeLines(file("data.txt"), "data.txt"));
+    ASSERT_EQ(before.size(), 2u) << "both terminals were written at once";
+
+    const CliRun all = collect({"--all", "--no-delete", "--jobs", "2"});
+    EXPECT_EQ(all.exitCode, 1) << all.err.toStdString();
+    EXPECT_EQ(all.err.count("zaten dosyalardaydı; yeniden yazılmadı"), 2) << all.err.toStdString();
+    const QByteArray data = file("data.txt");
+    EXPECT_TRUE(data == file("backup.txt")) << "the two files differ";
+    EXPECT_TRUE(sorted(wholeLines(data, "data.txt")) == held) << "a record lost or doubled";
+}
+
 // A disk that fills while terminals are worked at once: the terminal whose line
 // was refused and every one that writes after it fail with the disk's reason,
 // none is cleared, the files hold whole lines only; with room again every
