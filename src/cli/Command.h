@@ -33,6 +33,7 @@ struct CommandContext {
     std::optional<QString> templateFile;   // enrol: none is standard output or input
     std::optional<QString> person, finger; // enrol read: the panel's two fields
     std::FILE* in = stdin;                 // enrol write without a file
+    int jobs = 1;                          // collect, clock, door: terminals worked at once
 };
 
 // One command of yoklama-cli.

@@ -182,16 +182,30 @@ void ConsoleHost::beginProgress() {
                       std::to_string(r.Port));
 }
 
+void ConsoleHost::showRunning(int count) {
+    m_combined = true;
+    if (!m_progress)
+        return;
+    const std::string label = std::to_string(count) + " terminal çalışıyor";
+    if (!m_progress->begun())
+        m_progress->begin(label);
+    else
+        m_progress->relabel(label);
+}
+
 void ConsoleHost::countForProgress() {
     // Records without a count come from a terminal whose connection steps
     // failed and that is read all the same.
-    if (!m_progress->begun())
+    if (!m_progress->begun()) {
+        if (m_combined)
+            return;
         beginProgress();
+    }
     m_progress->record();
 }
 
 void ConsoleHost::recordCountRead(int index, std::int64_t count) {
-    if (!m_progress || index != m_current)
+    if (!m_progress || m_combined || index != m_current)
         return;
     if (!m_progress->begun())
         beginProgress();
@@ -207,13 +221,18 @@ void ConsoleHost::setCurrentRow(int gridRow) {
 
 void ConsoleHost::finish() {
     reportEnded();
+    if (m_progress)
+        m_progress->end();
     m_current = -1;
 }
 
 void ConsoleHost::reportEnded() {
     if (m_current < 0)
         return;
-    if (m_progress)
+    // The line of terminals worked at once goes on over the run.
+    if (m_progress && m_combined)
+        m_progress->clear();
+    else if (m_progress)
         m_progress->end();
     const int index = m_current;
     m_current = -1;

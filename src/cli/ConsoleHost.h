@@ -46,13 +46,20 @@ public:
     QString statusDetail(int index) const;
     bool stopRequested() const;
     // Counted for the terminal at work; printed with --verbose.
-    void logLine(std::string_view line) override {
-        ++m_lines[m_current];
-        if (m_progress && m_current >= 0)
+    void logLine(std::string_view line) override { lineOf(m_current, line); }
+    // A record line of the terminal at a table index, among terminals worked
+    // at once.
+    void lineOf(int index, std::string_view line) {
+        ++m_lines[index];
+        if (m_progress && (m_combined || index >= 0))
             countForProgress();
         if (m_output == Output::Verbose)
             printRecordLine(line);
     }
+    // Terminals worked at once: the progress line shows how many run, the
+    // records of all of them so far and their rate, e.g.
+    // "  3 terminal çalışıyor: 12.345 kayıt, 48.210 kayıt/sn".
+    void showRunning(int count);
     // Counted and printed on standard error.
     void logErrorLine(std::string_view line) override;
     // Printed on standard error, not counted: no failure.
@@ -134,6 +141,7 @@ private:
     int m_started = 0;
     int m_warnings = 0;
     std::unique_ptr<ProgressLine> m_progress; // none: not shown
+    bool m_combined = false;                  // one line for the terminals worked at once
     std::shared_ptr<platform::DebugOutput> m_trace;
     TerminalRun m_run;
 };

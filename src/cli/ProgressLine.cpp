@@ -69,6 +69,12 @@ void ProgressLine::begin(const std::string& label) {
     m_start = m_drawn = m_now();
 }
 
+void ProgressLine::relabel(const std::string& label) {
+    m_label = label;
+    if (m_begun && m_records > 0)
+        draw(m_now());
+}
+
 void ProgressLine::setCount(std::int64_t count, bool whatComes) {
     m_count = count;
     m_countComes = whatComes;

@@ -32,6 +32,9 @@ public:
     // record and no count yet; nothing is drawn.
     void begin(const std::string& label);
     bool begun() const { return m_begun; }
+    // Another label for the same count (how many terminals run now), drawn
+    // at once when the line shows records already.
+    void relabel(const std::string& label);
     // The count the terminal gave: drawn at once when it has records, so that
     // the wait for them shows which terminal it is. With whatComes false it is
     // all the terminal holds, of which only some (the new records) come: shown

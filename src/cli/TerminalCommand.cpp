@@ -1,5 +1,6 @@
 #include "cli/TerminalCommand.h"
 
+#include "cli/ConsoleWorkers.h"
 #include "cli/ExitCodes.h"
 #include "cli/Summary.h"
 #include "platform/Process.h"
@@ -58,8 +59,9 @@ const CommandSpec& DoorCommand::spec() {
 }
 
 int TerminalCommand::run(ConsoleHost& host, const CommandContext& context) {
+    ConsoleWorkers workers(host, context.jobs);
     try {
-        runSequence(host.run());
+        runSequence(host.run(), context.jobs > 1 ? &workers : nullptr);
         host.finish();
     } catch (const std::exception& e) {
         host.finish();
@@ -83,16 +85,16 @@ int TerminalCommand::run(ConsoleHost& host, const CommandContext& context) {
     return code;
 }
 
-void CollectCommand::runSequence(TerminalRun& run) {
-    runTransfer(run);
+void CollectCommand::runSequence(TerminalRun& run, TerminalWorkers* workers) {
+    runTransfer(run, workers);
 }
 
-void ClockCommand::runSequence(TerminalRun& run) {
-    runSetClock(run);
+void ClockCommand::runSequence(TerminalRun& run, TerminalWorkers* workers) {
+    runSetClock(run, workers);
 }
 
-void DoorCommand::runSequence(TerminalRun& run) {
-    runOpenDoor(run);
+void DoorCommand::runSequence(TerminalRun& run, TerminalWorkers* workers) {
+    runOpenDoor(run, workers);
 }
 
 } // namespace yoklama::cli

@@ -4,6 +4,7 @@
 
 namespace yoklama {
 class TerminalRun;
+class TerminalWorkers;
 
 namespace cli {
 
@@ -15,8 +16,9 @@ public:
     int run(ConsoleHost& host, const CommandContext& context) final;
 
 protected:
-    // The window's run this command is.
-    virtual void runSequence(TerminalRun& run) = 0;
+    // The window's run this command is; with workers, up to their jobs
+    // terminals at once.
+    virtual void runSequence(TerminalRun& run, TerminalWorkers* workers) = 0;
     // What the message of a walk that an error stopped calls it.
     virtual const char* stoppedName() const { return "komut"; }
 };
@@ -27,7 +29,7 @@ public:
     static const CommandSpec& spec();
 
 protected:
-    void runSequence(TerminalRun& run) override;
+    void runSequence(TerminalRun& run, TerminalWorkers* workers) override;
     const char* stoppedName() const override { return "aktarım"; }
 };
 
@@ -37,7 +39,7 @@ public:
     static const CommandSpec& spec();
 
 protected:
-    void runSequence(TerminalRun& run) override;
+    void runSequence(TerminalRun& run, TerminalWorkers* workers) override;
 };
 
 // door: the door of every terminal that has one opened ("Kapıyı Aç").
@@ -46,7 +48,7 @@ public:
     static const CommandSpec& spec();
 
 protected:
-    void runSequence(TerminalRun& run) override;
+    void runSequence(TerminalRun& run, TerminalWorkers* workers) override;
 };
 
 } // namespace cli

@@ -114,6 +114,7 @@ int runCommand(const CliOptions& options, const SettingsPlace& place, const CliE
     context.person = options.person;
     context.finger = options.finger;
     context.in = env.in;
+    context.jobs = options.jobs;
 
     // Two runs over the same settings would write the same files and talk to
     // the same terminals: the second one leaves at once.

@@ -1,6 +1,7 @@
 #include "collect/FingerKeeperFrame.h"
 
 #include "collect/FrameReason.h"
+#include "collect/RecordFiles.h"
 #include "collect/RecordLine.h"
 #include "collect/RecordSink.h"
 #include "collect/StepRecorder.h"
@@ -13,6 +14,7 @@
 
 #include <QString>
 #include <cstring>
+#include <utility>
 
 namespace yoklama {
 namespace {
@@ -28,32 +30,48 @@ QString text(const char* utf8) {
 // file is opened at the first such record, so a clean terminal leaves none.
 class RejectedRecords {
 public:
-    RejectedRecords(TerminalRun& host, TerminalJournal& journal) : m_host(host), m_journal(journal) {}
-    ~RejectedRecords() { m_file.abandon(); }
+    RejectedRecords(TerminalRun& host, TerminalJournal& journal)
+        : m_host(host), m_journal(journal), m_shared(host.recordFiles()) {}
+    ~RejectedRecords() { abandon(); }
     RejectedRecords(const RejectedRecords&) = delete;
     RejectedRecords& operator=(const RejectedRecords&) = delete;
 
     // Raises IoError naming the file.
     void write(std::string_view line) {
-        if (!m_file.isOpen()) {
+        if (!isOpen()) {
             m_path = m_host.dataFolder() + text(RejectedFileName);
-            m_file.open(toPath(m_path));
+            std::int64_t size = 0;
+            if (m_shared) {
+                size = m_shared->attachRejected(m_path);
+                m_attached = true;
+            } else {
+                m_file.open(toPath(m_path));
+                size = m_file.size();
+            }
             try {
-                m_journal.rejectedFrom(m_path, m_file.size());
+                m_journal.rejectedFrom(m_path, size);
             } catch (...) {
-                m_file.abandon();
+                abandon();
                 throw;
             }
         }
         char whole[MaxRecordLine + 2];
         std::memcpy(whole, line.data(), line.size());
         std::memcpy(whole + line.size(), "\r\n", 2);
-        m_file.append(whole, line.size() + 2);
+        if (m_shared)
+            m_shared->writeRejected(whole, line.size() + 2);
+        else
+            m_file.append(whole, line.size() + 2);
         ++m_written;
     }
     // With durable, the lines are on disk first: the terminal's copy is about
     // to go. Raises IoError naming the file.
     void close(bool durable) {
+        if (m_shared) {
+            if (std::exchange(m_attached, false))
+                m_shared->detachRejected(durable);
+            return;
+        }
         if (!m_file.isOpen())
             return;
         try {
@@ -65,16 +83,28 @@ public:
             throw;
         }
     }
-    void abandon() { m_file.abandon(); }
+    void abandon() {
+        if (m_shared && std::exchange(m_attached, false))
+            m_shared->abandonRejected();
+        m_file.abandon();
+    }
     std::size_t written() const { return m_written; }
     // The file's length, or -1 when no record went there.
-    std::int64_t end() const { return m_file.isOpen() ? m_file.size() : -1; }
+    std::int64_t end() const {
+        if (m_shared)
+            return m_attached ? m_shared->rejectedSize() : -1;
+        return m_file.isOpen() ? m_file.size() : -1;
+    }
     // Empty until the first record came.
     const QString& path() const { return m_path; }
 
 private:
+    bool isOpen() const { return m_shared ? m_attached : m_file.isOpen(); }
+
     TerminalRun& m_host;
     TerminalJournal& m_journal;
+    RecordFiles* m_shared; // the run's, when terminals are worked at once
+    bool m_attached = false;
     platform::SharedAppendFile m_file;
     QString m_path;
     std::size_t m_written = 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <mutex>
 #include <optional>
 
 namespace yoklama {
@@ -374,7 +375,22 @@ std::int64_t linesBefore(const ReadAt& readAt, std::int64_t offset, const std::s
     return lines;
 }
 
+namespace {
+
+// Terminals worked at once read and update the journal from their own
+// threads. The file's lock is taken only after it is opened: a thread that
+// opened the journal another one has just created could take the lock first
+// and find it empty, which reads as a journal cut to nothing. In one process
+// the journal is used one thread at a time.
+std::mutex& journalUse() {
+    static std::mutex m;
+    return m;
+}
+
+} // namespace
+
 JournalFile::State JournalFile::read(const std::filesystem::path& path, JournalContent& out) {
+    const std::lock_guard one(journalUse());
     out = {};
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
@@ -388,6 +404,7 @@ JournalFile::State JournalFile::read(const std::filesystem::path& path, JournalC
 
 void JournalFile::update(const std::filesystem::path& path,
                          const std::function<void(JournalContent&, State)>& change, bool bothSlots) {
+    const std::lock_guard one(journalUse());
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
         // No journal is made for a change that leaves it empty.

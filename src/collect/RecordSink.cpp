@@ -1,5 +1,6 @@
 #include "collect/RecordSink.h"
 
+#include "collect/RecordFiles.h"
 #include "collect/RecordLine.h"
 #include "collect/RecordTails.h"
 #include "collect/StepRecorder.h"
@@ -102,7 +103,46 @@ std::string RecordSink::refusal(const TerminalRun& host) {
     return {};
 }
 
+RecordSink::RecordSink(TerminalRun& host) : m_host(host), m_shared(host.recordFiles()) {}
+
+bool RecordSink::isOpen() const {
+    return m_shared ? m_attached : m_data.isOpen();
+}
+
+RecordSink::Place RecordSink::place() const {
+    if (m_shared)
+        return m_shared->place();
+    return {m_data.size(), m_backup.size(), static_cast<std::int64_t>(m_dataLines),
+            static_cast<std::int64_t>(m_backupLines)};
+}
+
+std::string RecordSink::readAt(bool backup, std::int64_t offset, std::size_t n) {
+    if (m_shared)
+        return m_shared->readAt(backup, offset, n);
+    return (backup ? m_backup : m_data).readAt(offset, n);
+}
+
+bool RecordSink::readable(bool backup) const {
+    return m_shared ? m_shared->readable(backup) : (backup ? m_backup : m_data).readable();
+}
+
+std::filesystem::path RecordSink::dataPath() const {
+    return m_shared ? m_shared->dataPath() : m_data.path();
+}
+
+std::filesystem::path RecordSink::backupPath() const {
+    return m_shared ? m_shared->backupPath() : m_backup.path();
+}
+
 void RecordSink::Open() {
+    if (m_shared) {
+        abandon();
+        m_dataLines = 0;
+        m_backupLines = 0;
+        m_repairNote = m_shared->attach();
+        m_attached = true;
+        return;
+    }
     m_pending.clear();
     m_pendingEnds.clear();
     m_dataLines = 0;
@@ -230,6 +270,21 @@ void RecordSink::Write(std::string_view line) {
         longer.append(line).append("\r\n");
         whole = longer.data();
     }
+    if (m_shared) {
+        bool dataTook = false;
+        try {
+            m_shared->write(whole, line.size() + 2, dataTook);
+        } catch (const IoError& e) {
+            if (!dataTook)
+                throw;
+            ++m_dataLines;
+            throw IoError(std::string(e.what()) + "; " + lineCounts());
+        }
+        ++m_dataLines;
+        ++m_backupLines;
+        m_host.logLine(line);
+        return;
+    }
     m_data.append(whole, line.size() + 2);
     ++m_dataLines;
     try {
@@ -282,6 +337,12 @@ void RecordSink::flush() {
 }
 
 void RecordSink::Close(bool durable) {
+    if (m_shared) {
+        if (!std::exchange(m_attached, false))
+            return;
+        m_shared->detach(durable);
+        return;
+    }
     try {
         flush();
     } catch (...) {
@@ -306,6 +367,8 @@ void RecordSink::Close(bool durable) {
 }
 
 void RecordSink::abandon() {
+    if (m_shared && std::exchange(m_attached, false))
+        m_shared->abandon();
     m_pending.clear();
     m_pendingEnds.clear();
     m_data.abandon();

@@ -3,18 +3,27 @@
 #include "platform/SharedFile.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace yoklama {
 class TerminalRun;
+class RecordFiles;
 
 // Writes record lines to the data file, the backup file and the log panel, for
-// one terminal's collection.
+// one terminal's collection. When the host shares one run's RecordFiles among
+// terminals worked at once, the lines go there; otherwise the sink opens the
+// files itself.
 class RecordSink {
 public:
-    explicit RecordSink(TerminalRun& host) : m_host(host) {}
+    explicit RecordSink(TerminalRun& host);
+    // A sink that opens the files itself whatever the host shares: the one
+    // inside RecordFiles.
+    struct OwnFiles {};
+    RecordSink(TerminalRun& host, OwnFiles) : m_host(host) {}
     ~RecordSink() { abandon(); }
     RecordSink(const RecordSink&) = delete;
     RecordSink& operator=(const RecordSink&) = delete;
@@ -50,11 +59,32 @@ public:
     // that block are in neither file.
     void writeBuffered(std::string_view line);
     void flush();
-    bool isOpen() const { return m_data.isOpen(); }
+    bool isOpen() const;
+    // Whether the files are shared with other terminals of the run.
+    bool shared() const { return m_shared != nullptr; }
     // The open files, for the journal of unfinished reads: where this
-    // terminal's lines begin and what an earlier read left in them.
+    // terminal's lines begin and what an earlier read left in them. Shared
+    // files are read through readAt and place alone, never through these.
     platform::SharedAppendFile& dataFile() { return m_data; }
     platform::SharedAppendFile& backupFile() { return m_backup; }
+    // Where the open files stand: their lengths and the lines they took since
+    // they were opened (from every terminal sharing them), taken at one moment.
+    struct Place {
+        std::int64_t dataSize = 0;
+        std::int64_t backupSize = 0;
+        std::int64_t dataLines = 0;
+        std::int64_t backupLines = 0;
+    };
+    Place place() const;
+    // n bytes from offset of the open data (or backup) file; safe while other
+    // terminals append to shared files.
+    std::string readAt(bool backup, std::int64_t offset, std::size_t n);
+    // Whether the open data (or backup) file can be read back; readable()
+    // both.
+    bool readable(bool backup) const;
+    bool readable() const { return readable(false) && readable(true); }
+    std::filesystem::path dataPath() const;
+    std::filesystem::path backupPath() const;
     // Lines in both files since Open: those of the backup file, which never
     // takes a line before the data file holds it.
     std::size_t linesWritten() const { return m_backupLines; }
@@ -77,6 +107,8 @@ private:
     std::string lineCounts() const;
 
     TerminalRun& m_host;
+    RecordFiles* m_shared = nullptr;
+    bool m_attached = false;
     platform::SharedAppendFile m_data;
     platform::SharedAppendFile m_backup;
     std::string m_pending;                  // whole lines with their CR LF

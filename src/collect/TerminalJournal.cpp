@@ -1,5 +1,6 @@
 #include "collect/TerminalJournal.h"
 
+#include "collect/RecordLine.h"
 #include "collect/RecordSink.h"
 #include "collect/StepRecorder.h"
 #include "host/TerminalRun.h"
@@ -42,6 +43,15 @@ ReadAt fileReader(const std::string& path) {
     };
 }
 
+// The first field of every line of the terminal: its siraNo as "%.3d", and
+// the comma after it.
+std::string firstFieldOf(std::int32_t siraNo) {
+    char buf[16];
+    char* end = appendPadded(buf, siraNo, 3);
+    *end++ = ',';
+    return std::string(buf, end);
+}
+
 std::int64_t fileSize(const std::string& path) {
     return QFile(QString::fromStdString(path)).size();
 }
@@ -78,17 +88,37 @@ bool leftDisabled(const JournalEntry& e) {
 
 } // namespace
 
-// Lines in the pieces (the first length bytes of each): the count a read wrote.
-static std::int64_t countLines(const std::vector<JournalPiece>& ps, const ReadAt& read) {
+// Lines in the pieces (the first length bytes of each) that begin with
+// firstField: with it the count a terminal's read wrote among the lines of the
+// terminals worked at the same time; without it every line, as the file
+// numbers them.
+static std::int64_t countLines(const std::vector<JournalPiece>& ps, const ReadAt& read,
+                               std::string_view firstField = {}) {
     std::int64_t lines = 0;
     for (const JournalPiece& piece : ps) {
         constexpr std::int64_t Chunk = 1 << 20;
+        std::string head; // the first bytes of the line at hand, up to its first field
         for (std::int64_t p = 0; p < piece.length; p += Chunk) {
             const std::string bytes =
                 read(piece.offset + p, static_cast<std::size_t>(std::min(Chunk, piece.length - p)));
-            lines += std::count(bytes.begin(), bytes.end(), '\n');
             if (bytes.empty())
                 break;
+            if (firstField.empty()) {
+                lines += std::count(bytes.begin(), bytes.end(), '\n');
+                continue;
+            }
+            for (std::size_t k = 0; k < bytes.size();) {
+                const std::size_t nl = bytes.find('\n', k);
+                const std::size_t end = nl == std::string::npos ? bytes.size() : nl + 1;
+                if (head.size() < firstField.size())
+                    head.append(bytes, k, std::min(end - k, firstField.size() - head.size()));
+                if (nl != std::string::npos) {
+                    if (head == firstField)
+                        ++lines;
+                    head.clear();
+                }
+                k = end;
+            }
         }
     }
     return lines;
@@ -125,6 +155,64 @@ struct TerminalJournal::Match {
 
         std::int64_t length(std::size_t i) const {
             return b.empty() ? a[i].length : std::min(a[i].length, b[i].length);
+        }
+        // The first field of this terminal's lines ("007,"): lines of the
+        // terminals a run worked at the same time interleave with its own in
+        // a piece, and no two terminals whose lines begin alike are worked at
+        // once. Empty: every line is the terminal's.
+        std::string firstField;
+        // Whether a line of this terminal was met in the current piece: one
+        // found by its first line is entered only there.
+        bool metHere = false;
+
+        bool ours(std::string_view whole) const { return whole.substr(0, firstField.size()) == firstField; }
+        // Reads both files' bytes of the piece from pos on, at least want.
+        void fill(std::int64_t len, std::int64_t want) {
+            const std::size_t n = static_cast<std::size_t>(std::min(len - pos, want));
+            bufFrom = pos;
+            bufA = readA(a[piece].offset + pos, n);
+            if (!b.empty())
+                bufB = readB(b[piece].offset + pos, n);
+        }
+        // The whole line at pos, its line end included, when one ends within
+        // the piece; empty otherwise.
+        std::string_view lineAt(std::int64_t len, std::size_t need) {
+            constexpr std::int64_t Chunk = 1 << 20;
+            std::int64_t want = std::max<std::int64_t>(Chunk, static_cast<std::int64_t>(need));
+            for (;;) {
+                if (pos < bufFrom ||
+                    pos + static_cast<std::int64_t>(need) > bufFrom + static_cast<std::int64_t>(bufA.size()))
+                    fill(len, want);
+                const auto at = static_cast<std::size_t>(pos - bufFrom);
+                const std::size_t nl = bufA.find('\n', at);
+                if (nl != std::string::npos)
+                    return std::string_view(bufA).substr(at, nl + 1 - at);
+                if (bufFrom + static_cast<std::int64_t>(bufA.size()) >= len ||
+                    bufA.size() < static_cast<std::size_t>(std::min(len - bufFrom, want)))
+                    return {};
+                // A line longer than what was read (another program's):
+                // read on from its start.
+                want *= 2;
+                bufA.clear();
+            }
+        }
+        // Steps over the lines at pos that another terminal of the run wrote,
+        // held alike by both record files: what follows them is this
+        // terminal's next line. A line the files do not hold alike stays for
+        // the match to end at.
+        void skipOthers() {
+            if (firstField.empty())
+                return;
+            const std::int64_t len = length(piece);
+            while (pos < len) {
+                const std::string_view have = lineAt(len, firstField.size());
+                if (have.empty() || ours(have))
+                    return;
+                const auto at = static_cast<std::size_t>(pos - bufFrom);
+                if (!b.empty() && std::string_view(bufB).substr(at, have.size()) != have)
+                    return;
+                pos += static_cast<std::int64_t>(have.size());
+            }
         }
         void drop() {
             bufA.clear();
@@ -169,6 +257,7 @@ struct TerminalJournal::Match {
             if (!b.empty() && std::string_view(bufB).substr(at, need) != have)
                 return false;
             pos += static_cast<std::int64_t>(need);
+            metHere = true;
             return true;
         }
         // Whether the line is the next earlier line. A piece found by its first
@@ -177,10 +266,14 @@ struct TerminalJournal::Match {
         // at the next piece found by its first line, or ends.
         bool next(std::string_view line) {
             while (active) {
-                while (piece < a.size() && pos >= length(piece)) {
+                while (piece < a.size()) {
+                    skipOthers();
+                    if (pos < length(piece))
+                        break;
                     pass(length(piece));
                     ++piece;
                     pos = 0;
+                    metHere = false;
                     drop();
                 }
                 if (piece >= a.size()) {
@@ -189,7 +282,7 @@ struct TerminalJournal::Match {
                 }
                 if (same(line))
                     return true;
-                if (a[piece].found && pos == 0)
+                if (a[piece].found && !metHere)
                     return false;
                 if (!b.empty())
                     edited = editedAt(line);
@@ -198,6 +291,7 @@ struct TerminalJournal::Match {
                     ++piece;
                 while (piece < a.size() && !a[piece].found);
                 pos = 0;
+                metHere = false;
                 drop();
             }
             return false;
@@ -520,24 +614,26 @@ void TerminalJournal::outOfOperation() {
 void TerminalJournal::writingFrom(RecordSink& sink) {
     if (!m_usable)
         return;
-    platform::SharedAppendFile& data = sink.dataFile();
-    platform::SharedAppendFile& backup = sink.backupFile();
-    const ReadAt readData = [&data](std::int64_t o, std::size_t n) { return data.readAt(o, n); };
-    const ReadAt readBackup = [&backup](std::int64_t o, std::size_t n) { return backup.readAt(o, n); };
+    // Where the files end now, taken at one moment: terminals worked at once
+    // append to them meanwhile, and their lines are left out of the match by
+    // their first field.
+    const RecordSink::Place at = sink.place();
+    const ReadAt readData = [&sink](std::int64_t o, std::size_t n) { return sink.readAt(false, o, n); };
+    const ReadAt readBackup = [&sink](std::int64_t o, std::size_t n) { return sink.readAt(true, o, n); };
     if (m_missing && !sink.repairNote().empty())
         noteOnce("yok",
                  fileText() + " bulunamadı; kesilmiş bir önceki aktarımın satırları yeniden yazılabilir");
     JournalContent known;
     std::vector<JournalPoint> points;
     try {
-        if (!data.readable())
+        if (!sink.readable(false))
             throw IoError("veri dosyası " + m_entry.dataPath + " geri okunamıyor");
-        if (!backup.readable())
+        if (!sink.readable(true))
             throw IoError("yedek dosyası " + m_entry.backupPath + " geri okunamıyor");
         if (JournalFile::read(journalPath(), known) == JournalFile::State::Read)
             points = known.points;
-        m_dataLine = linesBefore(readData, data.size(), m_entry.dataPath, points);
-        m_backupLine = linesBefore(readBackup, backup.size(), m_entry.backupPath, points);
+        m_dataLine = linesBefore(readData, at.dataSize, m_entry.dataPath, points) - at.dataLines;
+        m_backupLine = linesBefore(readBackup, at.backupSize, m_entry.backupPath, points) - at.backupLines;
     } catch (const std::exception& e) {
         // Lines written now could not be found again by the next run: none
         // is written, as when the journal cannot take where they begin.
@@ -570,7 +666,7 @@ void TerminalJournal::writingFrom(RecordSink& sink) {
                 if (b[i].length < 0 || missing <= 0)
                     continue;
                 const std::int64_t from = b[i].offset + b[i].length;
-                if (from + missing > backup.size() || (i + 1 < b.size() && b[i + 1].offset < from + missing))
+                if (from + missing > at.backupSize || (i + 1 < b.size() && b[i + 1].offset < from + missing))
                     continue;
                 const auto n = static_cast<std::size_t>(missing);
                 if (readBackup(from, n) == readData(a[i].offset + b[i].length, n))
@@ -588,8 +684,8 @@ void TerminalJournal::writingFrom(RecordSink& sink) {
                     same = false;
         };
         try {
-            close(oldData, data.size(), readData);
-            close(oldBackup, backup.size(), readBackup);
+            close(oldData, at.dataSize, readData);
+            close(oldBackup, at.backupSize, readBackup);
             if (same) {
                 mended(oldData, oldBackup);
                 sameLengths(oldData, oldBackup);
@@ -620,9 +716,10 @@ void TerminalJournal::writingFrom(RecordSink& sink) {
     m.earlierRejected = oldRejected;
     if (m_earlier) {
         try {
-            m_earlierLines = countLines(oldData, readData);
+            const std::string first = firstFieldOf(m_r.siraNo);
+            m_earlierLines = countLines(oldData, readData, first);
             if (!oldRejected.empty())
-                m_earlierLines += countLines(oldRejected, fileReader(m_earlier->rejectedPath));
+                m_earlierLines += countLines(oldRejected, fileReader(m_earlier->rejectedPath), first);
         } catch (const std::exception&) {
             m_earlierLines = 0;
         }
@@ -641,8 +738,12 @@ void TerminalJournal::writingFrom(RecordSink& sink) {
     m.records.nameA = m_entry.dataPath;
     m.records.nameB = m_entry.backupPath;
     m.records.active = !oldData.empty();
-    m.records.ownA = JournalPiece{data.size(), m_dataLine, -1, hashBefore(readData, data.size())};
-    m.records.ownB = JournalPiece{backup.size(), m_backupLine, -1, hashBefore(readBackup, backup.size())};
+    m.records.ownA =
+        JournalPiece{at.dataSize, m_dataLine + at.dataLines, -1, hashBefore(readData, at.dataSize)};
+    m.records.ownB =
+        JournalPiece{at.backupSize, m_backupLine + at.backupLines, -1, hashBefore(readBackup, at.backupSize)};
+    m.records.firstField = firstFieldOf(m_r.siraNo);
+    m.rejected.firstField = m.records.firstField;
     if (!oldRejected.empty()) {
         m.rejected.a = oldRejected;
         m.rejected.readA = fileReader(m_earlier->rejectedPath);
@@ -713,8 +814,8 @@ void TerminalJournal::moved() {
 void TerminalJournal::writeBeginning(const JournalEntry& entry, const JournalPiece& dataEnd,
                                      const JournalPiece& backupEnd) {
     JournalFile::update(journalPath(), [&](JournalContent& c, JournalFile::State) {
-        // Nobody else writes these files while this run holds them: a piece
-        // of another entry that ran to their ends ends here.
+        // Nobody but this run writes these files while it holds them: a piece
+        // of another run's entry that ran to their ends ends here.
         const auto endAt = [](std::vector<JournalPiece>& ps, std::int64_t end) {
             for (JournalPiece& p : ps)
                 if (p.length < 0)
@@ -722,6 +823,10 @@ void TerminalJournal::writeBeginning(const JournalEntry& entry, const JournalPie
         };
         for (JournalEntry& e : c.entries) {
             if (e.sameTerminal(entry))
+                continue;
+            // A terminal this run works at the same time writes on: its piece
+            // ends when its read does.
+            if (e.pid == entry.pid && e.host == entry.host && e.started == entry.started)
                 continue;
             if (e.dataPath == entry.dataPath)
                 endAt(e.data, dataEnd.offset);
@@ -777,16 +882,19 @@ void TerminalJournal::settle(Stream stream) {
     std::optional<JournalPiece> nextA, nextB;
     try {
         if (stream == Stream::Records && m_sink != nullptr) {
-            platform::SharedAppendFile& data = m_sink->dataFile();
-            platform::SharedAppendFile& backup = m_sink->backupFile();
-            endA = data.size();
-            endB = backup.size();
+            // Lengths and lines taken at one moment: terminals worked at once
+            // append meanwhile.
+            RecordSink& sink = *m_sink;
+            const RecordSink::Place at = sink.place();
+            endA = at.dataSize;
+            endB = at.backupSize;
             nextA = JournalPiece{
-                endA, m_dataLine + static_cast<std::int64_t>(m_sink->dataLines()), -1,
-                hashBefore([&data](std::int64_t o, std::size_t n) { return data.readAt(o, n); }, endA)};
+                endA, m_dataLine + at.dataLines, -1,
+                hashBefore([&sink](std::int64_t o, std::size_t n) { return sink.readAt(false, o, n); },
+                           endA)};
             nextB = JournalPiece{
-                endB, m_backupLine + static_cast<std::int64_t>(m_sink->backupLines()), -1,
-                hashBefore([&backup](std::int64_t o, std::size_t n) { return backup.readAt(o, n); }, endB)};
+                endB, m_backupLine + at.backupLines, -1,
+                hashBefore([&sink](std::int64_t o, std::size_t n) { return sink.readAt(true, o, n); }, endB)};
         } else if (stream == Stream::Rejected && lines.ownA) {
             const ReadAt read = fileReader(m_entry.rejectedPath);
             endA = fileSize(m_entry.rejectedPath);
@@ -838,7 +946,7 @@ void TerminalJournal::nothingCame() {
         for (JournalPiece& p : data)
             if (p.length < 0)
                 p.length = std::max<std::int64_t>(0, fileSize(m_earlier->dataPath) - p.offset);
-        m_earlierLines = countLines(data, fileReader(m_earlier->dataPath));
+        m_earlierLines = countLines(data, fileReader(m_earlier->dataPath), firstFieldOf(m_r.siraNo));
     } catch (const std::exception&) {
         m_earlierLines = 0;
     }
@@ -870,31 +978,30 @@ void TerminalJournal::linesEnded(RecordSink& sink, std::int64_t rejectedEnd) {
     // earlier lines again.
     if (m_checkMoved)
         moved();
-    platform::SharedAppendFile& data = sink.dataFile();
-    platform::SharedAppendFile& backup = sink.backupFile();
+    const RecordSink::Place at = sink.place();
     const auto end = [](std::optional<JournalPiece>& own, std::int64_t size) {
         if (own && own->length < 0)
             own->length = std::max<std::int64_t>(0, size - own->offset);
     };
-    end(m_match->records.ownA, data.size());
-    end(m_match->records.ownB, backup.size());
+    end(m_match->records.ownA, at.dataSize);
+    end(m_match->records.ownB, at.backupSize);
     if (rejectedEnd >= 0)
         end(m_match->rejected.ownA, rejectedEnd);
     // The earlier lines the read did not reach stay as they were: a read cut
     // short meets them at the next run.
     layOut(true);
     try {
-        const ReadAt readData = [&data](std::int64_t o, std::size_t n) { return data.readAt(o, n); };
-        const ReadAt readBackup = [&backup](std::int64_t o, std::size_t n) { return backup.readAt(o, n); };
+        const ReadAt readData = [&sink](std::int64_t o, std::size_t n) { return sink.readAt(false, o, n); };
+        const ReadAt readBackup = [&sink](std::int64_t o, std::size_t n) { return sink.readAt(true, o, n); };
         m_ends.clear();
-        if (data.readable())
-            m_ends.push_back({m_entry.dataPath, data.size(),
-                              m_dataLine + static_cast<std::int64_t>(sink.dataLines()),
-                              hashBefore(readData, data.size())});
-        if (backup.readable())
-            m_ends.push_back({m_entry.backupPath, backup.size(),
-                              m_backupLine + static_cast<std::int64_t>(sink.backupLines()),
-                              hashBefore(readBackup, backup.size())});
+        // The lines every terminal sharing the files wrote since they were
+        // opened, counted where this read began.
+        if (sink.readable(false))
+            m_ends.push_back({m_entry.dataPath, at.dataSize, m_dataLine + at.dataLines,
+                              hashBefore(readData, at.dataSize)});
+        if (sink.readable(true))
+            m_ends.push_back({m_entry.backupPath, at.backupSize, m_backupLine + at.backupLines,
+                              hashBefore(readBackup, at.backupSize)});
     } catch (const std::exception&) {
         m_ends.clear();
     }

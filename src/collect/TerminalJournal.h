@@ -125,7 +125,9 @@ private:
     bool m_moved = false;         // this read showed that they do not: the operator is told
     RecordSink* m_sink = nullptr; // the open record files, from writingFrom on
     std::string m_notes;
-    // Where this read's lines began and the files ended after it.
+    // The lines of the files before what their sink counts since it opened
+    // them (the lines of every terminal sharing them), and where the files
+    // ended after this read.
     std::int64_t m_dataLine = 0;
     std::int64_t m_backupLine = 0;
     std::vector<JournalPoint> m_ends;

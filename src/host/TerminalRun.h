@@ -13,6 +13,7 @@
 #include <string_view>
 
 namespace yoklama {
+class RecordFiles;
 namespace platform {
 class ControlFactory;
 class DebugOutput;
@@ -70,6 +71,11 @@ public:
     // A new run: every notice is new again.
     void forgetTold() const;
 
+    // The record files of a run that works several terminals at once, shared
+    // by their sinks; none when each terminal opens the files itself.
+    RecordFiles* recordFiles() const { return m_recordFiles; }
+    void setRecordFiles(RecordFiles* files) { m_recordFiles = files; }
+
     // The view's calls, as the sequences make them.
     ResultView& view() const { return *m_view; }
     void setStatus(int index, const QString& text) const { m_view->setStatus(index, text); }
@@ -109,6 +115,7 @@ private:
     std::function<bool()> m_stopCheck;
     std::function<void(int)> m_sleep;
     std::shared_ptr<Shared> m_shared;
+    RecordFiles* m_recordFiles = nullptr;
 };
 
 } // namespace yoklama

@@ -6,6 +6,7 @@
 #include "drivers/ModelRegistry.h"
 #include "host/TerminalRun.h"
 #include "platform/Errors.h"
+#include "runs/TerminalPool.h"
 
 namespace yoklama {
 namespace {
@@ -43,7 +44,13 @@ void enableFirst(TerminalRun& host, int index) {
 
 // Walks the table once, the terminal count taken at the start; a stop asked
 // from outside ends the walk between terminals.
-template <class Pick> void walk(TerminalRun& host, Pick pick, bool enableLeftFirst = true) {
+template <class Pick>
+void walk(TerminalRun& host, Pick pick, bool enableLeftFirst, TerminalWorkers* workers, bool linesApart) {
+    if (workers != nullptr && workers->jobs() > 1) {
+        runTerminalPool(host, *workers, pick, linesApart,
+                        enableLeftFirst ? std::function<void(TerminalRun&, int)>(&enableFirst) : nullptr);
+        return;
+    }
     const auto n = static_cast<int>(host.terminalTable().size());
     for (int i = 0; i < n && !host.stopRequested(); ++i) {
         host.setCurrentRow(i + 1);
@@ -65,7 +72,7 @@ auto offered(Sequence ModelEntry::*command) {
 
 } // namespace
 
-void runTransfer(TerminalRun& host) {
+void runTransfer(TerminalRun& host, TerminalWorkers* workers) {
     host.forgetTold();
     bool collects = false;
     for (const TReader& r : host.terminalTable()) {
@@ -81,15 +88,16 @@ void runTransfer(TerminalRun& host) {
         if (const std::string why = RecordSink::refusal(host); !why.empty())
             throw IoError(why + "; aktarım başlatılmadı, hiçbir terminale dokunulmadı");
     }
-    walk(host, offered(&ModelEntry::collectRecords), false);
+    walk(host, offered(&ModelEntry::collectRecords), false, workers, true);
 }
 
-void runSetClock(TerminalRun& host) {
-    walk(host, [](const std::string& model) { return clockSequenceFor(model); });
+void runSetClock(TerminalRun& host, TerminalWorkers* workers) {
+    walk(
+        host, [](const std::string& model) { return clockSequenceFor(model); }, true, workers, false);
 }
 
-void runOpenDoor(TerminalRun& host) {
-    walk(host, offered(&ModelEntry::openDoor));
+void runOpenDoor(TerminalRun& host, TerminalWorkers* workers) {
+    walk(host, offered(&ModelEntry::openDoor), true, workers, false);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLibrary>
+#include <mutex>
 
 namespace yoklama::platform {
 
@@ -55,7 +56,13 @@ void* registeredEntry(const QString& registryFile, const QString& name, const ch
     if (lib.isEmpty())
         return nullptr;
     // Control libraries stay loaded for the life of the process, as in-process
-    // servers do: the QLibrary object may go, the library stays.
+    // servers do: the QLibrary object may go, the library stays. Terminals
+    // worked at once create their controls each on its own thread, and Qt's
+    // count of one file's loads is not one step with its look at the handle:
+    // two loads at once count one of them twice, and the library's record
+    // then outlives the process's end.
+    static std::mutex loading;
+    const std::lock_guard one(loading);
     QLibrary library(lib);
     if (!QFileInfo(lib).isFile())
         throw DispatchError(QStringLiteral("Denetim bulunamadı: %1").arg(lib).toStdString());

@@ -4,8 +4,21 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibrary>
+#include <mutex>
 
 namespace yoklama::platform {
+namespace {
+
+// Terminals worked at once load and free their library each on its own
+// thread, and Qt's count of the loads of one file among its library objects
+// is not one step with the look at the handle: loads and frees go one at a
+// time.
+std::mutex& loadLock() {
+    static std::mutex m;
+    return m;
+}
+
+} // namespace
 
 struct Library::Impl {
     QLibrary lib;
@@ -45,18 +58,26 @@ std::unique_ptr<Library> Library::loadPath(const std::filesystem::path& path, St
     }
     auto impl = std::make_unique<Impl>();
     impl->lib.setFileName(info.absoluteFilePath());
+    // A library stays mapped once loaded, as a Windows library stays while any
+    // load of it is counted: terminals worked at once free theirs on their own
+    // threads, and a close beside another thread's load must not take the
+    // code from under it.
+    impl->lib.setLoadHints(QLibrary::PreventUnloadHint);
     impl->path = path;
+    std::unique_lock lock(loadLock());
     if (!impl->lib.load()) {
         *status = Status::CannotLoad;
         if (error != nullptr)
             *error = impl->lib.errorString().toStdString();
         return nullptr;
     }
+    lock.unlock();
     *status = Status::Loaded;
     return std::unique_ptr<Library>(new Library(std::move(impl)));
 }
 
 Library::~Library() {
+    std::lock_guard lock(loadLock());
     m_impl->lib.unload();
 }
 

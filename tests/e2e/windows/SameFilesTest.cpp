@@ -270,24 +270,58 @@ protected:
 
 // Every model that collects, through its own SDK's path: four controls by
 // class identifier and the library by its exports; the face terminal has no
-// collection and is skipped on both.
-TEST_F(SameFilesTest, FiveModelsCollectedWithDeleteGiveTheSameFiles) {
-    const std::vector<Reader> readers{
-        {"M1 (SBXPC)", terminal("SBXPC", 1, 250, 1)},
-        {"M2 (SB100DSP)", terminal("SB100DSPC", 1, 120, 2)},
-        {"Quorvex", terminal("FP_CLOCK", 1, 180, 3)},
-        {"Finger Keeper 01", terminal("FKAttend", 1, 90, 4)},
-        {"Nideka X 659 U", terminal("FK524PXN", 1, 60, 5)},
-        {"FaceID HanVon", QJsonObject{{"family", "FaceID"}, {"device", 1}}},
-    };
-    const auto [onLinux, onWindows] = runBoth(readers, {"collect", "--all", "--delete"});
-    ASSERT_EQ(onLinux.exitCode, 0) << onLinux.out.toStdString() << onLinux.err.toStdString();
-    EXPECT_EQ(onLinux.data.count("\r\n"), 250 + 120 + 180 + 90 + 60);
-    expectSame(onLinux, onWindows);
-    for (std::size_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(onWindows.states[i]["recordCount"].toInt(), 0) << "terminal " << i + 1 << " cleared";
-        EXPECT_TRUE(onWindows.states[i]["enabled"].toBool()) << "terminal " << i + 1;
+// collection and is skipped on both. One terminal after another, and five at
+// once, each on a thread (a single-threaded apartment on Windows) of its own:
+// then the lines of the terminals interleave as the threads ran, so the files
+// hold the same lines, in both files the same order.
+QList<QByteArray> sortedLines(const QByteArray& file) {
+    QList<QByteArray> lines = file.split('\n');
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+class FiveModelsTest : public SameFilesTest {
+protected:
+    void collectedWithDelete(int jobs) {
+        const std::vector<Reader> readers{
+            {"M1 (SBXPC)", terminal("SBXPC", 1, 250, 1)},
+            {"M2 (SB100DSP)", terminal("SB100DSPC", 1, 120, 2)},
+            {"Quorvex", terminal("FP_CLOCK", 1, 180, 3)},
+            {"Finger Keeper 01", terminal("FKAttend", 1, 90, 4)},
+            {"Nideka X 659 U", terminal("FK524PXN", 1, 60, 5)},
+            {"FaceID HanVon", QJsonObject{{"family", "FaceID"}, {"device", 1}}},
+        };
+        const auto [onLinux, onWindows] =
+            runBoth(readers, {"collect", "--all", "--delete", "--jobs", QString::number(jobs)});
+        ASSERT_EQ(onLinux.exitCode, 0) << onLinux.out.toStdString() << onLinux.err.toStdString();
+        EXPECT_EQ(onLinux.data.count("\r\n"), 250 + 120 + 180 + 90 + 60);
+        if (jobs == 1) {
+            expectSame(onLinux, onWindows);
+        } else {
+            EXPECT_TRUE(onWindows.data == onWindows.backup) << "Windows: the two files differ";
+            EXPECT_TRUE(onLinux.data == onLinux.backup) << "Linux: the two files differ";
+            EXPECT_TRUE(sortedLines(onWindows.data) == sortedLines(onLinux.data))
+                << "other lines, "
+                << firstDifference(sortedLines(onLinux.data).join('\n'),
+                                   sortedLines(onWindows.data).join('\n'));
+            Outcome inOrder = onWindows;
+            inOrder.data = onLinux.data;
+            inOrder.backup = onLinux.backup;
+            expectSame(onLinux, inOrder);
+        }
+        for (std::size_t i = 0; i < 5; ++i) {
+            EXPECT_EQ(onWindows.states[i]["recordCount"].toInt(), 0) << "terminal " << i + 1 << " cleared";
+            EXPECT_TRUE(onWindows.states[i]["enabled"].toBool()) << "terminal " << i + 1;
+        }
     }
+};
+
+TEST_F(FiveModelsTest, CollectedWithDeleteGiveTheSameFiles) {
+    collectedWithDelete(1);
+}
+
+TEST_F(FiveModelsTest, CollectedFiveAtOnceGiveTheSameLines) {
+    collectedWithDelete(5);
 }
 
 // A connection cut in the middle of the read: nothing of that terminal is

@@ -141,6 +141,18 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"modelForCollect",
                     {"collect", "--model", "Quorvex"},
                     "--model yalnız check-controls ile kullanılır"},
+        RefusedCase{"jobsForConvert",
+                    {"convert", "--jobs", "2"},
+                    "--jobs yalnız collect, clock ve door ile kullanılır"},
+        RefusedCase{"jobsForAdmins",
+                    {"admins", "--terminal", "1", "--jobs", "2"},
+                    "--jobs yalnız collect, clock ve door ile kullanılır"},
+        RefusedCase{"jobsZero", {"collect", "--jobs", "0"}, "--jobs 1 ile 256 arasında bir sayı ister: '0'"},
+        RefusedCase{"jobsTooMany", {"door", "--jobs=257"}, "--jobs 1 ile 256 arasında bir sayı ister: '257'"},
+        RefusedCase{
+            "jobsNotANumber", {"clock", "--jobs", "4x"}, "--jobs 1 ile 256 arasında bir sayı ister: '4x'"},
+        RefusedCase{"jobsEmpty", {"collect", "--jobs="}, "--jobs 1 ile 256 arasında bir sayı ister: ''"},
+        RefusedCase{"jobsTwice", {"collect", "--jobs", "2", "--jobs", "3"}, "--jobs bir kez verilir"},
         RefusedCase{"modelTwice",
                     {"check-controls", "--model", "Quorvex", "--model", "M1 (SBXPC)"},
                     "--model bir kez verilir"},
@@ -324,6 +336,9 @@ TEST(CliOptionsTest, JobsGivesHowManyTerminalsAtOnce) {
         {{"set-clock", "--jobs=+3"}, 3},
         {{"door", "--jobs", "007"}, 7},
         {{"open-door", "--jobs", "50", "--json"}, 50},
+        {{"clock", "--jobs=1"}, 1},
+        {{"door", "--jobs", "256"}, 256},
+        {{"set-clock", "--jobs", " 5 "}, 5},
     };
     for (const auto& [args, jobs] : cases) {
         QByteArray out, err;

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -164,6 +165,34 @@ TEST_F(ReadJournalTest, ConcurrentUpdatesLoseNothing) {
     JournalContent c;
     ASSERT_EQ(read(c), JournalFile::State::Read);
     EXPECT_EQ(c.entries.size(), 40u);
+}
+
+// Threads that make the journal at the same moment (terminals worked at
+// once): none of them takes the new, still empty file for a journal cut to
+// nothing.
+TEST_F(ReadJournalTest, ThreadsThatMakeTheJournalAtOnceFindItWhole) {
+    int damaged = 0;
+    for (int round = 0; round < 200 && damaged == 0; ++round) {
+        const std::filesystem::path fresh = toPath(dir.filePath(QStringLiteral("j%1.jnl").arg(round)));
+        std::atomic<int> ready{0};
+        std::atomic<int> seen{0};
+        std::vector<std::thread> writers;
+        for (int w = 0; w < 6; ++w)
+            writers.emplace_back([&, w] {
+                ++ready;
+                while (ready.load() < 6) {
+                }
+                JournalFile::update(fresh, [&](JournalContent& j, JournalFile::State state) {
+                    if (state == JournalFile::State::Damaged)
+                        ++seen;
+                    j.entries.push_back(entry(w));
+                });
+            });
+        for (std::thread& t : writers)
+            t.join();
+        damaged += seen.load();
+    }
+    EXPECT_EQ(damaged, 0);
 }
 
 // A journal that would not fit its slot is refused with its reason; the
