@@ -475,6 +475,94 @@ void TerminalJournal::saveStage(JournalStage stage) {
         m_savedStage = stage;
 }
 
+// What the journal holds of this terminal before its read: its own entry for
+// these files (taken out of the content), the same device left out of operation
+// under another row number or into other files (marked back in operation, since
+// this collection puts it back), and whether an unfinished read of it went into
+// other files. mine takes over what must outlive this read.
+namespace {
+
+struct EarlierEntries {
+    std::optional<JournalEntry> earlier;   // this terminal's, for these files
+    std::optional<JournalEntry> takenOver; // the same device, left out of operation otherwise
+    bool foreign = false;                  // an unfinished read of it into other files
+};
+
+EarlierEntries takeEarlier(JournalContent& c, JournalEntry& mine) {
+    EarlierEntries out;
+    // The same terminal, left out of operation by a run that has
+    // gone under another row number or into other files (a data
+    // folder moved since): this collection puts it back into
+    // operation. The lines such a run wrote into these files carry
+    // the old number, so no record of this read can be one of
+    // them; those it wrote into other files stay for those files.
+    const auto sameDevice = [&](const JournalEntry& e) {
+        return e.ip == mine.ip && e.port == mine.port && e.device == mine.device && e.model == mine.model &&
+               !(e.sameTerminal(mine) && e.sameFiles(mine)) &&
+               (e.pid != mine.pid || e.started != mine.started);
+    };
+    const auto oldNumber = [&](const JournalEntry& e) {
+        return sameDevice(e) && e.siraNo != mine.siraNo && e.sameFiles(mine);
+    };
+    for (JournalEntry& e : c.entries) {
+        if (!sameDevice(e) || !leftDisabled(e))
+            continue;
+        out.takenOver = e;
+        e.stage = JournalStage::BackInOperation;
+    }
+    std::erase_if(c.entries, [&](const JournalEntry& e) {
+        return oldNumber(e) || (sameDevice(e) && e.stage == JournalStage::BackInOperation && !unfinished(e));
+    });
+    for (const JournalEntry& e : c.entries) {
+        if (!e.sameTerminal(mine))
+            continue;
+        if (!e.sameFiles(mine)) {
+            out.foreign = out.foreign || unfinished(e);
+            continue;
+        }
+        out.earlier = e;
+    }
+    std::erase_if(c.entries,
+                  [&](const JournalEntry& e) { return e.sameTerminal(mine) && e.sameFiles(mine); });
+    // Out of operation since the run that has gone took it out,
+    // for whoever is told of it should this run end before it is
+    // back.
+    if (out.earlier && leftDisabled(*out.earlier))
+        mine.since = out.earlier->since;
+    else if (out.takenOver)
+        mine.since = out.takenOver->since;
+    if (out.earlier && unfinished(*out.earlier)) {
+        // The earlier read's lines stay recorded until this read has
+        // shown whether it hands them out again.
+        mine.allRecords = out.earlier->allRecords;
+        mine.markMoved = out.earlier->markMoved;
+        mine.data = out.earlier->data;
+        mine.backup = out.earlier->backup;
+        mine.rejected = out.earlier->rejected;
+        mine.rejectedPath = out.earlier->rejectedPath;
+    }
+    return out;
+}
+
+} // namespace
+
+// The next run finds this read's lines by reading the record files back:
+// a file that is there and cannot be read would have them written twice.
+void TerminalJournal::refuseUnreadableFiles() const {
+    for (const auto& [kind, path] :
+         {std::pair{"veri dosyası", m_entry.dataPath}, std::pair{"yedek dosyası", m_entry.backupPath}}) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(toPath(QString::fromStdString(path)), ec))
+            continue; // made by this run, or refused when it is opened
+        QFile f(QString::fromStdString(path));
+        if (!f.open(QIODevice::ReadOnly))
+            throw IoError(std::string(kind) + " " + path + " geri okunamıyor (" +
+                          f.errorString().toStdString() + "); " + fileText() +
+                          " bu terminalin satırlarının yerini tutamaz; terminal devre dışı bırakılmadı ve "
+                          "okunmadı, kayıtlar terminalde");
+    }
+}
+
 void TerminalJournal::outOfOperation() {
     m_entry = key();
     m_entry.allRecords = m_host.allRecordsChecked();
@@ -492,20 +580,7 @@ void TerminalJournal::outOfOperation() {
     JournalEntry mine = m_entry;
     if (!m_usable)
         return;
-    // The next run finds this read's lines by reading the record files back:
-    // a file that is there and cannot be read would have them written twice.
-    for (const auto& [kind, path] :
-         {std::pair{"veri dosyası", m_entry.dataPath}, std::pair{"yedek dosyası", m_entry.backupPath}}) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(toPath(QString::fromStdString(path)), ec))
-            continue; // made by this run, or refused when it is opened
-        QFile f(QString::fromStdString(path));
-        if (!f.open(QIODevice::ReadOnly))
-            throw IoError(std::string(kind) + " " + path + " geri okunamıyor (" +
-                          f.errorString().toStdString() + "); " + fileText() +
-                          " bu terminalin satırlarının yerini tutamaz; terminal devre dışı bırakılmadı ve "
-                          "okunmadı, kayıtlar terminalde");
-    }
+    refuseUnreadableFiles();
     try {
         JournalFile::update(
             journalPath(),
@@ -517,60 +592,10 @@ void TerminalJournal::outOfOperation() {
                     m_damaged = true;
                 spoiled = state == JournalFile::State::Read && c.otherCopySpoiled;
                 mine = m_entry;
-                takenOver.reset();
-                // The same terminal, left out of operation by a run that has
-                // gone under another row number or into other files (a data
-                // folder moved since): this collection puts it back into
-                // operation. The lines such a run wrote into these files carry
-                // the old number, so no record of this read can be one of
-                // them; those it wrote into other files stay for those files.
-                const auto sameDevice = [&](const JournalEntry& e) {
-                    return e.ip == mine.ip && e.port == mine.port && e.device == mine.device &&
-                           e.model == mine.model && !(e.sameTerminal(mine) && e.sameFiles(mine)) &&
-                           (e.pid != mine.pid || e.started != mine.started);
-                };
-                const auto oldNumber = [&](const JournalEntry& e) {
-                    return sameDevice(e) && e.siraNo != mine.siraNo && e.sameFiles(mine);
-                };
-                for (JournalEntry& e : c.entries) {
-                    if (!sameDevice(e) || !leftDisabled(e))
-                        continue;
-                    takenOver = e;
-                    e.stage = JournalStage::BackInOperation;
-                }
-                std::erase_if(c.entries, [&](const JournalEntry& e) {
-                    return oldNumber(e) ||
-                           (sameDevice(e) && e.stage == JournalStage::BackInOperation && !unfinished(e));
-                });
-                for (const JournalEntry& e : c.entries) {
-                    if (!e.sameTerminal(mine))
-                        continue;
-                    if (!e.sameFiles(mine)) {
-                        foreign = foreign || unfinished(e);
-                        continue;
-                    }
-                    earlier = e;
-                }
-                std::erase_if(c.entries, [&](const JournalEntry& e) {
-                    return e.sameTerminal(mine) && e.sameFiles(mine);
-                });
-                // Out of operation since the run that has gone took it out,
-                // for whoever is told of it should this run end before it is
-                // back.
-                if (earlier && leftDisabled(*earlier))
-                    mine.since = earlier->since;
-                else if (takenOver)
-                    mine.since = takenOver->since;
-                if (earlier && unfinished(*earlier)) {
-                    // The earlier read's lines stay recorded until this read has
-                    // shown whether it hands them out again.
-                    mine.allRecords = earlier->allRecords;
-                    mine.markMoved = earlier->markMoved;
-                    mine.data = earlier->data;
-                    mine.backup = earlier->backup;
-                    mine.rejected = earlier->rejected;
-                    mine.rejectedPath = earlier->rejectedPath;
-                }
+                const EarlierEntries found = takeEarlier(c, mine);
+                earlier = found.earlier;
+                takenOver = found.takenOver;
+                foreign = found.foreign;
                 c.entries.push_back(mine);
             },
             true);
@@ -611,6 +636,77 @@ void TerminalJournal::outOfOperation() {
         m_earlier = earlier;
 }
 
+// The earlier read's pieces, the last of which ran to the files' ends, end
+// where the files end now; they must still be where they were. When they are
+// not, they are dropped and the operator is told that nothing is left out.
+void TerminalJournal::earlierPiecesAt(const RecordSink::Place& at, const ReadAt& readData,
+                                      const ReadAt& readBackup, std::vector<JournalPiece>& oldData,
+                                      std::vector<JournalPiece>& oldBackup,
+                                      std::vector<JournalPiece>& oldRejected) {
+    oldData = m_earlier->data;
+    oldBackup = m_earlier->backup;
+    oldRejected = m_earlier->rejected;
+    bool same = true;
+    const auto close = [&same](std::vector<JournalPiece>& ps, std::int64_t size, const ReadAt& read) {
+        for (JournalPiece& p : ps) {
+            if (p.length < 0)
+                p.length = size - p.offset;
+            if (p.length < 0 || p.offset + p.length > size || hashBefore(read, p.offset) != p.before)
+                same = false;
+        }
+    };
+    // A piece the backup file refused the last line of (a full disk) got
+    // that line from the mend at this open: the bytes that follow it in the
+    // backup file are then those of the data file's piece, and the line is
+    // in both files.
+    const auto mended = [&](std::vector<JournalPiece>& a, std::vector<JournalPiece>& b) {
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+            const std::int64_t missing = a[i].length - b[i].length;
+            if (b[i].length < 0 || missing <= 0)
+                continue;
+            const std::int64_t from = b[i].offset + b[i].length;
+            if (from + missing > at.backupSize || (i + 1 < b.size() && b[i + 1].offset < from + missing))
+                continue;
+            const auto n = static_cast<std::size_t>(missing);
+            if (readBackup(from, n) == readData(a[i].offset + b[i].length, n))
+                b[i].length = a[i].length;
+        }
+    };
+    // Both record files hold the same lines of a piece: pieces of unequal
+    // length mean one file was replaced, cut or written over since.
+    const auto sameLengths = [&same](const std::vector<JournalPiece>& a, const std::vector<JournalPiece>& b) {
+        if (a.size() != b.size())
+            same = false;
+        for (std::size_t i = 0; same && i < a.size(); ++i)
+            if (a[i].length != b[i].length)
+                same = false;
+    };
+    try {
+        close(oldData, at.dataSize, readData);
+        close(oldBackup, at.backupSize, readBackup);
+        if (same) {
+            mended(oldData, oldBackup);
+            sameLengths(oldData, oldBackup);
+        }
+        if (!oldRejected.empty()) {
+            const ReadAt readRejected = fileReader(m_earlier->rejectedPath);
+            close(oldRejected, fileSize(m_earlier->rejectedPath), readRejected);
+        }
+    } catch (const std::exception&) {
+        same = false;
+    }
+    if (!same) {
+        noteOnce("uyuşmuyor", fileText() + ": bu terminalin önceki yarım aktarımının yeri dosyalarla "
+                                           "uyuşmuyor (dosyalar o zamandan beri değişmiş); hiçbir satır "
+                                           "atlanmadı");
+        oldData.clear();
+        oldBackup.clear();
+        oldRejected.clear();
+        m_earlier.reset();
+        m_entry.rejectedPath.clear();
+    }
+}
+
 void TerminalJournal::writingFrom(RecordSink& sink) {
     if (!m_usable)
         return;
@@ -641,73 +737,8 @@ void TerminalJournal::writingFrom(RecordSink& sink) {
                       " bu terminalin satırlarının yerini tutamaz; terminal okunmadı, kayıtlar terminalde");
     }
     std::vector<JournalPiece> oldData, oldBackup, oldRejected;
-    if (m_earlier) {
-        // The earlier read's pieces, the last of which ran to the files' ends,
-        // end where the files end now; they must still be where they were.
-        oldData = m_earlier->data;
-        oldBackup = m_earlier->backup;
-        oldRejected = m_earlier->rejected;
-        bool same = true;
-        const auto close = [&same](std::vector<JournalPiece>& ps, std::int64_t size, const ReadAt& read) {
-            for (JournalPiece& p : ps) {
-                if (p.length < 0)
-                    p.length = size - p.offset;
-                if (p.length < 0 || p.offset + p.length > size || hashBefore(read, p.offset) != p.before)
-                    same = false;
-            }
-        };
-        // A piece the backup file refused the last line of (a full disk) got
-        // that line from the mend at this open: the bytes that follow it in the
-        // backup file are then those of the data file's piece, and the line is
-        // in both files.
-        const auto mended = [&](std::vector<JournalPiece>& a, std::vector<JournalPiece>& b) {
-            for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-                const std::int64_t missing = a[i].length - b[i].length;
-                if (b[i].length < 0 || missing <= 0)
-                    continue;
-                const std::int64_t from = b[i].offset + b[i].length;
-                if (from + missing > at.backupSize || (i + 1 < b.size() && b[i + 1].offset < from + missing))
-                    continue;
-                const auto n = static_cast<std::size_t>(missing);
-                if (readBackup(from, n) == readData(a[i].offset + b[i].length, n))
-                    b[i].length = a[i].length;
-            }
-        };
-        // Both record files hold the same lines of a piece: pieces of unequal
-        // length mean one file was replaced, cut or written over since.
-        const auto sameLengths = [&same](const std::vector<JournalPiece>& a,
-                                         const std::vector<JournalPiece>& b) {
-            if (a.size() != b.size())
-                same = false;
-            for (std::size_t i = 0; same && i < a.size(); ++i)
-                if (a[i].length != b[i].length)
-                    same = false;
-        };
-        try {
-            close(oldData, at.dataSize, readData);
-            close(oldBackup, at.backupSize, readBackup);
-            if (same) {
-                mended(oldData, oldBackup);
-                sameLengths(oldData, oldBackup);
-            }
-            if (!oldRejected.empty()) {
-                const ReadAt readRejected = fileReader(m_earlier->rejectedPath);
-                close(oldRejected, fileSize(m_earlier->rejectedPath), readRejected);
-            }
-        } catch (const std::exception&) {
-            same = false;
-        }
-        if (!same) {
-            noteOnce("uyuşmuyor", fileText() + ": bu terminalin önceki yarım aktarımının yeri dosyalarla "
-                                               "uyuşmuyor (dosyalar o zamandan beri değişmiş); hiçbir satır "
-                                               "atlanmadı");
-            oldData.clear();
-            oldBackup.clear();
-            oldRejected.clear();
-            m_earlier.reset();
-            m_entry.rejectedPath.clear();
-        }
-    }
+    if (m_earlier)
+        earlierPiecesAt(at, readData, readBackup, oldData, oldBackup, oldRejected);
     const bool all = m_host.allRecordsChecked();
     m_match = std::make_unique<Match>();
     Match& m = *m_match;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "collect/ReadJournal.h"
+#include "collect/RecordSink.h"
 #include "settings/TReader.h"
 
 #include <QString>
@@ -13,7 +14,6 @@
 
 namespace yoklama {
 class TerminalRun;
-class RecordSink;
 
 // One terminal's entry in the journal of unfinished reads, kept by its
 // collection frame through the stages of its read, and the match of the
@@ -96,6 +96,11 @@ private:
     void writeBeginning(const JournalEntry& entry, const JournalPiece& dataEnd,
                         const JournalPiece& backupEnd);
     void saveStage(JournalStage stage);
+    // Raises IoError when a record file that is there cannot be read back.
+    void refuseUnreadableFiles() const;
+    void earlierPiecesAt(const RecordSink::Place& at, const ReadAt& readData, const ReadAt& readBackup,
+                         std::vector<JournalPiece>& oldData, std::vector<JournalPiece>& oldBackup,
+                         std::vector<JournalPiece>& oldRejected);
     // The entry's pieces from the match, in the order the terminal hands their
     // lines out; withOwn false leaves this read's own out.
     void layOut(bool withOwn);
