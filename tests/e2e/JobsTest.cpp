@@ -2,18 +2,25 @@
 // What a walk one terminal after another gives, the parallel walk gives too:
 // the same lines, both files equal, every line whole, the same account of the
 // run; and a terminal that fails, hangs, is killed or stopped touches no other.
+#include "platform/Dispatch.h"
+#include "runs/TableRuns.h"
+#include "runs/TerminalPool.h"
 #include "support/CliFixture.h"
+#include "support/FakeWindow.h"
 #include "support/FileGrowth.h"
 #include "support/FingerKeeperTerminals.h"
 #include "support/PtyRun.h"
 #include "support/Termsim.h"
+#include "support/ThreadNotingFactory.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <QThread>
 #include <algorithm>
 #include <csignal>
+#include <mutex>
 
 namespace yoklama {
 namespace {
@@ -426,6 +433,77 @@ TEST_F(JobsTest, AStopStartsNoNewTerminal) {
     const QByteArray data = file("data.txt");
     EXPECT_TRUE(data == file("backup.txt")) << "the two files differ";
     wholeLines(data, "data.txt");
+}
+
+// A view per terminal that keeps only the final status, for a walk run in the
+// test's own process.
+class StatusView final : public ResultView {
+public:
+    void setStatus(int, const QString& text) override { status = text; }
+    void reportResult(int, const TerminalResult&) override {}
+    void logLine(std::string_view) override {}
+    void logErrorLine(std::string_view) override {}
+    void logNoticeLine(std::string_view) override {}
+    void clearLog() override {}
+    void warningBox(const QString&, const QString&) override {}
+    void setCurrentRow(int) override {}
+    void pumpMessages() override {}
+    QString status;
+};
+
+class StatusWorkers final : public TerminalWorkers {
+public:
+    explicit StatusWorkers(int jobs) : m_jobs(jobs) {}
+    int jobs() const override { return m_jobs; }
+    std::unique_ptr<ResultView> viewFor(int) override { return std::make_unique<StatusView>(); }
+    void ended(int index, ResultView* view) override {
+        statuses[index] = view != nullptr ? static_cast<StatusView*>(view)->status : QString();
+    }
+    std::map<int, QString> statuses;
+
+private:
+    int m_jobs;
+};
+
+// Each terminal worked at once has its own SDK instance, created, called and
+// freed on that terminal's thread, never on the walk's: a control is never
+// used from another thread than the one it was made on.
+TEST_F(JobsTest, EachTerminalsControlLivesOnItsOwnThread) {
+    QJsonArray terminals;
+    for (int i = 0; i < 4; ++i) {
+        QJsonObject t = terminal("SBXPC", 1, 200, i + 1);
+        t["faults"] = QJsonObject{{"delayMs", 20}};
+        terminals.append(t);
+    }
+    Termsim sim(terminals);
+    ASSERT_TRUE(sim.started());
+    test::ThreadNotingFactory noting(std::make_shared<platform::ControlHost>());
+    std::vector<std::string> events;
+    test::FakeWindow w(noting, events);
+    for (int i = 0; i < 4; ++i) {
+        TReader r;
+        r.siraNo = i + 1;
+        r.IP = sim.at(static_cast<std::size_t>(i)).host;
+        r.Port = sim.at(static_cast<std::size_t>(i)).port;
+        r.model = "M1 (SBXPC)";
+        w.table.push_back(r);
+    }
+    w.folder = w.bfolder = dir.path() + "/";
+    StatusWorkers workers(4);
+    runTransfer(w, &workers);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(workers.statuses[i], "Ok.") << "terminal " << i + 1;
+    const auto controls = noting.controls();
+    ASSERT_EQ(controls.size(), 4u);
+    for (const auto& c : controls) {
+        EXPECT_NE(c.created, nullptr);
+        EXPECT_NE(c.created, QThread::currentThread()) << "made on the walk's thread";
+        EXPECT_EQ(c.freed, c.created) << "freed on another thread than its own";
+        EXPECT_EQ(c.called, std::set<QThread*>{c.created}) << "called from another thread than its own";
+    }
+    EXPECT_EQ(linesPerTerminal(wholeLines(file("data.txt"), "data.txt")),
+              (std::map<int, int>{{1, 200}, {2, 200}, {3, 200}, {4, 200}}));
+    EXPECT_EQ(file("data.txt"), file("backup.txt"));
 }
 
 } // namespace
