@@ -31,6 +31,8 @@
 #include "ControlsIdl.h"
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -323,8 +325,15 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++m_refs); }
     ULONG STDMETHODCALLTYPE Release() override {
         const long n = --m_refs;
-        if (n == 0)
+        if (n == 0) {
+            if (GetCurrentThreadId() != m_thread) {
+                // Freed outside its apartment: what the control holds of its
+                // thread (its windows, its timers) would go with another.
+                std::fputs("stand-in control freed on another thread than the one that made it\n", stderr);
+                std::abort();
+            }
             delete this;
+        }
         return static_cast<ULONG>(n);
     }
 
@@ -361,6 +370,11 @@ public:
     }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params,
                                      VARIANT* result, EXCEPINFO* exception, UINT* argError) override {
+        // An apartment-threaded control serves the thread that made it alone:
+        // its pointer carried to another thread without marshalling is
+        // refused, as a proxy refuses it.
+        if (GetCurrentThreadId() != m_thread)
+            return RPC_E_WRONG_THREAD;
         if (!IsEqualIID(iid, IID_NULL))
             return DISP_E_UNKNOWNINTERFACE;
         const InterfaceInfo& types = info();
@@ -547,6 +561,7 @@ protected:
     }
 
 private:
+    const DWORD m_thread = GetCurrentThreadId(); // the thread of its apartment
     static const InterfaceInfo& info() { return interfaceInfo(__uuidof(Itf)); }
 
     template <class Out, class... A> HRESULT run(int dispId, Out out, A... args) {

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <windows.h>
@@ -189,6 +190,36 @@ TEST(TypeLibraryDispatchTest, TheAddressMustBeABstrByReference) {
     EXPECT_EQ(accepted.result.boolVal, VARIANT_TRUE) << m1->lastFailureText();
     SysFreeString(text);
     m1->invoke(TSBXPC::Methods::CloseConnection, {});
+}
+
+// A control serves the thread that made it alone, as an apartment-threaded
+// object does: its pointer used from another thread, itself in an apartment,
+// is refused; on its own thread the same call goes through.
+TEST(TypeLibraryDispatchTest, AControlServesTheThreadThatMadeIt) {
+    ControlHost host;
+    auto m1 = host.create(TSBXPC::ClassId);
+    IDispatch* dispatch = dispatchOf(*m1);
+    ASSERT_NE(dispatch, nullptr);
+    const auto closeConnection = [dispatch] {
+        DISPPARAMS none{};
+        VARIANT result;
+        VariantInit(&result);
+        const HRESULT hr =
+            dispatch->Invoke(TSBXPC::Methods::CloseConnection.dispId, IID_NULL, LOCALE_USER_DEFAULT,
+                             DISPATCH_METHOD, &none, &result, nullptr, nullptr);
+        VariantClear(&result);
+        return hr;
+    };
+    HRESULT elsewhere = S_OK;
+    std::thread other([&] {
+        const HRESULT apartment = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        elsewhere = closeConnection();
+        if (SUCCEEDED(apartment))
+            CoUninitialize();
+    });
+    other.join();
+    EXPECT_EQ(elsewhere, RPC_E_WRONG_THREAD);
+    EXPECT_EQ(closeConnection(), S_OK);
 }
 
 // An IDispatch in front of another that leaves the refused argument's place
