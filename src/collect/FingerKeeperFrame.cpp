@@ -274,6 +274,7 @@ private:
         sink.Open();
         RejectedRecords rejected(m_host, m_journal);
         m_why.note(sink.repairNote());
+        m_repairNote = sink.repairNote();
         try {
             m_journal.writingFrom(sink);
         } catch (const std::exception& e) {
@@ -393,6 +394,10 @@ private:
         if (m_steps.hasInstance())
             afterwards = enableAfterCollection(m_host, m_r, m_steps);
         m_journal.backInOperation(backInOperation(afterwards));
+        // What the terminal's own steps had to tell, apart from what the
+        // journal and the files' mend at open say of earlier runs.
+        std::string own = detail == m_repairNote ? std::string() : detail;
+        addNote(own, afterwards);
         if (std::string notes = m_journal.takeNotes(); !notes.empty()) {
             addNote(notes, detail);
             detail = std::move(notes);
@@ -402,10 +407,15 @@ private:
             m_steps.disconnectAndFree();
         const QString reason = QString::fromStdString(detail);
         Outcome outcome = failed ? Outcome::Failed : okOrWarning(reason);
-        // Nothing to collect is a success only when nothing else was to be
-        // told: a reason beside it fails the terminal.
+        // Nothing to collect is a success only when the terminal's steps had
+        // nothing else to tell: a reason of theirs beside it fails the
+        // terminal. What is told of earlier runs alone (their lines not
+        // handed out again, a line mended) is a warning, as beside collected
+        // records.
         if (!failed && m_stage == Stage::NoRecords)
-            outcome = reason.isEmpty() ? Outcome::NothingToDo : Outcome::Failed;
+            outcome = !own.empty()       ? Outcome::Failed
+                      : reason.isEmpty() ? Outcome::NothingToDo
+                                         : Outcome::Warning;
         m_host.reportResult(m_index, {outcome, text(stageText(m_stage)), reason, m_skippedTold});
     }
 
@@ -446,6 +456,7 @@ private:
     std::size_t m_skipped = 0;
     std::size_t m_skippedTold = 0; // skipped records told in the reason so far
     QString m_rejectedPath;
+    std::string m_repairNote; // what the open mended of an earlier run's lines
     std::size_t m_rejectedLines = 0;
 };
 

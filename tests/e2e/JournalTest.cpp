@@ -280,34 +280,45 @@ TEST_F(JournalTest, StoppedRunThenHealthyRunWritesEachRecordOnce) {
 // the run warns how many the interrupted read wrote and that a read of all
 // records shows the rest.
 TEST_F(JournalTest, MarkThatMovesAtEveryFetchIsWarnedOf) {
-    QJsonObject t = terminal("SBXPC", 1, Records);
-    t["faults"] = QJsonObject{{"markAtFetch", true}};
-    Termsim sim({t});
-    ASSERT_TRUE(sim.started());
-    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
-    ASSERT_TRUE(killMidway({"--new", "--no-delete"}, 1'000'000));
-    EXPECT_EQ(sim.state(0)["readMark"].toInt(), Records) << "the fetch moved the mark";
-    const QByteArray before = file("backup.txt");
-    const qsizetype written = wholeDataLines();
+    for (const auto& [family, model] :
+         {std::pair{"SBXPC", "M1 (SBXPC)"}, std::pair{"FKAttend", "Finger Keeper 01"}}) {
+        SCOPED_TRACE(model);
+        for (const char* name : {"data.txt", "backup.txt", JournalFileName})
+            QFile::remove(dir.filePath(name));
+        QJsonObject t = terminal(family, 1, Records);
+        t["faults"] = QJsonObject{{"markAtFetch", true}};
+        Termsim sim({t});
+        ASSERT_TRUE(sim.started());
+        writeSettings(sim, {{1, model, 1, 0}});
+        ASSERT_TRUE(killMidway({"--new", "--no-delete"}, 1'000'000));
+        EXPECT_EQ(sim.state(0)["readMark"].toInt(), Records) << "the fetch moved the mark";
+        const QByteArray before = file("backup.txt");
+        const qsizetype written = wholeDataLines();
 
-    writeSettings(sim, {{1, "M1 (SBXPC)", 1, 0}});
-    const CliRun next = collect({"--new", "--no-delete"});
-    EXPECT_EQ(next.exitCode, 1) << next.err.toStdString();
-    EXPECT_TRUE(next.err.contains(QStringLiteral("önceki yarım kalan yeni kayıt okuması %1 kaydı dosyalara "
-                                                 "yazmıştı ve terminal bu okumada onlardan hiçbirini yeniden "
-                                                 "vermedi")
-                                      .arg(QLocale(QLocale::Turkish).toString(written))))
-        << next.err.toStdString();
-    EXPECT_TRUE(next.err.contains("tüm kayıtların okunması gösterir")) << next.err.toStdString();
-    EXPECT_TRUE(file("backup.txt").startsWith(before.left(before.lastIndexOf('\n') + 1)));
-    const auto lines = linesOf(file("data.txt"), "data.txt");
-    EXPECT_EQ(QSet<QByteArray>(lines.begin(), lines.end()).size(), lines.size()) << "no line twice";
-    // Kept for the read of all records the warning advises, and told once.
-    const JournalContent kept = journalContent();
-    ASSERT_EQ(kept.entries.size(), 1u);
-    EXPECT_TRUE(kept.entries[0].markMoved);
-    EXPECT_EQ(kept.entries[0].stage, JournalStage::BackInOperation);
-    EXPECT_EQ(collect({"--new", "--no-delete"}).exitCode, 0);
+        writeSettings(sim, {{1, model, 1, 0}});
+        const CliRun next = collect({"--new", "--no-delete", "--json"});
+        EXPECT_EQ(next.exitCode, 1) << next.err.toStdString();
+        EXPECT_TRUE(
+            next.err.contains(QStringLiteral("önceki yarım kalan yeni kayıt okuması %1 kaydı dosyalara "
+                                             "yazmıştı ve terminal bu okumada onlardan hiçbirini yeniden "
+                                             "vermedi")
+                                  .arg(QLocale(QLocale::Turkish).toString(written))))
+            << next.err.toStdString();
+        EXPECT_TRUE(next.err.contains("tüm kayıtların okunması gösterir")) << next.err.toStdString();
+        // A warning, not a failure, also where the terminal had nothing new.
+        const QJsonObject result =
+            QJsonDocument::fromJson(next.out.toUtf8()).object()["terminals"].toArray()[0].toObject();
+        EXPECT_EQ(result["outcome"].toString(), "warning") << next.out.toStdString();
+        EXPECT_TRUE(file("backup.txt").startsWith(before.left(before.lastIndexOf('\n') + 1)));
+        const auto lines = linesOf(file("data.txt"), "data.txt");
+        EXPECT_EQ(QSet<QByteArray>(lines.begin(), lines.end()).size(), lines.size()) << "no line twice";
+        // Kept for the read of all records the warning advises, and told once.
+        const JournalContent kept = journalContent();
+        ASSERT_EQ(kept.entries.size(), 1u);
+        EXPECT_TRUE(kept.entries[0].markMoved);
+        EXPECT_EQ(kept.entries[0].stage, JournalStage::BackInOperation);
+        EXPECT_EQ(collect({"--new", "--no-delete"}).exitCode, 0);
+    }
 }
 
 // A journal that is damaged, whose entry is for other files or no longer
