@@ -89,8 +89,15 @@ def start_session(prefix, env):
         time.sleep(0.5)
     else:
         raise Failure(f"the Wine server of {prefix} did not start")
-    if quiet([WINE64, "wineboot"], env) != 0:
-        raise Failure(f"wineboot failed in {prefix}")
+    # A first wineboot of a prefix may fail while another session of the run
+    # is still coming up on the machine: it is tried again, with its server.
+    for attempt in range(3):
+        if quiet([WINE64, "wineboot"], env) == 0:
+            return
+        time.sleep(1)
+        subprocess.run([WINESERVER, "-p"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, start_new_session=True)
+    raise Failure(f"wineboot failed in {prefix}")
 
 
 def stop_session(prefix):
